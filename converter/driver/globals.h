@@ -1,0 +1,73 @@
+#pragma once
+// Program-wide run settings and document state shared by the converter's modules.
+// Everything else lives in the module that owns it.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+// Run settings, set once from the command line.
+extern int g_verbosity_level;
+extern bool g_RTF_warnings;
+extern int g_safety_braces;
+extern int g_dots_per_inch;
+extern char g_field_separator;
+extern bool g_inline_eq_align;
+extern bool g_latex_figures;
+extern bool g_equation_display_rtf;
+extern bool g_equation_inline_rtf;
+extern bool g_equation_display_bitmap;
+extern bool g_equation_inline_bitmap;
+extern bool g_equation_comment;
+extern double g_user_eq_scale;
+extern double g_user_fig_scale;
+extern std::optional<std::string> g_config_path;
+extern std::optional<std::string> g_tmp_path;
+extern std::optional<std::string> g_tex_name;
+extern std::optional<std::string> g_rtf_name;
+extern std::optional<std::string> g_aux_name;
+extern std::optional<std::string> g_bbl_name;
+extern std::optional<std::string> g_home_dir;
+extern std::string progname;
+extern const char* Version;
+extern std::string g_preamble;
+extern bool g_little_endian;
+
+// Document state.
+extern bool GermanMode;
+extern bool FrenchMode;
+extern bool RussianMode;
+extern std::string g_encoding;
+extern int g_fcharset;
+extern bool twoside;
+extern bool twocolumn;
+extern bool titlepage;
+extern bool pagenumbering;
+extern int headings;
+extern int g_document_type;
+extern bool g_processing_preamble;
+extern bool g_processing_figure;
+extern bool g_processing_eqnarray;
+extern bool g_processing_tabular;
+extern bool g_processing_equation;
+extern bool g_processing_tabbing;
+extern int g_processing_arrays;
+extern int g_processing_fields;
+extern bool g_show_equation_number;
+extern bool g_suppress_equation_number;
+extern int g_equation_column;
+extern int g_enumerate_depth;
+extern bool g_aux_file_missing;
+extern int indent;
+extern char alignment;
+extern int RecursionLevel;
+extern FILE* fRtf;
+
+// Labels of the unit whose number is written next.
+extern std::optional<std::string> g_section_label;
+extern std::optional<std::string> g_figure_label;
+extern std::optional<std::string> g_table_label;
+extern std::optional<std::string> g_equation_label;
+
+// Resets every setting and state variable above to its start value (for tests).
+void ResetGlobals();
