@@ -453,13 +453,6 @@ void ConvertLatexPreamble() {
   SetHiddenRtfStream(nullptr);
 }
 
-namespace {
-// The body after \begin{document}, converted straight from the input.
-void ConvertDocumentBody() {
-  while (StillSource()) Convert();
-}
-}  // namespace
-
 void ConvertWholeDocument() {
   PushEnvironment(PREAMBLE_MODE);
   SetTexMode(MODE_VERTICAL);
@@ -470,7 +463,27 @@ void ConvertWholeDocument() {
   WriteRtfHeader();
   ConvertString("\\begin{document}");
   g_processing_preamble = false;
-  ConvertDocumentBody();
+
+  std::string body;
+  std::optional<std::string> head, label;
+  getSection(&body, &head, &label);
+  diagnostics(2, "*******************\nbody=%s", body.c_str());
+  diagnostics(2, "*******************\nsec_head=%s", head ? head->c_str() : "(null)");
+  diagnostics(2, "*******************\nlabel=%s", label ? label->c_str() : "(null)");
+  ConvertString(body);
+  while (head) {
+    std::optional<std::string> next_head;
+    getSection(&body, &next_head, &g_section_label);
+    if (std::optional<std::string> tag = ExtractLabelTag(*head)) g_section_label = tag;
+    diagnostics(2, "\n========this section head==========\n%s", head->c_str());
+    diagnostics(2, "\n============ label ================\nlabel=%s",
+                g_section_label ? g_section_label->c_str() : "(null)");
+    diagnostics(2, "\n==============body=================\n%s\n=========end  body=================", body.c_str());
+    diagnostics(2, "\n========next section head==========\n%s", next_head ? next_head->c_str() : "(null)");
+    ConvertString(*head);
+    ConvertString(body);
+    head = next_head;
+  }
 }
 
 namespace {
