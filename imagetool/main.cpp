@@ -49,7 +49,11 @@ bool ReadInput(const std::string& name, std::string& data) {
 
 bool WriteOffset(const std::optional<std::string>& name, int offset) {
   const std::string line = rastel::FormatOffsetLine(offset);
-  if (!name || IsConsole(*name)) return std::fputs(line.c_str(), stdout) >= 0;
+  if (!name || IsConsole(*name)) {
+    if (std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return true;
+    Complain("con", "cannot write the offset");
+    return false;
+  }
   std::FILE* f = std::fopen(name->c_str(), "w");
   if (f == nullptr) {
     Complain(*name, std::strerror(errno));

@@ -57,7 +57,12 @@ Spawned Spawn(const std::vector<std::string>& argv, const ChildOptions& options,
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
   posix_spawn_file_actions_addclose(&actions, in_pipe[0]);
   posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (options.stdout_read_only) {
+    WriteFile(out_path, "");
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_RDONLY, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::string old_cwd;
   if (!options.cwd.empty()) {

@@ -25,6 +25,7 @@ struct ChildOptions {
   std::optional<std::string> input;
   std::vector<std::pair<std::string, std::string>> env;  // added or replaced
   std::string cwd;                                        // empty: ours
+  bool stdout_read_only = false;  // every write to standard output fails
   int watchdog_seconds = 300;
 };
 

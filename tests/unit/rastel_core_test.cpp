@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -454,6 +457,21 @@ TEST(RastelCrop, GrayAndColourAreWrittenWholeAsRead) {
       EXPECT_EQ(out.offset, 0);
     }
   }
+}
+
+// libpng reports a write error through its jump buffer; the writer gives up cleanly.
+TEST(RastelPng, WriteErrorIsReported) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::FILE* f = fdopen(fds[1], "wb");
+  ASSERT_NE(f, nullptr);
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  Image img = MustRead(ToP1(Draw(20, 20, {{3, 3, 5, 5}})));
+  InkScan scan = ScanInk(img);
+  EXPECT_FALSE(rastel::WritePng(f, RenderCrop(img, ChooseCrop(scan, img, false))));
+  std::fclose(f);
 }
 
 }  // namespace
