@@ -25,6 +25,7 @@ add_executable(inkcast_tests ${RASTEL_TESTS_DIR}/integration/inkcast_suite.cpp)
 target_link_libraries(inkcast_tests PRIVATE rastel_testsupport GTest::gtest_main)
 target_compile_definitions(inkcast_tests PRIVATE
   "INKCAST_BIN=\"${CMAKE_BINARY_DIR}/inkcast\""
+  "RASTEL_FIXTURES=\"${RASTEL_TESTS_DIR}/fixtures/rastel\""
   "RASTEL_BIN=\"$<TARGET_FILE:rastel>\"")
 add_dependencies(inkcast_tests rastel inkcast)
 gtest_discover_tests(inkcast_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
