@@ -32,21 +32,11 @@ ChildResult Rastel(const std::vector<std::string>& args, const ChildOptions& opt
   return RunChild(argv, o);
 }
 
+const std::string kFixtures = RASTEL_FIXTURES;
+
 // A 1-pixel marker of 12 rows at the left (lowest row 40, rows counted from
 // the bottom) and a block of ink whose lowest row is 35: the offset is -2.
-std::string MarkedBitmap() {
-  const int w = 30, h = 60;
-  std::string s = "P1\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
-  for (int top = 0; top < h; ++top) {
-    const int r = h - 1 - top;
-    for (int c = 0; c < w; ++c) {
-      bool ink = (c == 2 && r >= 40 && r < 52) || (c >= 10 && c <= 20 && r >= 35 && r <= 55);
-      s += ink ? '1' : '0';
-    }
-    s += '\n';
-  }
-  return s;
-}
+std::string MarkedBitmap() { return ReadFile(kFixtures + "/marked.pbm").value(); }
 const std::string kOffsetLine = "-2" + std::string(8, ' ') + " # y-offset\n";
 
 TEST(RastelCommandLine, TooFewArgumentsPrintUsage) {
@@ -122,6 +112,38 @@ TEST(RastelCommandLine, TrailingGarbageChangesNothing) {
   ASSERT_EQ(Rastel({dir / "a.pbm", dir / "a.png"}).status, 0);
   ASSERT_EQ(Rastel({dir / "b.pbm", dir / "b.png"}).status, 0);
   EXPECT_EQ(ReadFile(dir / "a.png"), ReadFile(dir / "b.png"));
+}
+
+// The fixtures (also the fuzzing seeds), converted as inkcast would.
+TEST(RastelCommandLine, FixturesConvert) {
+  struct Case {
+    const char* file;
+    bool baseline;
+    int width, height;
+    bool color;
+    const char* offset_line;
+  };
+  const Case cases[] = {
+      {"square.pbm", false, 6, 5 + 16, false, nullptr},
+      {"marked.pbm", true, 11, 21, false, "-2         # y-offset\n"},
+      {"ramp.pgm", true, 4, 2, false, "0          # y-offset\n"},
+      {"colors.ppm", false, 2, 2, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args = {kFixtures + "/" + c.file, dir / "out.png", dir / "out.off"};
+    if (c.baseline) args.insert(args.begin(), "-b");
+    ChildResult r = Rastel(args);
+    EXPECT_EQ(r.status, 0) << c.file << ": " << r.err;
+    auto png = inktest::DecodePng(ReadFile(dir / "out.png").value_or(""));
+    ASSERT_TRUE(png) << c.file;
+    EXPECT_EQ(png->width, c.width) << c.file;
+    EXPECT_EQ(png->height, c.height) << c.file;
+    EXPECT_EQ(png->color, c.color) << c.file;
+    if (c.offset_line) {
+      EXPECT_EQ(ReadFile(dir / "out.off"), c.offset_line) << c.file;
+    }
+  }
 }
 
 struct BadFile {
