@@ -27,8 +27,9 @@ bool ReadHeaderLine(Cursor& in, std::string& line) {
   return true;
 }
 
-bool OnlyBlanks(const char* p) {
-  for (; *p; ++p)
+// Up to the end of the line, so that a NUL byte is not taken for its end.
+bool OnlyBlanks(const char* p, const std::string& line) {
+  for (const char* end = line.data() + line.size(); p < end; ++p)
     if (!IsBlank(static_cast<unsigned char>(*p))) return false;
   return true;
 }
@@ -172,7 +173,7 @@ PnmResult ReadPnm(std::string_view data) {
   if (line.size() < 2 || line[0] != 'P' || line[1] < '1' || line[1] > '6')
     return Fail(PnmStatus::kNotPnm, "not a PNM image");
   const int kind = line[1] - '0';
-  if (!OnlyBlanks(line.c_str() + 2))
+  if (!OnlyBlanks(line.c_str() + 2, line))
     return Fail(PnmStatus::kNotPnm, "the size must stand on its own line after the magic number");
 
   do {
@@ -182,7 +183,7 @@ PnmResult ReadPnm(std::string_view data) {
 
   long long width = 0, height = 0;
   const char* p = line.c_str();
-  if (!ParseHeaderInt(p, width) || !ParseHeaderInt(p, height) || !OnlyBlanks(p))
+  if (!ParseHeaderInt(p, width) || !ParseHeaderInt(p, height) || !OnlyBlanks(p, line))
     return Fail(PnmStatus::kNotPnm, "bad size line");
   if (width <= 0 || height <= 0)
     return Fail(PnmStatus::kNotPnm, "the image has no columns or no rows");
@@ -196,7 +197,7 @@ PnmResult ReadPnm(std::string_view data) {
       return Fail(PnmStatus::kTruncated, "the file ends inside the header");
     long long m = 0;
     p = line.c_str();
-    if (!ParseHeaderInt(p, m) || !OnlyBlanks(p) || m <= 0 || m > 65535)
+    if (!ParseHeaderInt(p, m) || !OnlyBlanks(p, line) || m <= 0 || m > 65535)
       return Fail(PnmStatus::kNotPnm, "bad maximum sample value");
     maxval = static_cast<int>(m);
   }

@@ -221,6 +221,7 @@ const BadCase kBadCases[] = {
     {"one_number", "P4\n8\n\x80"s, PnmStatus::kNotPnm, "bad size line"},
     {"letters_in_size", "P4\neight 1\n"s, PnmStatus::kNotPnm, "bad size line"},
     {"size_with_extra", "P4\n8 1 2\n\x80"s, PnmStatus::kNotPnm, "bad size line"},
+    {"nul_in_size_line", "P4\n8 1\0 2\n\x80"s, PnmStatus::kNotPnm, "bad size line"},
     {"zero_width", "P4\n0 5\n"s, PnmStatus::kNotPnm, "no columns or no rows"},
     {"zero_height", "P1\n5 0\n"s, PnmStatus::kNotPnm, "no columns or no rows"},
     {"negative_width", "P4\n-8 1\n\x80"s, PnmStatus::kNotPnm, "no columns or no rows"},
