@@ -185,6 +185,17 @@ inline void OutC(FILE* f, char c) {
   obuf[olen++] = c;
 }
 
+// The bytes the RTF writer must look at: group braces, control words, 8-bit bytes.
+struct SpecialTable {
+  bool special[256] = {};
+  SpecialTable() {
+    special[static_cast<unsigned char>('{')] = special[static_cast<unsigned char>('}')] = true;
+    special[static_cast<unsigned char>('\\')] = true;
+    for (int c = 128; c < 256; c++) special[c] = true;
+  }
+};
+const SpecialTable kRtfSpecial;
+
 // Writes formatted RTF bytes: plain runs go out in one piece, braces and control
 // words are reported to the font tracker, 8-bit bytes go to the encoder.
 void EmitRtf(const char* text, size_t n) {
@@ -193,7 +204,7 @@ void EmitRtf(const char* text, size_t n) {
   size_t run = 0;
   for (size_t i = 0; i < n; i++) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c != '{' && c != '}' && c != '\\' && c < 128) continue;
+    if (!kRtfSpecial.special[c]) continue;
     if (i > run) {
       Out(out, text + run, i - run);
       rtf_escape = false;

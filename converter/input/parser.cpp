@@ -192,6 +192,57 @@ char getRawTexChar() {
   return c;
 }
 
+std::string_view TakePlainRun(const bool* plain, char previous) {
+  InputStackType* e = g_top;
+  if (!e || e->is_file) return {};
+  const std::string& t = e->text;
+  size_t start = e->pos, p = start;
+  char prev = previous;
+  while (p < t.size()) {
+    unsigned char c = static_cast<unsigned char>(t[p]);
+    if (c == ' ') {
+      // A lone blank is plain text; a second one in a row is left to the loop.
+      if (prev == ' ' || prev == '\n') break;
+    } else if (!plain[c]) {
+      break;
+    }
+    prev = static_cast<char>(c);
+    p++;
+  }
+  if (p == start) return {};
+  e->pos = p;
+  g_parser_backslashes = 0;
+  g_parser_currentChar = t[p - 1];
+  g_parser_lastChar = p - start >= 2 ? t[p - 2] : g_parser_currentChar;
+  g_parser_penultimateChar = p - start >= 3 ? t[p - 3] : g_parser_lastChar;
+  return std::string_view(t).substr(start, p - start);
+}
+
+size_t TakeRawRun(std::string* out) {
+  InputStackType* e = g_top;
+  if (!e || !e->pushed.empty()) return 0;
+  static const struct StopTable {
+    bool stop[256] = {};
+    StopTable() {
+      for (char c : {'\\', '%', '\r', '\t', '\0'}) stop[static_cast<unsigned char>(c)] = true;
+    }
+  } kStop;
+  const std::string& t = e->text;
+  size_t start = e->pos, p = start;
+  const size_t n = t.size();
+  while (p < n && !kStop.stop[static_cast<unsigned char>(t[p])]) p++;
+  if (p == start) return 0;
+  if (Tracking())
+    for (size_t i = start; i < p; i++)
+      if (t[i] == '\n') g_parser_line++;
+  out->append(t, start, p - start);
+  e->pos = p;
+  g_parser_currentChar = t[p - 1];
+  g_parser_lastChar = p - start >= 2 ? t[p - 2] : 0;
+  g_parser_penultimateChar = p - start >= 3 ? t[p - 3] : 0;
+  return p - start;
+}
+
 char getTexChar() {
   char last = g_parser_lastChar;
   char penultimate = g_parser_penultimateChar;
@@ -541,6 +592,9 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   int label_depth = 0;
 
   for (;;) {
+    // Ordinary text is copied in runs; only backslashes, comments and the bytes a
+    // file reader normalises need a look one at a time.
+    if (match == 0 && backslashes == 0 && g_verbosity_level < 5) TakeRawRun(&buffer);
     char c = getRawTexChar();
     while (c == 0 && SourceDepth() > 1 && !StillSource()) {
       PopSource();

@@ -13,6 +13,12 @@ bool StillSource();
 int SourceDepth();  // number of open sources
 
 char getRawTexChar();
+// Takes from a string source the run of characters that plain[] marks as needing no
+// special treatment (and single blanks between them, given the character before).
+std::string_view TakePlainRun(const bool* plain, char previous);
+// Appends to out the run of bytes of the top source up to the next backslash, comment
+// sign or byte that the reader would normalise; returns its length.
+size_t TakeRawRun(std::string* out);
 char getTexChar();
 void ungetTexChar(char c);
 void skipToEOL();
