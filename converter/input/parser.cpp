@@ -395,13 +395,14 @@ std::string getTexUntil(const std::string& target, bool raw) {
 int getDimension() {
   skipSpaces();
   char c = getTexChar();
+  // "to" and "spread" of a box specification come before the number.
   if (c == 't') {
     getTexChar();
     c = getTexChar();
-    if (c == 's') {
-      for (int i = 0; i < 5; i++) getTexChar();
-      c = getTexChar();
-    }
+  }
+  if (c == 's') {
+    for (int i = 0; i < 5; i++) getTexChar();
+    c = getTexChar();
   }
   std::string number;
   if (c == '-' || c == '+') {
