@@ -157,6 +157,12 @@ void EmitRtf(const char* text, size_t n) {
   for (size_t i = 0; i < n; i++) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c != '{' && c != '}' && c != '\\' && c < 128) continue;
+    // A UTF-8 character cut short must be reported before the text that cut it.
+    if (i > run || c < 128) {
+      FlushEightBitChar();
+      out = fRtf;
+      if (!out) return;
+    }
     if (i > run) {
       fwrite(text + run, 1, i - run, out);
       rtf_escape = false;
@@ -187,6 +193,9 @@ void EmitRtf(const char* text, size_t n) {
     }
   }
   if (n > run) {
+    FlushEightBitChar();
+    out = fRtf;
+    if (!out) return;
     fwrite(text + run, 1, n - run, out);
     rtf_escape = false;
   }
@@ -425,12 +434,27 @@ namespace {
 
 bool ReadIntArg(const char* s, int* out) { return sscanf(s, "%d", out) == 1; }
 
+// LaTeX reads UTF-8 unless told otherwise, so a document file that is well-formed
+// UTF-8 is read as such; the preamble can still select another encoding.
+void DetectUtf8Input() {
+  if (!g_tex_name) return;
+  FILE* f = my_fopen(*g_tex_name, "rb");
+  if (!f) return;
+  std::string text;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  if (DetectUtf8(text)) g_encoding = "utf8";
+}
+
 }  // namespace
 
 int papyrine_main(int argc, char** argv) {
   SetEndianness();
   progname = argc > 0 && argv[0] ? argv[0] : "papyrine";
   std::optional<std::string> language;
+  bool encoding_given = false;  // -C or -l: no UTF-8 detection
 
   int c;
   optind = 1;
@@ -438,8 +462,14 @@ int papyrine_main(int argc, char** argv) {
     switch (c) {
       case 'a': g_aux_name = optarg; break;
       case 'b': g_bbl_name = optarg; break;
-      case 'C': setPackageInputenc(optarg); break;
-      case 'l': setPackageInputenc("latin1"); break;
+      case 'C':
+        setPackageInputenc(optarg);
+        encoding_given = true;
+        break;
+      case 'l':
+        setPackageInputenc("latin1");
+        encoding_given = true;
+        break;
       case 'd':
         g_verbosity_level = optarg[0] - '0';
         if (g_verbosity_level < 0 || g_verbosity_level > 7) {
@@ -544,6 +574,7 @@ int papyrine_main(int argc, char** argv) {
     fprintf(stdout, "\n");
     return 1;
   }
+  if (!encoding_given) DetectUtf8Input();
   OpenRtfFile(g_rtf_name, &fRtf);
   InitializeStack();
   InitializeLatexLengths();

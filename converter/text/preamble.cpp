@@ -7,6 +7,7 @@
 #include "driver/main.h"
 #include "engine/commands.h"
 #include "input/parser.h"
+#include "text/encode.h"
 #include "text/fonts.h"
 
 void WriteRtfHeaderOpening() {
@@ -26,6 +27,7 @@ void setPackageInputenc(const std::string& option) {
     g_encoding = "cp1252";
     return;
   }
+  if (SelectUtf8Encoding(option)) return;
   for (const char* k : known) {
     if (option == k) {
       g_encoding = option;
