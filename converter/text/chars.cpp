@@ -35,6 +35,15 @@ const LetterEscape tilde_letters[] = {
 const LetterEscape ring_letters[] = {{'A', "\\'c5"}, {'a', "\\'e5"}, {0, nullptr}};
 const LetterEscape cedilla_letters[] = {{'C', "\\'c7"}, {'c', "\\'e7"}, {0, nullptr}};
 
+// Text written in vertical mode starts a paragraph first, as letters do; without
+// this a named accent at the start of a paragraph would put the paragraph's
+// properties inside its field instruction.
+void StartText()
+{
+    if (GetTexMode() == MODE_VERTICAL)
+        SetTexMode(MODE_HORIZONTAL);
+}
+
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The argument is the command \i (possibly followed by blanks or more text).
@@ -72,11 +81,13 @@ bool LetterOrDotless(const LetterEscape* letters, const char* dotless_i, std::st
     if (IsDotlessI(arg)) {
         if (dotless_i == nullptr)
             return false;
+        StartText();
         fprintRTF("%s", dotless_i);
         return true;
     }
     for (const LetterEscape* l = letters; l != nullptr && l->letter != 0; l++) {
         if (arg[0] == l->letter) {
+            StartText();
             fprintRTF("%s", l->rtf);
             return true;
         }
@@ -86,6 +97,7 @@ bool LetterOrDotless(const LetterEscape* letters, const char* dotless_i, std::st
 
 void OpenOverstrike(const std::string& arg)
 {
+    StartText();
     if (g_processing_fields == 0)
         fprintRTF("{\\field{\\*\\fldinst EQ ");
     fprintRTF("\\\\O(");
@@ -118,7 +130,7 @@ void LaTeXlogo(int size)
 }
 
 // What \char'ddd writes for the positions of TeX's OT1 text layout that are not
-// plain ASCII; "S" marks a letter of the Symbol font.
+// plain ASCII; symbol marks those written in the Symbol font.
 struct OctalChar {
     int code;
     const char* rtf;
@@ -135,8 +147,7 @@ const OctalChar octal_chars[] = {
     {030, "\\'b8", false}, {031, "\\'df", false}, {032, "\\'e6", false},
     {033, "\\'9c", false},  // small oe ligature, as Windows-1252 has it
     {034, "\\'f8", false}, {035, "\\'c6", false}, {036, "\\'8c", false}, {037, "\\'d8", false},
-    {040, " ", false}, {074, "<", false}, {076, ">", false}, {0173, "\\{", false},
-    {0174, "\\\\", false}, {0175, "\\}", false}, {0177, "\\'a8", false},
+    {040, " ", false}, {074, "<", false}, {076, ">", false}, {0177, "\\'a8", false},
 };
 
 }  // namespace
@@ -287,6 +298,7 @@ void CmdUnderbarChar(int)
 
 void CmdDotlessChar(int code)
 {
+    StartText();
     fprintRTF("%s", code == 1 ? "j" : "i");
 }
 
@@ -297,10 +309,22 @@ void CmdChar(int)
         ungetTexChar(c);
         return;
     }
-    char d1 = getTexChar();
-    char d2 = getTexChar();
-    char d3 = getTexChar();
-    int v = 64 * (d1 - '0') + 8 * (d2 - '0') + (d3 - '0');
+    // Three characters are taken as octal digits whatever they are, except that a
+    // brace, a backslash or the end of the input ends the number early and stays in
+    // the input, so that the group structure around \char survives.
+    int v = 0, digits = 0;
+    while (digits < 3) {
+        char d = getTexChar();
+        if (d == '{' || d == '}' || d == '\\' || d == 0) {
+            ungetTexChar(d);
+            break;
+        }
+        v = 8 * v + (d - '0');
+        digits++;
+    }
+    if (digits == 0)
+        return;
+    StartText();
     // Beyond the 7-bit table only the low byte counts; it is looked up again so
     // that no control character reaches the RTF.
     if (v < 0 || v > 0177)
@@ -314,7 +338,10 @@ void CmdChar(int)
             return;
         }
     }
-    if (v >= 0x80)
+    // Braces and the backslash go out escaped but are no groups for the font state.
+    if (v == 0174)
+        putRtfChar('\\');
+    else if (v >= 0x80)
         fprintRTF("\\'%02x", v);
     else
         putRtfChar(static_cast<char>(v));
@@ -324,7 +351,7 @@ void CmdLogo(int code)
 {
     // The offsets follow the size of the text around the logo.
     int size = Size();
-    SetTexMode(MODE_HORIZONTAL);
+    StartText();
     fprintRTF("{\\plain ");
     switch (code) {
     case 1: TeXlogo(size); break;
@@ -353,6 +380,7 @@ void CmdFrenchAbbrev(int code)
     std::string arg;
     if (code == 16)
         arg = getBraceParam();
+    StartText();
     if (prefix[code] != nullptr)
         fprintRTF("%s", prefix[code]);
     float f = static_cast<float>(CurrentFontSize());
@@ -372,6 +400,7 @@ void CmdCyrillicChar(int code)
 {
     if (code < 1 || code > 255)
         return;
+    StartText();
     int n = CurrentCyrillicFontFamily();
     if (n < 0)
         fprintRTF("\\'%.2X", code);

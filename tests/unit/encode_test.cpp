@@ -407,3 +407,126 @@ TEST(Utf8Selection, InputencOptions)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The converters through the RTF writer. Without configuration files every font
+// number is that of the first font, 3.
+
+#include "driver/main.h"
+#include "rtfcheck.h"
+#include "test_env.h"
+#include "text/preamble.h"
+
+namespace {
+
+const char* const kEncodings[] = {
+    "raw", "applemac", "cp437", "cp437de", "cp850", "cp852", "cp865", "decmulti", "cp1250", "cp1252",
+    "latin1", "latin2", "latin3", "latin4", "latin5", "latin9", "next", "cp1251", "cp855",
+    "cp866", "koi8-r", "koi8-u", "maccyr", "macukr", "utf8",
+};
+
+std::string EightBit(const char* encoding, int byte)
+{
+    RtfCapture env;
+    ResetEncode();
+    g_verbosity_level = 0;  // the malformed-UTF-8 warnings are tested end to end
+    g_encoding = encoding;
+    WriteEightBitChar(static_cast<char>(byte));
+    FlushEightBitChar();
+    return env.Text();
+}
+
+TEST(WriteEightBitChar, EveryByteOfEveryEncodingIsValidRtfOrNothing)
+{
+    for (const char* enc : kEncodings) {
+        for (int b = 0x80; b <= 0xFF; b++) {
+            std::string rtf = EightBit(enc, b);
+            SCOPED_TRACE(std::string(enc) + " byte " + Hex(b) + ": " + rtf);
+            for (char c : rtf)
+                ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+            ASSERT_EQ(CheckRtf("{\\rtf1 " + rtf + "}"), "");
+        }
+    }
+}
+
+TEST(WriteEightBitChar, DesignatedForms)
+{
+    struct {
+        const char* encoding;
+        int byte;
+        const char* rtf;
+    } cases[] = {
+        {"latin1", 0xE9, "\\'E9"},
+        {"latin1", 0xD7, "\\'D7"},
+        {"cp1252", 0x80, ""},
+        {"latin2", 0xE6, "{\\field{\\*\\fldinst  EQ \\\\O(c,\\\\S(\\'b4))}{\\fldrslt }}"},
+        {"latin2", 0xE8, ""},
+        {"latin5", 0xEA, "\\'EA"},
+        {"latin5", 0xEC, "\\'EC"},
+        {"latin5", 0xEF, "\\'EF"},
+        {"cp850", 0xE7, "\\'FE"},
+        {"cp850", 0xE8, "\\'DE"},
+        {"cp852", 0xD7, "\\'CE"},
+        {"cp865", 0xAF, "\\'A4"},
+        {"applemac", 0xDE, "fi"},
+        {"applemac", 0xF0, ""},
+        {"applemac", 0xFD, ""},
+        {"cp437", 0xE3, "{\\f3\\'70}"},
+        {"cp437", 0xFC, "{\\up6 n}"},
+        {"cp437de", 0xE1, "\\'DF"},
+        {"cp866", 0xB3, ""},
+        {"cp866", 0xE0, "{\\f3\\'F0}"},
+        {"koi8-r", 0x95, "{\\f3\\'95}"},
+        {"raw", 0xE9, "\\'E9"},
+        {"raw", 0x80, "\\'80"},
+        {"latin2", 0xA2, "{\\f3\\'28}"},
+        {"latin2", 0xFF, "{\\field{\\*\\fldinst  EQ \\\\O( ,\\\\S(\\f3\\'26))}{\\fldrslt }}"},
+        {"next", 0xCA, "{\\field{\\*\\fldinst  EQ \\\\O( ,\\\\S(\\'b0))}{\\fldrslt }}"},
+        {"latin4", 0xC0, "{\\field{\\*\\fldinst  EQ \\\\O(A,\\\\S(\\'af))}{\\fldrslt }}"},
+        {"latin4", 0xB5, "{\\field{\\*\\fldinst  EQ \\\\O(i,\\\\S(\\f3\\'25))}{\\fldrslt }}"},
+        {"latin2", 0xC3, "{\\field{\\*\\fldinst  EQ \\\\O(A,\\\\S(\\up10\\f3 \\\\())}{\\fldrslt }}"},
+        {"latin2", 0xAA, "{\\field{\\*\\fldinst  EQ \\\\O(S,\\\\S(\\dn5\\'b8))}{\\fldrslt }}"},
+        {"utf8", 0xE9, "\\u-3?"},
+        {"unknown", 0xE9, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EightBit(c.encoding, c.byte), c.rtf) << c.encoding << " " << Hex(c.byte);
+}
+
+TEST(WriteEightBitChar, FieldSeparatorOfTheComposedAccents)
+{
+    RtfCapture env;
+    g_encoding = "latin2";
+    g_field_separator = ';';
+    WriteEightBitChar(static_cast<char>(0xE6));
+    EXPECT_EQ(env.Text(), "{\\field{\\*\\fldinst  EQ \\\\O(c;\\\\S(\\'b4))}{\\fldrslt }}");
+}
+
+TEST(WriteEightBitChar, Utf8SequencesSpanWrites)
+{
+    RtfCapture env;
+    ResetEncode();
+    g_encoding = "utf8";
+    // One byte per write, as the conversion loop writes them; a sequence cut by
+    // ASCII shows its bytes before that ASCII text.
+    for (const char* piece : {"\xC3", "\xA9", "-", "\xD0", "\x96", "\xE2", "\x82", "A", "\xF0\x9F\x98\x80"})
+        fprintRTF("%s", piece);
+    EXPECT_EQ(env.Text(), "\\'E9-\\u1046?\\u-3?\\u-3?A\\u-10179?\\u-8704?");
+}
+
+TEST(Utf8Selection, InputencAcceptsUtf8AndKeepsUnknownNames)
+{
+    RtfCapture env;
+    for (const char* opt : {"utf8", "utf8x"}) {
+        g_encoding = "cp1252";
+        setPackageInputenc(opt);
+        EXPECT_EQ(g_encoding, "utf8") << opt;
+    }
+    g_encoding = "latin2";
+    setPackageInputenc("utf16");
+    EXPECT_EQ(g_encoding, "latin2");
+    setPackageInputenc("cp437de");
+    EXPECT_EQ(g_encoding, "cp437de");
+}
+
+}  // namespace
