@@ -3,6 +3,8 @@
 #include "engine/commands.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "defs/lengths.h"
@@ -20,13 +22,33 @@
 namespace {
 
 const CommandArray PreambleCommands[] = {
+    {"documentclass", CmdDocumentStyle, 0},
+    {"documentstyle", CmdDocumentStyle, 0},
+    {"usepackage", CmdUsepackage, 0},
     {"begin", CmdPreambleBeginEnd, 1},
+    {"title", CmdTitle, 1},
+    {"author", CmdTitle, 2},
+    {"date", CmdTitle, 3},
+    {"cfoot", CmdHeadFoot, 1},
+    {"lfoot", CmdHeadFoot, 2},
+    {"rfoot", CmdHeadFoot, 3},
+    {"lhead", CmdHeadFoot, 4},
+    {"chead", CmdHeadFoot, 5},
+    {"rhead", CmdHeadFoot, 6},
     {"thepage", CmdThePage, 0},
     {"hyphenation", CmdHyphenation, 0},
     {"flushbottom", CmdBottom, 0},
     {"raggedbottom", CmdBottom, 0},
     {"verbositylevel", CmdVerbosityLevel, 0},
     {"nobreakspace", CmdNonBreakSpace, 0},
+    {"newlength", CmdLength, 1},
+    {"setlength", CmdLength, 2},
+    {"addtolength", CmdLength, 3},
+    {"newcounter", CmdCounter, 1},
+    {"setcounter", CmdCounter, 2},
+    {"addtocounter", CmdCounter, 3},
+    {"include", CmdInclude, 0},
+    {"input", CmdInclude, 0},
     {"hoffset", CmdSetTexLength, 1},
     {"voffset", CmdSetTexLength, 2},
     {"parindent", CmdSetTexLength, 3},
@@ -169,6 +191,34 @@ const CommandArray commands[] = {
     {"bigskip", CmdVspace, 3},
     {"nobreakspace", CmdNonBreakSpace, 0},
 
+    {"part", CmdSection, 1},
+    {"part*", CmdSection, 11},
+    {"chapter", CmdSection, 2},
+    {"chapter*", CmdSection, 12},
+    {"section", CmdSection, 3},
+    {"section*", CmdSection, 13},
+    {"subsection", CmdSection, 4},
+    {"subsection*", CmdSection, 14},
+    {"subsubsection", CmdSection, 5},
+    {"subsubsection*", CmdSection, 15},
+    {"paragraph", CmdSection, 6},
+    {"paragraph*", CmdSection, 16},
+    {"subparagraph", CmdSection, 7},
+    {"subparagraph*", CmdSection, 17},
+    {"caption", CmdCaption, 0},
+    {"moveleft", CmdLength, 0},
+    {"moveright", CmdLength, 0},
+    {"hsize", CmdLength, 0},
+    {"letterspace", CmdLength, 0},
+    {"value", CmdCounter, 4},
+
+    {"maketitle", CmdMakeTitle, 0},
+
+    {"baselineskip", Cmd_OptParam_Without_braces, 0},
+    {"lineskip", Cmd_OptParam_Without_braces, 0},
+    {"vsize", Cmd_OptParam_Without_braces, 0},
+    {"setbox", Cmd_OptParam_Without_braces, 0},
+
     {"textsuperscript", CmdSuperscript, 0},
     {"nonumber", CmdNonumber, 15},
 
@@ -223,6 +273,8 @@ const CommandArray params[] = {
     {"center", CmdAlign, 1},
     {"flushright", CmdAlign, 2},
     {"flushleft", CmdAlign, 3},
+    {"abstract", CmdAbstract, 0},
+    {"titlepage", CmdTitlepage, 0},
     {"latexonly", CmdIgnore, 0},
     {"eqnarray", CmdEquation, 8},
     {"eqnarray*", CmdEquation, 9},
@@ -363,33 +415,45 @@ const TableInfo kTables[] = {
 constexpr int kMaxEnvironments = 100;
 std::vector<const CommandArray*> Environments;
 
+// The first row of each name, per table: a command is looked up once per table
+// instead of being compared with every row.
+int FindRow(const CommandArray* table, const std::string& name) {
+  static std::unordered_map<const CommandArray*, std::unordered_map<std::string_view, int>> index;
+  auto it = index.find(table);
+  if (it == index.end()) {
+    std::unordered_map<std::string_view, int> rows;
+    for (int j = 0; table[j].cpCommand[0] != '\0'; j++) rows.emplace(table[j].cpCommand, j);
+    it = index.emplace(table, std::move(rows)).first;
+  }
+  auto row = it->second.find(name);
+  return row == it->second.end() ? -1 : row->second;
+}
+
 }  // namespace
 
 int EnvironmentDepth() { return static_cast<int>(Environments.size()); }
 void ResetEnvironments() { Environments.clear(); }
 
 int CallCommandFunc(const std::string& name) {
-  diagnostics(5, "CallCommandFunc <%s>, iEnvCount = %d", name.c_str(), EnvironmentDepth());
+  if (g_verbosity_level >= 5) diagnostics(5, "CallCommandFunc <%s>, iEnvCount = %d", name.c_str(), EnvironmentDepth());
   for (int i = EnvironmentDepth() - 1; i >= 0; i--) {
     const CommandArray* table = Environments[i];
-    for (int j = 0; table[j].cpCommand[0] != '\0'; j++) {
-      if (name != table[j].cpCommand) continue;
-      if (!table[j].func) return 0;
-      if (table[j].func == CmdIgnoreParameter) diagnostics(1, "Command \\%s ignored", name.c_str());
-      diagnostics(5, "CallCommandFunc Found %s iEnvCount=%d number=%d", name.c_str(), i, j);
-      table[j].func(table[j].param);
-      return 1;
-    }
+    int j = FindRow(table, name);
+    if (j < 0) continue;
+    if (!table[j].func) return 0;
+    if (table[j].func == CmdIgnoreParameter) diagnostics(1, "Command \\%s ignored", name.c_str());
+    if (g_verbosity_level >= 5) diagnostics(5, "CallCommandFunc Found %s iEnvCount=%d number=%d", name.c_str(), i, j);
+    table[j].func(table[j].param);
+    return 1;
   }
   return 0;
 }
 
 int CallParamFunc(const std::string& name, int add) {
-  for (int j = 0; params[j].cpCommand[0] != '\0'; j++) {
-    if (name == params[j].cpCommand) {
-      params[j].func(params[j].param | add);
-      return 1;
-    }
+  int j = FindRow(params, name);
+  if (j >= 0) {
+    params[j].func(params[j].param | add);
+    return 1;
   }
   if (add == ON) {
     Ignore_Environment(name);

@@ -12,6 +12,7 @@
 #include "driver/globals.h"
 #include "driver/main.h"
 #include "driver/util.h"
+#include "engine/commands.h"
 #include "text/fonts.h"
 
 namespace {
@@ -34,6 +35,8 @@ constexpr int kMaxTrackFlags = 10;
 
 std::vector<InputStackType> g_parser_stack;
 int g_parser_depth = -1;
+// The top source, kept at hand for the character reader.
+InputStackType* g_top = nullptr;
 int g_parser_line = 1;
 int g_parser_include_level = 0;
 char g_parser_currentChar = 0;
@@ -68,6 +71,7 @@ void DropNulBytes(std::string* s) {
 void ResetParser() {
   g_parser_stack.clear();
   g_parser_depth = -1;
+  g_top = nullptr;
   g_parser_line = 1;
   g_parser_include_level = 0;
   g_parser_currentChar = g_parser_lastChar = g_parser_penultimateChar = 0;
@@ -111,6 +115,7 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
   g_parser_depth++;
   g_parser_stack.resize(g_parser_depth + 1);
   g_parser_stack[g_parser_depth] = std::move(entry);
+  g_top = &g_parser_stack[g_parser_depth];
   if (g_verbosity_level >= 5) {
     const InputStackType& e = g_parser_stack[g_parser_depth];
     if (e.is_file)
@@ -132,6 +137,7 @@ void PopSource() {
   }
   g_parser_stack.pop_back();
   g_parser_depth--;
+  g_top = g_parser_depth >= 0 ? &g_parser_stack[g_parser_depth] : nullptr;
   if (g_parser_depth >= 0 && g_verbosity_level >= 5) {
     const InputStackType& top = g_parser_stack[g_parser_depth];
     if (top.is_file)
@@ -150,8 +156,8 @@ bool StillSource() {
 
 char getRawTexChar() {
   char c = 0;
-  while (g_parser_depth >= 0) {
-    InputStackType& e = g_parser_stack[g_parser_depth];
+  while (g_top) {
+    InputStackType& e = *g_top;
     if (!e.is_file) {
       if (e.pos < e.text.size()) c = e.text[e.pos++];
       break;
@@ -492,4 +498,190 @@ void CmdIgnoreParameter(int code) {
     else
       ungetTexChar(c);
   }
+}
+
+// ---- section splitting ----
+
+namespace {
+
+// The texts the splitter looks for while it reads the body ahead.
+const char* const kSectionEntries[] = {
+    "",                 "",                  "\\begin{verbatim}", "\\begin{figure}", "\\begin{equation}",
+    "\\begin{eqnarray}", "\\begin{table}",   "\\begin{description}", "\\end{verbatim}", "\\end{figure}",
+    "\\end{equation}",  "\\end{eqnarray}",   "\\end{table}",      "\\end{description}", "\\part",
+    "\\chapter",        "\\section",         "\\subsection",      "\\subsubsection",   "\\section*",
+    "\\subsection*",    "\\subsubsection*",  "\\label",           "\\input",           "\\include",
+    "\\verb",           "\\url",             "\\newcommand",      "\\def",             "\\renewcommand",
+    "\\end{document}",
+};
+constexpr int kEntries = sizeof(kSectionEntries) / sizeof(kSectionEntries[0]);
+constexpr int kEndDocument = 30;
+
+char PeekRaw() {
+  char c = getRawTexChar();
+  ungetTexChar(c);
+  return c;
+}
+
+bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+void getSection(std::string* body, std::optional<std::string>* next_head, std::optional<std::string>* label) {
+  body->clear();
+  next_head->reset();
+  label->reset();
+  PushTrackLineNumber(false);
+
+  std::string& buffer = *body;
+  int backslashes = 0;
+  size_t match = 0;        // characters read after the backslash, plus one; 0 when none
+  size_t command_at = 0;   // position of the backslash in the buffer
+  bool possible[kEntries];
+  int label_depth = 0;
+
+  for (;;) {
+    char c = getRawTexChar();
+    while (c == 0 && SourceDepth() > 1 && !StillSource()) {
+      PopSource();
+      c = getRawTexChar();
+    }
+    if (g_verbosity_level >= 5) {
+      if (c == 0)
+        diagnostics(5, "char=000 \\0");
+      else if (c == '\n')
+        diagnostics(5, "char=012 \\n");
+      else
+        diagnostics(5, "char=%03d %c", static_cast<unsigned char>(c), c);
+    }
+    if (c == 0 && !StillSource()) break;
+    buffer.push_back(c);
+
+    if (c == '%' && backslashes % 2 == 0) {
+      // A comment is copied as it stands; nothing in it is a command.
+      while ((c = getRawTexChar()) != '\n' && !(c == 0 && !StillSource())) buffer.push_back(c);
+      if (c == '\n') buffer.push_back(c);
+      backslashes = 0;
+      match = 0;
+      continue;
+    }
+    if (c == '\\') {
+      backslashes++;
+      if (backslashes % 2 == 1) {
+        for (int i = 0; i < kEntries; i++) possible[i] = kSectionEntries[i][0] != '\0';
+        match = 1;
+        command_at = buffer.size() - 1;
+        continue;
+      }
+    } else {
+      backslashes = 0;
+    }
+    if (match == 0) continue;
+
+    int matched = -1;
+    bool any = false;
+    for (int i = 0; i < kEntries; i++) {
+      if (!possible[i]) continue;
+      const char* t = kSectionEntries[i];
+      if (t[match] != c) {
+        possible[i] = false;
+        continue;
+      }
+      if (t[match + 1] == '\0') {
+        // Sectioning commands, \label, \input and \include only when a blank or an
+        // argument follows, so that \sectionmark is not taken for \section.
+        if (i >= 14 && i <= 24) {
+          char next = PeekRaw();
+          if (next != ' ' && next != '{') {
+            diagnostics(5, "oops! did not match %s", t);
+            possible[i] = false;
+            continue;
+          }
+        }
+        // \verb and \url must end their name here (not \verbatimfont or \urlstyle).
+        if ((i == 25 || i == 26 || (i >= 27 && i <= 29)) && IsLetter(PeekRaw())) {
+          possible[i] = false;
+          continue;
+        }
+        if (matched < 0) matched = i;
+        possible[i] = false;
+        continue;
+      }
+      any = true;
+    }
+    match++;
+    if (matched < 0) {
+      if (!any) match = 0;
+      continue;
+    }
+    diagnostics(5, "matched %s", kSectionEntries[matched]);
+    match = 0;
+
+    if (matched == 25 || matched == 26) {
+      char delim = getRawTexChar();
+      if (matched == 25 && delim == '*') {
+        buffer.push_back(delim);
+        delim = getRawTexChar();
+      }
+      if (delim == 0 && !StillSource()) break;
+      buffer.push_back(delim);
+      char close = (matched == 26 && delim == '{') ? '}' : delim;
+      while ((c = getRawTexChar()) != close && !(c == 0 && !StillSource())) buffer.push_back(c);
+      if (c == close) buffer.push_back(c);
+    } else if (matched == 23 || matched == 24) {
+      std::string name = getBraceParam();
+      diagnostics(4, matched == 23 ? "\\input{%s}" : "\\include{%s}", name.c_str());
+      buffer.resize(command_at);
+      if (name.find("german.sty") != std::string::npos) {
+        GermanMode = true;
+        PushEnvironment(12);
+      } else if (name.find("french.sty") != std::string::npos) {
+        FrenchMode = true;
+        PushEnvironment(13);
+      } else if (name.empty()) {
+        diagnostics(1, "Empty or invalid filename in \\include{}");
+      } else {
+        if (name.find(".tex") == std::string::npos) name += ".tex";
+        PushSource(name, std::nullopt);
+      }
+    } else if (matched == 22) {
+      std::string arg = getBraceParam();
+      diagnostics(4, "\\label{%s}", arg.c_str());
+      buffer += "{" + arg + "}";
+      if (!*label && !arg.empty() && label_depth == 0) *label = strdup_nobadchars(arg);
+    } else if (matched >= 3 && matched <= 7) {
+      label_depth++;
+    } else if (matched >= 9 && matched <= 13) {
+      label_depth--;
+    } else if (matched == 2) {
+      buffer += getTexUntil("\\end{verbatim}", true);
+      buffer += "\\end{verbatim}";
+    } else if (matched >= 14 && matched <= 21) {
+      diagnostics(5, "possible end of section");
+      diagnostics(5, "label_depth = %d", label_depth);
+      if (label_depth > 0) continue;
+      diagnostics(2, "getSection found command to end section");
+      std::string command = buffer.substr(command_at);
+      // A short title in brackets is dropped: the heading shows the full title.
+      char next = getNonSpace();
+      if (next == '[') {
+        ungetTexChar(next);
+        getBracketParam();
+      } else {
+        ungetTexChar(next);
+      }
+      std::string title = getBraceParam();
+      *next_head = command + "{" + title + "}";
+      buffer.resize(command_at);
+      break;
+    } else if (matched == kEndDocument) {
+      // LaTeX reads nothing after \end{document}; neither does the splitter.
+      while (SourceDepth() > 1) PopSource();
+      for (char d; (d = getRawTexChar()) != 0 || StillSource();) {
+      }
+      break;
+    }
+    // \newcommand, \def and \renewcommand are left in the body for the conversion.
+  }
+  PopTrackLineNumber();
 }

@@ -38,5 +38,9 @@ std::string getTexUntil(const std::string& target, bool raw);
 int getDimension();
 void CmdIgnoreParameter(int code);
 
+// Reads the body ahead up to the next sectioning command: the text before it, the
+// command with its title (none at the end of the document) and the first label.
+void getSection(std::string* body, std::optional<std::string>* next_head, std::optional<std::string>* label);
+
 // Clears every source and the reader state (for tests).
 void ResetParser();
