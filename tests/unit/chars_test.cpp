@@ -6,11 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/main.h"
 #include "engine/commands.h"
 #include "test_env.h"
 #include "text/encode.h"
 
 namespace {
+
+// The RTF written so far; the writer keeps a buffer of its own in front of the stream.
+std::string Written(RtfCapture& env)
+{
+    FlushRtfOutput();
+    return env.Text();
+}
 
 // Runs handler on the input text inside a paragraph and returns the RTF it wrote.
 std::string Handle(void (*handler)(int), int code, const std::string& input)
@@ -23,7 +31,7 @@ std::string Handle(void (*handler)(int), int code, const std::string& input)
     PushEnvironment(DOCUMENT_MODE);
     PushSource(std::nullopt, input);
     handler(code);
-    std::string rtf = env.Text();
+    std::string rtf = Written(env);
     ResetEnvironments();
     return rtf;
 }
@@ -46,7 +54,7 @@ TEST(Accents, InsideAnOpenFieldOnlyTheTermIsWritten)
         PushSource(std::nullopt, std::string(c.input));
         g_processing_fields = 1;
         c.handler(0);
-        EXPECT_EQ(env.Text(), c.rtf) << c.input;
+        EXPECT_EQ(Written(env), c.rtf) << c.input;
     }
 }
 
@@ -72,7 +80,7 @@ TEST(Accents, TextInVerticalModeStartsAParagraphFirst)
         RtfCapture env;
         PushSource(std::nullopt, std::string("o"));
         handler(handler == CmdCyrillicChar ? 192 : 1);
-        std::string rtf = env.Text();
+        std::string rtf = Written(env);
         EXPECT_EQ(rtf.rfind("\\qj\\li0 \\fi300 ", 0), 0u) << rtf;
         EXPECT_EQ(GetTexMode(), MODE_HORIZONTAL);
     }
@@ -98,7 +106,7 @@ TEST(CyrillicLetters, CodesAndStrings)
     CmdCyrillicStrChar("E0");
     CmdCyrillicStrChar("E");
     CmdCyrillicStrChar("E0F");
-    EXPECT_EQ(env.Text(), "{\\f3\\'E0}");
+    EXPECT_EQ(Written(env), "{\\f3\\'E0}");
 }
 
 TEST(CharCommand, OctalForms)
@@ -118,7 +126,7 @@ TEST(CharCommand, NonOctalFormLeavesTheInput)
     RtfCapture env;
     PushSource(std::nullopt, std::string("65x"));
     CmdChar(0);
-    EXPECT_EQ(env.Text(), "");
+    EXPECT_EQ(Written(env), "");
     EXPECT_EQ(getTexChar(), '6');
 }
 
@@ -128,7 +136,7 @@ TEST(CharCommand, ABraceEndsTheNumberAndStays)
     g_TeX_mode = MODE_HORIZONTAL;
     PushSource(std::nullopt, std::string("'41}"));
     CmdChar(0);
-    EXPECT_EQ(env.Text(), "!");
+    EXPECT_EQ(Written(env), "!");
     EXPECT_EQ(getTexChar(), '}');
 }
 

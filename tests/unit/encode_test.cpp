@@ -419,6 +419,13 @@ TEST(Utf8Selection, InputencOptions)
 
 namespace {
 
+// The RTF written so far; the writer keeps a buffer of its own in front of the stream.
+std::string Written(RtfCapture& env)
+{
+    FlushRtfOutput();
+    return env.Text();
+}
+
 const char* const kEncodings[] = {
     "raw", "applemac", "cp437", "cp437de", "cp850", "cp852", "cp865", "decmulti", "cp1250", "cp1252",
     "latin1", "latin2", "latin3", "latin4", "latin5", "latin9", "next", "cp1251", "cp855",
@@ -433,7 +440,7 @@ std::string EightBit(const char* encoding, int byte)
     g_encoding = encoding;
     WriteEightBitChar(static_cast<char>(byte));
     FlushEightBitChar();
-    return env.Text();
+    return Written(env);
 }
 
 TEST(WriteEightBitChar, EveryByteOfEveryEncodingIsValidRtfOrNothing)
@@ -499,7 +506,7 @@ TEST(WriteEightBitChar, FieldSeparatorOfTheComposedAccents)
     g_encoding = "latin2";
     g_field_separator = ';';
     WriteEightBitChar(static_cast<char>(0xE6));
-    EXPECT_EQ(env.Text(), "{\\field{\\*\\fldinst  EQ \\\\O(c;\\\\S(\\'b4))}{\\fldrslt }}");
+    EXPECT_EQ(Written(env), "{\\field{\\*\\fldinst  EQ \\\\O(c;\\\\S(\\'b4))}{\\fldrslt }}");
 }
 
 TEST(WriteEightBitChar, Utf8SequencesSpanWrites)
@@ -511,7 +518,7 @@ TEST(WriteEightBitChar, Utf8SequencesSpanWrites)
     // ASCII shows its bytes before that ASCII text.
     for (const char* piece : {"\xC3", "\xA9", "-", "\xD0", "\x96", "\xE2", "\x82", "A", "\xF0\x9F\x98\x80"})
         fprintRTF("%s", piece);
-    EXPECT_EQ(env.Text(), "\\'E9-\\u1046?\\u-3?\\u-3?A\\u-10179?\\u-8704?");
+    EXPECT_EQ(Written(env), "\\'E9-\\u1046?\\u-3?\\u-3?A\\u-10179?\\u-8704?");
 }
 
 TEST(Utf8Selection, InputencAcceptsUtf8AndKeepsUnknownNames)
