@@ -343,6 +343,9 @@ void WriteRtfByte(char c) {
   if (u >= 128 || c == '{' || c == '}' || c == '\\') {
     EmitRtf(&c, 1);
   } else if (fRtf) {
+    // A UTF-8 character cut short must be reported before the text that cut it.
+    FlushEightBitChar();
+    if (!fRtf) return;
     OutC(fRtf, c);
     rtf_escape = false;
   }
