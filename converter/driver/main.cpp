@@ -469,10 +469,11 @@ void ConvertWholeDocument() {
   PushEnvironment(PREAMBLE_MODE);
   SetTexMode(MODE_VERTICAL);
   ConvertLatexPreamble();
-  // Text the preamble wrote to standard error must not leave the body inside a
-  // paragraph that was never opened in the RTF.
-  g_TeX_mode = MODE_VERTICAL;
   WriteRtfHeader();
+  // Text the preamble wrote to standard error, and the header and footer texts
+  // (which end with their own paragraph mark), must not leave the body inside a
+  // paragraph that was never opened in it.
+  g_TeX_mode = MODE_VERTICAL;
   ConvertString("\\begin{document}");
   g_processing_preamble = false;
 

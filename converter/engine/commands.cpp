@@ -14,6 +14,7 @@
 #include "engine/ignore.h"
 #include "input/parser.h"
 #include "math/equation.h"
+#include "refs/xref.h"
 #include "text/chars.h"
 #include "text/fonts.h"
 #include "text/funct1.h"
@@ -49,6 +50,8 @@ const CommandArray PreambleCommands[] = {
     {"addtocounter", CmdCounter, 3},
     {"include", CmdInclude, 0},
     {"input", CmdInclude, 0},
+    {"htmladdnormallink", CmdHtml, 8},
+    {"htmlref", CmdHtml, 9},
     {"hoffset", CmdSetTexLength, 1},
     {"voffset", CmdSetTexLength, 2},
     {"parindent", CmdSetTexLength, 3},
@@ -221,6 +224,15 @@ const CommandArray commands[] = {
 
     {"textsuperscript", CmdSuperscript, 0},
     {"nonumber", CmdNonumber, 15},
+
+    {"label", CmdLabel, 1},
+    {"ref", CmdLabel, 3},
+    {"pageref", CmdLabel, 7},
+    {"cite", CmdLabel, 5},
+    {"index", CmdIndex, 0},
+    {"printindex", CmdPrintIndex, 0},
+    {"htmladdnormallink", CmdHtml, 8},
+    {"htmlref", CmdHtml, 9},
 
     {"include", CmdIgnoreParameter, 1},
     {"input", CmdIgnoreParameter, 1},

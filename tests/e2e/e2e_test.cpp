@@ -94,6 +94,17 @@ std::vector<Case> LoadCases() {
   return cases;
 }
 
+// The part of an RTF worth showing in a failure: the body after the header when
+// the needle is not itself in the header.
+std::string Shown(const std::string& rtf, const std::string& needle) {
+  size_t body = rtf.find("\\ftnbj\n");
+  if (body == std::string::npos || needle.find("\\rtf1") != std::string::npos ||
+      needle.find("\\fonttbl") != std::string::npos || needle.find("stylesheet") != std::string::npos ||
+      needle.find("\\paperw") != std::string::npos)
+    return rtf;
+  return "[header omitted]" + rtf.substr(body + 7);
+}
+
 void ExpectInOrder(const std::string& haystack, const std::vector<std::string>& needles, const char* what) {
   size_t pos = 0;
   for (const std::string& n : needles) {
@@ -102,7 +113,7 @@ void ExpectInOrder(const std::string& haystack, const std::vector<std::string>& 
       bool anywhere = haystack.find(n) != std::string::npos;
       ADD_FAILURE() << what << " lacks " << (anywhere ? "(in this order) " : "") << "<" << n << ">\n--- " << what
                     << " ---\n"
-                    << haystack;
+                    << Shown(haystack, n);
       return;
     }
     pos = at + n.size();
@@ -146,7 +157,8 @@ TEST_P(E2E, Converts) {
   }
   ExpectInOrder(rtf, c.rtf, "RTF");
   ExpectInOrder(r.err, c.err, "stderr");
-  for (const std::string& n : c.rtf_not) EXPECT_EQ(rtf.find(n), std::string::npos) << "RTF holds <" << n << ">\n" << rtf;
+  for (const std::string& n : c.rtf_not)
+    EXPECT_EQ(rtf.find(n), std::string::npos) << "RTF holds <" << n << ">\n" << Shown(rtf, n);
   for (const std::string& n : c.err_not)
     EXPECT_EQ(r.err.find(n), std::string::npos) << "stderr holds <" << n << ">\n" << r.err;
   if (!HasFailure()) RemoveTree(dir);
