@@ -10,17 +10,20 @@
 
 namespace {
 
+// The 8-bit documents name their encoding with inputenc; the UTF-8 one names
+// none and is recognised.
 struct Document {
     const char* file;     // in tests/fixtures/enc
     const char* charset;  // as iconv names it
-    const char* option;   // -C argument, or empty to let the converter decide
 };
 
 const Document kDocuments[] = {
-    {"latin1", "ISO-8859-1", "latin1"},
-    {"koi8r", "KOI8-R", "koi8-r"},
-    {"utf8", "UTF-8", ""},
+    {"latin1", "ISO-8859-1"},
+    {"koi8r", "KOI8-R"},
+    {"utf8", "UTF-8"},
 };
+
+void PrintTo(const Document& d, std::ostream* os) { *os << d.file; }
 
 std::string ToUtf8(const std::string& text, const char* charset)
 {
@@ -77,13 +80,7 @@ TEST_P(LibreOfficeText, ShowsTheDocumentsCharacters)
     ASSERT_FALSE(tex.empty());
     WriteFile(dir + "/" + name, tex);
 
-    std::vector<std::string> argv = {PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/enc/cfg"};
-    if (*doc.option) {
-        argv.push_back("-C");
-        argv.push_back(doc.option);
-    }
-    argv.push_back(name);
-    RunResult r = RunProgram(argv, "", 60, dir);
+    RunResult r = RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/enc/cfg", name}, "", 60, dir);
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
     std::string rtf = ReadFile(dir + "/" + doc.file + ".rtf");
     ASSERT_FALSE(rtf.empty());
