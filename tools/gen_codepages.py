@@ -373,7 +373,9 @@ def main():
     for name, _, _ in CYRILLIC:
         h.append("extern const char %s_2_cp1251[128][3];" % name)
     h.append("")
-    h.append("extern const LatinCodePage kLatinCodePages[%d];" % len(LATIN))
+    for name, _, _ in LATIN:
+        h.append("extern const LatinCodePage %s_codepage;" % name)
+    h.append("extern const LatinCodePage* const kLatinCodePages[%d];" % len(LATIN))
     h.append("extern const CyrillicCodePage kCyrillicCodePages[%d];" % len(CYRILLIC))
     h.append("")
     h.append("// Unicode code points of the Windows-1252 bytes 0x80 to 0x9F (0 where unassigned).")
@@ -389,13 +391,18 @@ def main():
             c.append("static const EightBitExtraRow %s_extra[] = {\n%s\n};\n" % (name, rows))
     for name, _, _ in CYRILLIC:
         c.append("const char %s_2_cp1251[128][3] = {\n%s\n};\n" % (name, hex_rows(cyr[name])))
-    c.append("const LatinCodePage kLatinCodePages[%d] = {" % len(LATIN))
     for name, _, _ in LATIN:
         if any(latin[name][2]):
-            c.append('    {"%s", %s_2_ansi, %s_2_sym, %s_extra, sizeof %s_extra / sizeof %s_extra[0]},'
-                     % (name, name, name, name, name, name))
+            c.append('const LatinCodePage %s_codepage = {"%s", %s_2_ansi, %s_2_sym, %s_extra,\n'
+                     '                                   sizeof %s_extra / sizeof %s_extra[0]};'
+                     % (name, name, name, name, name, name, name))
         else:
-            c.append('    {"%s", %s_2_ansi, %s_2_sym, nullptr, 0},' % (name, name, name))
+            c.append('const LatinCodePage %s_codepage = {"%s", %s_2_ansi, %s_2_sym, nullptr, 0};'
+                     % (name, name, name, name))
+    c.append("")
+    c.append("const LatinCodePage* const kLatinCodePages[%d] = {" % len(LATIN))
+    for name, _, _ in LATIN:
+        c.append("    &%s_codepage," % name)
     c.append("};\n")
     c.append("const CyrillicCodePage kCyrillicCodePages[%d] = {" % len(CYRILLIC))
     for name, _, _ in CYRILLIC:

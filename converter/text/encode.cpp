@@ -17,8 +17,6 @@ namespace {
 Utf8Decoder utf8_state;
 int utf8_warned_line = -1;
 
-const LatinCodePage& Latin(int n) { return kLatinCodePages[n]; }
-
 void WriteExtra(const EightBitExtraRow& x)
 {
     switch (x.kind) {
@@ -120,22 +118,22 @@ void WriteEightBitChar(char cThis)
     }
 }
 
-void applemac_enc(int index) { LatinEnc(Latin(0), index); }
-void cp437_enc(int index) { LatinEnc(Latin(1), index); }
-void cp437de_enc(int index) { LatinEnc(Latin(2), index); }
-void cp850_enc(int index) { LatinEnc(Latin(3), index); }
-void cp852_enc(int index) { LatinEnc(Latin(4), index); }
-void cp865_enc(int index) { LatinEnc(Latin(5), index); }
-void decmulti_enc(int index) { LatinEnc(Latin(6), index); }
-void cp1250_enc(int index) { LatinEnc(Latin(7), index); }
-void cp1252_enc(int index) { LatinEnc(Latin(8), index); }
-void latin1_enc(int index) { LatinEnc(Latin(9), index); }
-void latin2_enc(int index) { LatinEnc(Latin(10), index); }
-void latin3_enc(int index) { LatinEnc(Latin(11), index); }
-void latin4_enc(int index) { LatinEnc(Latin(12), index); }
-void latin5_enc(int index) { LatinEnc(Latin(13), index); }
-void latin9_enc(int index) { LatinEnc(Latin(14), index); }
-void next_enc(int index) { LatinEnc(Latin(15), index); }
+void applemac_enc(int index) { LatinEnc(applemac_codepage, index); }
+void cp437_enc(int index) { LatinEnc(cp437_codepage, index); }
+void cp437de_enc(int index) { LatinEnc(cp437de_codepage, index); }
+void cp850_enc(int index) { LatinEnc(cp850_codepage, index); }
+void cp852_enc(int index) { LatinEnc(cp852_codepage, index); }
+void cp865_enc(int index) { LatinEnc(cp865_codepage, index); }
+void decmulti_enc(int index) { LatinEnc(decmulti_codepage, index); }
+void cp1250_enc(int index) { LatinEnc(cp1250_codepage, index); }
+void cp1252_enc(int index) { LatinEnc(cp1252_codepage, index); }
+void latin1_enc(int index) { LatinEnc(latin1_codepage, index); }
+void latin2_enc(int index) { LatinEnc(latin2_codepage, index); }
+void latin3_enc(int index) { LatinEnc(latin3_codepage, index); }
+void latin4_enc(int index) { LatinEnc(latin4_codepage, index); }
+void latin5_enc(int index) { LatinEnc(latin5_codepage, index); }
+void latin9_enc(int index) { LatinEnc(latin9_codepage, index); }
+void next_enc(int index) { LatinEnc(next_codepage, index); }
 
 void cp1251_enc(int index) { CyrillicEnc(cp1251_2_cp1251, index); }
 void cp855_enc(int index) { CyrillicEnc(cp855_2_cp1251, index); }

@@ -913,23 +913,51 @@ const char macukr_2_cp1251[128][3] = {
     "F8", "F9", "FA", "FB", "FC", "FD", "FE", "A4",
 };
 
-const LatinCodePage kLatinCodePages[16] = {
-    {"applemac", applemac_2_ansi, applemac_2_sym, applemac_extra, sizeof applemac_extra / sizeof applemac_extra[0]},
-    {"cp437", cp437_2_ansi, cp437_2_sym, cp437_extra, sizeof cp437_extra / sizeof cp437_extra[0]},
-    {"cp437de", cp437de_2_ansi, cp437de_2_sym, cp437de_extra, sizeof cp437de_extra / sizeof cp437de_extra[0]},
-    {"cp850", cp850_2_ansi, cp850_2_sym, cp850_extra, sizeof cp850_extra / sizeof cp850_extra[0]},
-    {"cp852", cp852_2_ansi, cp852_2_sym, cp852_extra, sizeof cp852_extra / sizeof cp852_extra[0]},
-    {"cp865", cp865_2_ansi, cp865_2_sym, nullptr, 0},
-    {"decmulti", decmulti_2_ansi, decmulti_2_sym, nullptr, 0},
-    {"cp1250", cp1250_2_ansi, cp1250_2_sym, cp1250_extra, sizeof cp1250_extra / sizeof cp1250_extra[0]},
-    {"cp1252", cp1252_2_ansi, cp1252_2_sym, nullptr, 0},
-    {"latin1", latin1_2_ansi, latin1_2_sym, nullptr, 0},
-    {"latin2", latin2_2_ansi, latin2_2_sym, latin2_extra, sizeof latin2_extra / sizeof latin2_extra[0]},
-    {"latin3", latin3_2_ansi, latin3_2_sym, latin3_extra, sizeof latin3_extra / sizeof latin3_extra[0]},
-    {"latin4", latin4_2_ansi, latin4_2_sym, latin4_extra, sizeof latin4_extra / sizeof latin4_extra[0]},
-    {"latin5", latin5_2_ansi, latin5_2_sym, latin5_extra, sizeof latin5_extra / sizeof latin5_extra[0]},
-    {"latin9", latin9_2_ansi, latin9_2_sym, nullptr, 0},
-    {"next", next_2_ansi, next_2_sym, next_extra, sizeof next_extra / sizeof next_extra[0]},
+const LatinCodePage applemac_codepage = {"applemac", applemac_2_ansi, applemac_2_sym, applemac_extra,
+                                   sizeof applemac_extra / sizeof applemac_extra[0]};
+const LatinCodePage cp437_codepage = {"cp437", cp437_2_ansi, cp437_2_sym, cp437_extra,
+                                   sizeof cp437_extra / sizeof cp437_extra[0]};
+const LatinCodePage cp437de_codepage = {"cp437de", cp437de_2_ansi, cp437de_2_sym, cp437de_extra,
+                                   sizeof cp437de_extra / sizeof cp437de_extra[0]};
+const LatinCodePage cp850_codepage = {"cp850", cp850_2_ansi, cp850_2_sym, cp850_extra,
+                                   sizeof cp850_extra / sizeof cp850_extra[0]};
+const LatinCodePage cp852_codepage = {"cp852", cp852_2_ansi, cp852_2_sym, cp852_extra,
+                                   sizeof cp852_extra / sizeof cp852_extra[0]};
+const LatinCodePage cp865_codepage = {"cp865", cp865_2_ansi, cp865_2_sym, nullptr, 0};
+const LatinCodePage decmulti_codepage = {"decmulti", decmulti_2_ansi, decmulti_2_sym, nullptr, 0};
+const LatinCodePage cp1250_codepage = {"cp1250", cp1250_2_ansi, cp1250_2_sym, cp1250_extra,
+                                   sizeof cp1250_extra / sizeof cp1250_extra[0]};
+const LatinCodePage cp1252_codepage = {"cp1252", cp1252_2_ansi, cp1252_2_sym, nullptr, 0};
+const LatinCodePage latin1_codepage = {"latin1", latin1_2_ansi, latin1_2_sym, nullptr, 0};
+const LatinCodePage latin2_codepage = {"latin2", latin2_2_ansi, latin2_2_sym, latin2_extra,
+                                   sizeof latin2_extra / sizeof latin2_extra[0]};
+const LatinCodePage latin3_codepage = {"latin3", latin3_2_ansi, latin3_2_sym, latin3_extra,
+                                   sizeof latin3_extra / sizeof latin3_extra[0]};
+const LatinCodePage latin4_codepage = {"latin4", latin4_2_ansi, latin4_2_sym, latin4_extra,
+                                   sizeof latin4_extra / sizeof latin4_extra[0]};
+const LatinCodePage latin5_codepage = {"latin5", latin5_2_ansi, latin5_2_sym, latin5_extra,
+                                   sizeof latin5_extra / sizeof latin5_extra[0]};
+const LatinCodePage latin9_codepage = {"latin9", latin9_2_ansi, latin9_2_sym, nullptr, 0};
+const LatinCodePage next_codepage = {"next", next_2_ansi, next_2_sym, next_extra,
+                                   sizeof next_extra / sizeof next_extra[0]};
+
+const LatinCodePage* const kLatinCodePages[16] = {
+    &applemac_codepage,
+    &cp437_codepage,
+    &cp437de_codepage,
+    &cp850_codepage,
+    &cp852_codepage,
+    &cp865_codepage,
+    &decmulti_codepage,
+    &cp1250_codepage,
+    &cp1252_codepage,
+    &latin1_codepage,
+    &latin2_codepage,
+    &latin3_codepage,
+    &latin4_codepage,
+    &latin5_codepage,
+    &latin9_codepage,
+    &next_codepage,
 };
 
 const CyrillicCodePage kCyrillicCodePages[7] = {

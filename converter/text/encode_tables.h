@@ -73,7 +73,23 @@ extern const char koi8u_2_cp1251[128][3];
 extern const char maccyr_2_cp1251[128][3];
 extern const char macukr_2_cp1251[128][3];
 
-extern const LatinCodePage kLatinCodePages[16];
+extern const LatinCodePage applemac_codepage;
+extern const LatinCodePage cp437_codepage;
+extern const LatinCodePage cp437de_codepage;
+extern const LatinCodePage cp850_codepage;
+extern const LatinCodePage cp852_codepage;
+extern const LatinCodePage cp865_codepage;
+extern const LatinCodePage decmulti_codepage;
+extern const LatinCodePage cp1250_codepage;
+extern const LatinCodePage cp1252_codepage;
+extern const LatinCodePage latin1_codepage;
+extern const LatinCodePage latin2_codepage;
+extern const LatinCodePage latin3_codepage;
+extern const LatinCodePage latin4_codepage;
+extern const LatinCodePage latin5_codepage;
+extern const LatinCodePage latin9_codepage;
+extern const LatinCodePage next_codepage;
+extern const LatinCodePage* const kLatinCodePages[16];
 extern const CyrillicCodePage kCyrillicCodePages[7];
 
 // Unicode code points of the Windows-1252 bytes 0x80 to 0x9F (0 where unassigned).

@@ -63,9 +63,9 @@ std::string Hex(int v)
 
 const LatinCodePage* FindLatin(const std::string& name)
 {
-    for (const LatinCodePage& cp : kLatinCodePages)
-        if (name == cp.name)
-            return &cp;
+    for (const LatinCodePage* cp : kLatinCodePages)
+        if (name == cp->name)
+            return cp;
     return nullptr;
 }
 
@@ -125,7 +125,8 @@ const std::map<std::string, std::map<int, int>> kSymbolRows = {
 
 TEST(CodePageTables, LatinAnsiEntriesFollowIconv)
 {
-    for (const LatinCodePage& cp : kLatinCodePages) {
+    for (const LatinCodePage* page : kLatinCodePages) {
+        const LatinCodePage& cp = *page;
         auto it = kIconvName.find(cp.name);
         if (it == kIconvName.end())
             continue;  // no glibc converter: checked on its own below
@@ -148,7 +149,8 @@ TEST(CodePageTables, LatinAnsiEntriesFollowIconv)
 
 TEST(CodePageTables, SymbolEntriesAreExactlyTheListedOnes)
 {
-    for (const LatinCodePage& cp : kLatinCodePages) {
+    for (const LatinCodePage* page : kLatinCodePages) {
+        const LatinCodePage& cp = *page;
         std::string name = cp.name;
         auto rows = kSymbolRows.find(name == "cp865" ? "cp437" : name == "cp437de" ? "cp437" : name);
         for (int b = 0x80; b <= 0xFF; b++) {
