@@ -13,7 +13,7 @@ NeXTSTEP set (glibc has none).  On top of that come the converter's own rules:
   * letters that Windows-1252 lacks but that are an ASCII letter with an
     accent the converter can draw are composed from base and accent.
 
-Run it from the repository root:  python3 tools/gen_codepages.py
+Run:  python3 tools/gen_codepages.py   (needs glibc's iconv modules and perl)
 """
 
 import ctypes
@@ -23,7 +23,8 @@ import subprocess
 import sys
 import unicodedata
 
-# Latin code pages, in the order the converter tries them.
+# Latin code pages: the encoding name, where its definition comes from, and the
+# name it has there.
 LATIN = [
     ("applemac", "iconv", "MACINTOSH"),
     ("cp437", "iconv", "IBM437"),
@@ -43,6 +44,7 @@ LATIN = [
     ("next", "perl", "nextstep"),
 ]
 
+# Cyrillic code pages, written through Windows-1251.
 CYRILLIC = [
     ("cp1251", "iconv", "CP1251"),
     ("cp855", "iconv", "IBM855"),

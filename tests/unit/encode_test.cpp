@@ -458,7 +458,7 @@ TEST(WriteEightBitChar, EveryByteOfEveryEncodingIsValidRtfOrNothing)
     }
 }
 
-TEST(WriteEightBitChar, DesignatedForms)
+TEST(WriteEightBitChar, FormsOfSelectedBytes)
 {
     struct {
         const char* encoding;
