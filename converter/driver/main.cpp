@@ -213,17 +213,16 @@ void EmitRtf(const char* text, size_t n) {
       continue;
     }
     OutC(out, static_cast<char>(c));
-    if (out != stderr) {
-      if (c == '\\') {
-        rtf_escape = !rtf_escape;
-      } else {
-        if (!rtf_escape) rtf_group_depth += c == '{' ? 1 : -1;
-        rtf_escape = false;
-      }
-    }
+    // An escaped brace is text, not a group, and the second backslash of "\\\\" starts
+    // no control word; neither touches the font state.
+    bool escaped = rtf_escape;
+    rtf_escape = c == '\\' && !escaped;
+    if (escaped) continue;
     if (c == '{') {
+      if (out != stderr) rtf_group_depth++;
       PushFontSettings();
     } else if (c == '}') {
+      if (out != stderr) rtf_group_depth--;
       PopFontSettings();
     } else {
       MonitorFontChanges(std::string_view(text + i, n - i));

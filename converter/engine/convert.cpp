@@ -74,6 +74,7 @@ void Convert() {
     char c = getTexChar();
     if (c == 0) {
       RecursionLevel--;
+      DropLevelsAbove(RecursionLevel);
       if (g_verbosity_level >= 5) diagnostics(5, "Exiting Convert via exhaustion ret = %d", ret);
       return;
     }
@@ -95,6 +96,7 @@ void Convert() {
           diagnostics(5, "Exiting Convert via TranslateCommand ret = %d level = %d", ret, RecursionLevel);
           ret--;
           RecursionLevel--;
+          DropLevelsAbove(RecursionLevel);
           return;
         }
         break;
@@ -111,6 +113,7 @@ void Convert() {
           diagnostics(5, "Exiting Convert via '}' ret = %d level = %d", ret, RecursionLevel);
           ret--;
           RecursionLevel--;
+          DropLevelsAbove(RecursionLevel);
           return;
         }
         break;
