@@ -205,6 +205,12 @@ void EmitRtf(const char* text, size_t n) {
   for (size_t i = 0; i < n; i++) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (!kRtfSpecial.special[c]) continue;
+    // A UTF-8 character cut short must be reported before the text that cut it.
+    if (i > run || c < 128) {
+      FlushEightBitChar();
+      out = fRtf;
+      if (!out) return;
+    }
     if (i > run) {
       Out(out, text + run, i - run);
       rtf_escape = false;
@@ -234,6 +240,9 @@ void EmitRtf(const char* text, size_t n) {
     }
   }
   if (n > run) {
+    FlushEightBitChar();
+    out = fRtf;
+    if (!out) return;
     Out(out, text + run, n - run);
     rtf_escape = false;
   }
@@ -344,6 +353,9 @@ void WriteRtfByte(char c) {
   if (u >= 128 || c == '{' || c == '}' || c == '\\') {
     EmitRtf(&c, 1);
   } else if (fRtf) {
+    // A UTF-8 character cut short must be reported before the text that cut it.
+    FlushEightBitChar();
+    if (!fRtf) return;
     OutC(fRtf, c);
     rtf_escape = false;
   }
@@ -501,12 +513,21 @@ namespace {
 
 bool ReadIntArg(const char* s, int* out) { return sscanf(s, "%d", out) == 1; }
 
+// LaTeX reads UTF-8 unless told otherwise, so a document file that is well-formed
+// UTF-8 is read as such; the preamble can still select another encoding.
+// A document that names no encoding is read as UTF-8 when its text is well-formed
+// UTF-8, as LaTeX itself reads it; standard input is looked at the same way.
+void DetectUtf8Input() {
+  if (DetectUtf8(std::string(CurrentSourceText()))) g_encoding = "utf8";
+}
+
 }  // namespace
 
 int papyrine_main(int argc, char** argv) {
   SetEndianness();
   progname = argc > 0 && argv[0] ? argv[0] : "papyrine";
   std::optional<std::string> language;
+  bool encoding_given = false;  // -C or -l: no UTF-8 detection
 
   int c;
   optind = 1;
@@ -514,8 +535,14 @@ int papyrine_main(int argc, char** argv) {
     switch (c) {
       case 'a': g_aux_name = optarg; break;
       case 'b': g_bbl_name = optarg; break;
-      case 'C': setPackageInputenc(optarg); break;
-      case 'l': setPackageInputenc("latin1"); break;
+      case 'C':
+        setPackageInputenc(optarg);
+        encoding_given = true;
+        break;
+      case 'l':
+        setPackageInputenc("latin1");
+        encoding_given = true;
+        break;
       case 'd':
         g_verbosity_level = optarg[0] - '0';
         if (g_verbosity_level < 0 || g_verbosity_level > 7) {
@@ -620,6 +647,7 @@ int papyrine_main(int argc, char** argv) {
     fprintf(stdout, "\n");
     return 1;
   }
+  if (!encoding_given) DetectUtf8Input();
   OpenRtfFile(g_rtf_name, &fRtf);
   InitializeStack();
   InitializeLatexLengths();

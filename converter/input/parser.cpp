@@ -81,6 +81,8 @@ void ResetParser() {
 
 int SourceDepth() { return g_parser_depth + 1; }
 
+std::string_view CurrentSourceText() { return g_top ? std::string_view(g_top->text) : std::string_view(); }
+
 int PushSource(const std::optional<std::string>& filename, const std::optional<std::string_view>& string) {
   if (g_parser_depth >= 0) g_parser_stack[g_parser_depth].file_line = g_parser_line;
 

@@ -11,6 +11,8 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
 void PopSource();
 bool StillSource();
 int SourceDepth();  // number of open sources
+// The whole text of the top source (a file is read whole when it is pushed).
+std::string_view CurrentSourceText();
 
 char getRawTexChar();
 // Takes from a string source the run of characters that plain[] marks as needing no

@@ -231,6 +231,7 @@ void setPackageInputenc(const std::string& option) {
     g_encoding = "cp1252";
     return;
   }
+  if (SelectUtf8Encoding(option)) return;
   for (const char* k : known) {
     if (option == k) {
       g_encoding = option;
