@@ -316,17 +316,25 @@ void diagnostics(int level, const char* format, ...) {
   }
 }
 
+void (*g_fatal_exit_hook)(int status) = nullptr;
+
+namespace {
+bool closing_for_exit = false;
+}
+
+void ResetDriver() { closing_for_exit = false; }
+
 void CloseRtfAndExit(int status) {
   // An error raised while closing must not close again.
-  static bool closing = false;
-  if (closing) exit(status);
-  closing = true;
+  if (closing_for_exit) exit(status);
+  closing_for_exit = true;
   fflush(stderr);
   if (hidden_rtf) {
     fRtf = hidden_rtf;
     hidden_rtf = nullptr;
   }
   if (fRtf) CloseRtf(&fRtf);
+  if (g_fatal_exit_hook) g_fatal_exit_hook(status);
   exit(status);
 }
 

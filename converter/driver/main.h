@@ -30,6 +30,10 @@ void WriteRtfByte(char c);
 
 // Closes the RTF output with its braces and ends the program.
 [[noreturn]] void CloseRtfAndExit(int status);
+// Called instead of exit() when set (the fuzzing harness leaves the run this way);
+// it must not return.
+extern void (*g_fatal_exit_hook)(int status);
+void ResetDriver();  // for the fuzzing harness
 
 void OpenRtfFile(const std::optional<std::string>& filename, FILE** f);
 void CloseRtf(FILE** f);

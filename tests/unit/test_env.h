@@ -9,6 +9,7 @@
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
+#include "driver/main.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "input/stack.h"
@@ -37,6 +38,7 @@ struct RtfCapture {
     ResetParser();
   }
   std::string Text() {
+    FlushRtfOutput();
     fflush(fRtf);
     return std::string(data, size);
   }
