@@ -1,0 +1,21 @@
+#pragma once
+// String helpers, label names, opening files beside the document, the temporary
+// directory and the scale of embedded bitmaps.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+std::optional<std::string> strdup_together(const std::optional<std::string>& s, const std::optional<std::string>& t);
+std::optional<std::string> strdup_noblanks(const std::optional<std::string>& s);
+std::optional<std::string> strdup_nobadchars(const std::optional<std::string>& text);
+std::optional<std::string> strdup_noendblanks(const std::optional<std::string>& s);
+std::optional<std::string> ExtractLabelTag(const std::string& text);
+
+// Opens path relative to the document's directory; warns and gives null on failure.
+FILE* my_fopen(const std::string& path, const char* mode);
+
+std::string getTmpPath();
+double getUserPngScale();
+double setUserPngScale(double sc);
+void ResetUserPngScale();  // for tests

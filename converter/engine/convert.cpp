@@ -1,0 +1,533 @@
+// The conversion loop: characters become RTF under the current TeX mode, a backslash
+// hands over to the command reader, braces open and close groups.
+
+#include "engine/convert.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "driver/globals.h"
+#include "driver/main.h"
+#include "engine/commands.h"
+#include "engine/direct.h"
+#include "engine/ignore.h"
+#include "input/parser.h"
+#include "input/stack.h"
+#include "math/equation.h"
+#include "text/chars.h"
+#include "text/funct1.h"
+#include "text/tables.h"
+
+int g_TeX_mode = MODE_VERTICAL;
+int ret = 0;
+
+namespace {
+
+const char TexModeName[6][25] = {"vertical", "internal vertical", "horizontal",
+                                 "restricted horizontal", "math", "displaymath"};
+
+bool IsMath(int mode) { return mode == MODE_MATH || mode == MODE_DISPLAYMATH; }
+
+void Horizontal() { SetTexMode(MODE_HORIZONTAL); }
+void HorizontalIfVertical() {
+  if (GetTexMode() == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
+}
+
+// Writes n copies of an RTF text.
+void Repeat(const char* text, int n) {
+  for (int i = 0; i < n; i++) fprintRTF("%s", text);
+}
+
+void WriteChar(char c) {
+  char s[2] = {c, 0};
+  WriteRtfText(s, 1);
+}
+
+// Re-opens the brace level around a tab field of a tabbing line.
+void ReopenBraceLevel() {
+  PopBrace();
+  PushBrace();
+}
+
+}  // namespace
+
+void ResetConvert() {
+  g_TeX_mode = MODE_VERTICAL;
+  ret = 0;
+}
+
+void SetTexMode(int mode) {
+  if (mode == g_TeX_mode) return;
+  if (mode >= 0 && mode <= 5) diagnostics(4, "TeX mode now %s", TexModeName[mode]);
+  if (g_TeX_mode == MODE_VERTICAL && mode == MODE_HORIZONTAL) {
+    g_TeX_mode = mode;
+    CmdStartParagraph(0);
+  }
+  g_TeX_mode = mode;
+}
+
+int GetTexMode() { return g_TeX_mode; }
+
+void Convert() {
+  diagnostics(3, "Entering Convert ret = %d", ret);
+  RecursionLevel++;
+  PushLevels();
+  char cLast = 0;
+  for (;;) {
+    char c = getTexChar();
+    if (c == 0) {
+      RecursionLevel--;
+      diagnostics(5, "Exiting Convert via exhaustion ret = %d", ret);
+      return;
+    }
+    int mode = GetTexMode();
+    if (g_verbosity_level >= 5) {
+      if (c == '\n')
+        diagnostics(5, "Current character is '\\n' mode = %d ret = %d level = %d", mode, ret, RecursionLevel);
+      else
+        diagnostics(5, "Current character is '%c' mode = %d ret = %d level = %d", c, mode, ret, RecursionLevel);
+    }
+    bool math = IsMath(mode);
+    char next;
+    switch (c) {
+      case '\\':
+        PushLevels();
+        TranslateCommand();
+        CleanStack();
+        if (ret > 0) {
+          diagnostics(5, "Exiting Convert via TranslateCommand ret = %d level = %d", ret, RecursionLevel);
+          ret--;
+          RecursionLevel--;
+          return;
+        }
+        break;
+      case '{':
+        CleanStack();
+        PushBrace();
+        fprintRTF("{");
+        break;
+      case '}':
+        CleanStack();
+        ret = RecursionLevel - PopBrace();
+        fprintRTF("}");
+        if (ret > 0) {
+          diagnostics(5, "Exiting Convert via '}' ret = %d level = %d", ret, RecursionLevel);
+          ret--;
+          RecursionLevel--;
+          return;
+        }
+        break;
+      case ' ':
+        if (math || mode == MODE_VERTICAL) continue;  // cLast keeps its value
+        if (cLast != ' ' && cLast != '\n') fprintRTF(mode == MODE_RESTRICTED_HORIZONTAL ? "\\~" : " ");
+        break;
+      case '\n':
+        if (math) {
+          ungetTexChar(getNonBlank());
+          break;
+        }
+        next = getNonSpace();
+        if (next == '\n') {
+          CmdEndParagraph(0);
+          ungetTexChar(getNonBlank());
+        } else {
+          ungetTexChar(next);
+          if (mode != MODE_VERTICAL && cLast != ' ') fprintRTF(" ");
+        }
+        break;
+      case '\t':
+        diagnostics(1, "This should not happen, ignoring \\t");
+        c = ' ';
+        break;
+      case '\r':
+        diagnostics(1, "This should not happen, ignoring \\r");
+        c = ' ';
+        break;
+      case '%':
+        diagnostics(1, "This should not happen, ignoring %%");
+        c = ' ';
+        break;
+      case '~':
+        fprintRTF("\\~");
+        break;
+      case '^':
+        CmdSuperscript(0);
+        break;
+      case '_':
+        CmdSubscript(0);
+        break;
+      case '$':
+        next = getTexChar();
+        diagnostics(5, "Processing $, next char <%c>", next);
+        if (mode == MODE_MATH) {
+          ungetTexChar(next);
+          CmdEquation(2 | ON);
+        } else if (next == '$') {
+          CmdEquation(14 | ON);
+        } else {
+          ungetTexChar(next);
+          CmdEquation(2 | ON);
+        }
+        break;
+      case '&':
+        if (g_processing_arrays) {
+          WriteChar(g_field_separator);
+        } else if (math) {
+          fprintRTF("\\tab ");
+          g_equation_column++;
+        } else if (g_processing_tabular) {
+          actCol++;
+          fprintRTF("\\cell\\pard\\intbl\\q%c ", ColumnAlignment(actCol));
+        } else {
+          fprintRTF("&");
+        }
+        break;
+      case '(':
+      case ')':
+        if (g_processing_fields)
+          fprintRTF(c == '(' ? "\\\\(" : "\\\\)");
+        else
+          WriteChar(c);
+        break;
+      case ',':
+      case ';':
+        if (g_field_separator == c && g_processing_fields)
+          fprintRTF(c == ',' ? "\\\\," : "\\\\;");
+        else
+          WriteChar(c);
+        break;
+      case '-':
+        if (math) {
+          fprintRTF("-");
+        } else {
+          Horizontal();
+          int n = 1 + getSameChar('-');
+          if (n == 1)
+            fprintRTF("-");
+          else if (n == 2)
+            fprintRTF("\\endash ");
+          else if (n == 3)
+            fprintRTF("\\emdash ");
+          else
+            Repeat("-", n);
+        }
+        break;
+      case '\'':
+        if (math) {
+          fprintRTF("'");
+        } else {
+          Horizontal();
+          int n = 1 + getSameChar('\'');
+          if (n == 2)
+            fprintRTF("\\rdblquote ");
+          else
+            Repeat("\\rquote ", n);
+        }
+        break;
+      case '`': {
+        Horizontal();
+        int n = 1 + getSameChar('`');
+        if (n == 2)
+          fprintRTF("\\ldblquote ");
+        else
+          Repeat("\\lquote ", n);
+        break;
+      }
+      case '"':
+        Horizontal();
+        if (GermanMode)
+          TranslateGerman();
+        else
+          fprintRTF("\"");
+        break;
+      case '.':
+        if (math) {
+          fprintRTF(".");
+        } else {
+          Horizontal();
+          fprintRTF(".");
+          next = getTexChar();
+          if (next == ' ' && cLast >= 'a' && cLast <= 'z') fprintRTF(" ");
+          ungetTexChar(next);
+        }
+        break;
+      case ':':
+        if (math) {
+          fprintRTF(":");
+        } else {
+          Horizontal();
+          fprintRTF(": ");
+        }
+        break;
+      case '!':
+        if (math) {
+          fprintRTF("!");
+        } else {
+          Horizontal();
+          next = getTexChar();
+          if (next == '`') {
+            fprintRTF("\\'a1 ");
+          } else {
+            fprintRTF("! ");
+            ungetTexChar(next);
+          }
+        }
+        break;
+      case '?':
+        Horizontal();
+        next = getTexChar();
+        if (next == '`') {
+          fprintRTF("\\'bf ");
+        } else {
+          fprintRTF("? ");
+          ungetTexChar(next);
+        }
+        break;
+      case '<':
+      case '>':
+        if (math) {
+          WriteChar(c);
+          break;
+        }
+        if (mode == MODE_VERTICAL) Horizontal();
+        if (GetTexMode() == MODE_HORIZONTAL && FrenchMode) {
+          next = getTexChar();
+          if (next == c) {
+            fprintRTF(c == '<' ? "\\'ab" : "\\'bb");
+          } else {
+            ungetTexChar(next);
+            WriteChar(c);
+          }
+        } else {
+          WriteChar(c);
+        }
+        break;
+      default:
+        if (math) {
+          if (isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128)
+            fprintRTF("{\\i %c}", c);
+          else
+            WriteChar(c);
+        } else {
+          Horizontal();
+          WriteChar(c);
+        }
+        break;
+    }
+    cLast = c;
+  }
+}
+
+void ConvertString(const std::string& text) {
+  if (g_verbosity_level >= 4) {
+    std::string shown = text.size() < 250 ? text : text.substr(0, 125) + "\n...\n" + text.substr(text.size() - 125);
+    PushSource(std::nullopt, std::string_view(text));
+    diagnostics(4, "Entering Convert() from StringConvert()\n******\n%s\n*****", shown.c_str());
+  } else {
+    PushSource(std::nullopt, std::string_view(text));
+  }
+  int depth = SourceDepth();
+  while (StillSource()) Convert();
+  while (SourceDepth() >= depth) PopSource();
+  diagnostics(4, "Exiting Convert() from StringConvert()");
+}
+
+void ConvertString(const std::optional<std::string>& text) {
+  if (text) ConvertString(*text);
+}
+
+void ConvertString(const char* text) {
+  if (text) ConvertString(std::string(text));
+}
+
+void ConvertAllttString(const std::optional<std::string>& text) {
+  if (!text) return;
+  diagnostics(4, "Entering Convert() from StringAllttConvert()");
+  PushSource(std::nullopt, std::string_view(*text));
+  int depth = SourceDepth();
+  while (StillSource()) {
+    char c = getRawTexChar();
+    if (c == '{') {
+      PushBrace();
+      fprintRTF("{");
+    } else if (c == '}') {
+      ret = RecursionLevel - PopBrace();
+      fprintRTF("}");
+    } else if (c == '\\') {
+      PushLevels();
+      TranslateCommand();
+      CleanStack();
+    } else if (c != 0) {
+      putRtfChar(c);
+    }
+  }
+  while (SourceDepth() >= depth) PopSource();
+  diagnostics(4, "Exiting Convert() from StringAllttConvert()");
+}
+
+int TranslateCommand() {
+  char c = getTexChar();
+  int mode = GetTexMode();
+  diagnostics(5, "Beginning TranslateCommand() \\%c", c);
+
+  switch (c) {
+    case ' ':
+      HorizontalIfVertical();
+      fprintRTF(" ");
+      skipSpaces();
+      return 1;
+    case '!':
+    case '/':
+    case '@':
+      CmdIgnore(0);
+      return 1;
+    case '"':
+      HorizontalIfVertical();
+      CmdUmlauteChar(0);
+      return 1;
+    case '#':
+    case '$':
+    case '&':
+    case '_':
+      HorizontalIfVertical();
+      WriteChar(c);
+      return 1;
+    case '%':
+      HorizontalIfVertical();
+      fprintRTF("%%");
+      return 1;
+    case '{':
+      HorizontalIfVertical();
+      fprintRTF("\\{");
+      return 1;
+    case '}':
+      HorizontalIfVertical();
+      fprintRTF("\\}");
+      return 1;
+    case '\'':
+      HorizontalIfVertical();
+      if (g_processing_tabbing)
+        ReopenBraceLevel();
+      else
+        CmdRApostrophChar(0);
+      return 1;
+    case '`':
+      HorizontalIfVertical();
+      if (g_processing_tabbing)
+        ReopenBraceLevel();
+      else
+        CmdLApostrophChar(0);
+      return 1;
+    case '(':
+      CmdEquation(3 | ON);
+      return 1;
+    case '[':
+      CmdEquation(4 | ON);
+      return 1;
+    case ')':
+      CmdEquation(5);
+      return 1;
+    case ']':
+      CmdEquation(6);
+      return 1;
+    case '+':
+    case '<':
+      HorizontalIfVertical();
+      if (g_processing_tabbing) ReopenBraceLevel();
+      return 1;
+    case '-':
+      HorizontalIfVertical();
+      if (g_processing_tabbing)
+        ReopenBraceLevel();
+      else
+        fprintRTF("\\-");
+      return 1;
+    case '=':
+      HorizontalIfVertical();
+      if (g_processing_tabbing) {
+        PopBrace();
+        CmdTabset();
+        PushBrace();
+      } else {
+        CmdMacronChar(0);
+      }
+      return 1;
+    case '>':
+      HorizontalIfVertical();
+      if (g_processing_tabbing) {
+        PopBrace();
+        CmdTabjump();
+        PushBrace();
+      } else {
+        CmdSpace(0.5f);
+      }
+      return 1;
+    case ',':
+      HorizontalIfVertical();
+      CmdSpace(0.33f);
+      return 1;
+    case ';':
+      HorizontalIfVertical();
+      CmdSpace(0.75f);
+      return 1;
+    case '.':
+      HorizontalIfVertical();
+      CmdDotChar(0);
+      return 1;
+    case '3':
+      HorizontalIfVertical();
+      fprintRTF("{\\'df}");
+      return 1;
+    case '\\':
+      CmdSlashSlash(0);
+      return 1;
+    case '^':
+      HorizontalIfVertical();
+      CmdHatChar(0);
+      return 1;
+    case '~':
+      HorizontalIfVertical();
+      CmdTildeChar(0);
+      return 1;
+    default:
+      break;
+  }
+  (void)mode;
+
+  std::string name;
+  while (isalpha(static_cast<unsigned char>(c)) || c == '*') {
+    name.push_back(c);
+    c = getRawTexChar();
+  }
+  if (c == '%') {
+    ungetTexChar(c);
+    c = getTexChar();
+  }
+  // Spaces after a name belong to it, and so does one newline: a blank line right
+  // after a command name still ends the paragraph.
+  bool newline_seen = false;
+  while (c == ' ' || (c == '\n' && !newline_seen)) {
+    if (c == '\n') newline_seen = true;
+    c = getTexChar();
+  }
+  ungetTexChar(c);
+
+  diagnostics(5, "TranslateCommand() <%s>", name.c_str());
+  if (name.empty()) return 0;
+
+  if (name == "begin") {
+    fprintRTF("{");
+    PushBrace();
+  }
+  if (CallCommandFunc(name)) {
+    if (name == "end") {
+      ret = RecursionLevel - PopBrace();
+      fprintRTF("}");
+    }
+    return 1;
+  }
+  if (TryDirectConvert(name, fRtf)) return 1;
+  if (TryVariableIgnore(name)) return 1;
+  diagnostics(1, "Command \\%s not found - ignored", name.c_str());
+  return 0;
+}

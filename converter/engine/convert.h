@@ -1,0 +1,29 @@
+#pragma once
+// The character loop under the current TeX mode, and the command reader.
+
+#include <optional>
+#include <string>
+
+enum {
+  MODE_VERTICAL = 0,
+  MODE_INTERNAL_VERTICAL = 1,
+  MODE_HORIZONTAL = 2,
+  MODE_RESTRICTED_HORIZONTAL = 3,
+  MODE_MATH = 4,
+  MODE_DISPLAYMATH = 5,
+};
+
+extern int g_TeX_mode;
+// Conversion levels still to be left after a group closed an outer level.
+extern int ret;
+
+void SetTexMode(int mode);
+int GetTexMode();
+void Convert();
+void ConvertString(const std::string& text);
+void ConvertString(const std::optional<std::string>& text);
+void ConvertString(const char* text);
+void ConvertAllttString(const std::optional<std::string>& text);
+int TranslateCommand();
+
+void ResetConvert();  // for tests

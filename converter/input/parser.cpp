@@ -1,0 +1,495 @@
+// Input sources, the character reader and the argument readers.
+
+#include "input/parser.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "defs/lengths.h"
+#include "driver/globals.h"
+#include "driver/main.h"
+#include "driver/util.h"
+#include "text/fonts.h"
+
+namespace {
+
+// A source keeps its own copy of the text; files are read whole when pushed, which
+// makes reading fast and lets an included file end exactly where its bytes end.
+struct InputStackType {
+  std::string text;
+  size_t pos = 0;
+  bool is_file = false;
+  std::string file_name;
+  long file_line = 0;
+  std::vector<char> pushed;  // characters pushed back into a file source, newest last
+  bool at_eof = false;       // a read of a file source has met its end
+};
+
+// Runaway inclusion or recursion stops here rather than exhausting memory.
+constexpr int kMaxSources = 100;
+constexpr int kMaxTrackFlags = 10;
+
+std::vector<InputStackType> g_parser_stack;
+int g_parser_depth = -1;
+int g_parser_line = 1;
+int g_parser_include_level = 0;
+char g_parser_currentChar = 0;
+char g_parser_lastChar = 0;
+char g_parser_penultimateChar = 0;
+int g_parser_backslashes = 0;
+bool g_track_line_number_stack[kMaxTrackFlags];
+int g_track_line_number = -1;
+
+bool Tracking() { return g_track_line_number >= 0 && g_track_line_number_stack[g_track_line_number]; }
+
+bool ReadWholeStream(FILE* f, std::string* out) {
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  return !ferror(f);
+}
+
+// Bytes of a file that would read as the end of input are dropped so that the rest
+// of the document still converts.
+void DropNulBytes(std::string* s) {
+  if (s->find('\0') == std::string::npos) return;
+  std::string out;
+  out.reserve(s->size());
+  for (char c : *s)
+    if (c != '\0') out.push_back(c);
+  s->swap(out);
+}
+
+}  // namespace
+
+void ResetParser() {
+  g_parser_stack.clear();
+  g_parser_depth = -1;
+  g_parser_line = 1;
+  g_parser_include_level = 0;
+  g_parser_currentChar = g_parser_lastChar = g_parser_penultimateChar = 0;
+  g_parser_backslashes = 0;
+  g_track_line_number = -1;
+}
+
+int SourceDepth() { return g_parser_depth + 1; }
+
+int PushSource(const std::optional<std::string>& filename, const std::optional<std::string_view>& string) {
+  if (g_parser_depth >= 0) g_parser_stack[g_parser_depth].file_line = g_parser_line;
+
+  InputStackType entry;
+  if (!string && (!filename || *filename == "-")) {
+    entry.is_file = true;
+    entry.file_name = "stdin";
+    if (!ReadWholeStream(stdin, &entry.text)) diagnostics(0, "Unknown file I/O error reading latex file\n");
+    DropNulBytes(&entry.text);
+    g_parser_include_level++;
+    g_parser_line = 1;
+  } else if (!filename) {
+    entry.text.assign(string->data(), string->size());
+    if (g_parser_depth >= 0) entry.file_name = g_parser_stack[g_parser_depth].file_name;
+  } else {
+    FILE* f = my_fopen(*filename, "rb");
+    if (!f) return 1;
+    bool ok = ReadWholeStream(f, &entry.text);
+    fclose(f);
+    if (!ok) diagnostics(0, "Unknown file I/O error reading latex file\n");
+    DropNulBytes(&entry.text);
+    entry.is_file = true;
+    entry.file_name = *filename;
+    g_parser_include_level++;
+    g_parser_line = 1;
+  }
+  if (g_parser_depth + 1 >= kMaxSources) {
+    if (entry.is_file) g_parser_include_level--;
+    diagnostics(0, "More than %d PushSource() calls", kMaxSources);
+  }
+  entry.file_line = g_parser_line;
+  g_parser_depth++;
+  g_parser_stack.resize(g_parser_depth + 1);
+  g_parser_stack[g_parser_depth] = std::move(entry);
+  if (g_verbosity_level >= 5) {
+    const InputStackType& e = g_parser_stack[g_parser_depth];
+    if (e.is_file)
+      diagnostics(5, "Opening Source File %s", e.file_name.c_str());
+    else
+      diagnostics(5, "Opening Source string <%s>", e.text.substr(0, 25).c_str());
+  }
+  return 0;
+}
+
+void PopSource() {
+  if (g_parser_depth < 0) diagnostics(0, "More PopSource() calls than PushSource() ");
+  InputStackType& e = g_parser_stack[g_parser_depth];
+  if (e.is_file) {
+    diagnostics(5, "Closing Source File %s", e.file_name.c_str());
+    g_parser_include_level--;
+  } else if (g_verbosity_level >= 5) {
+    diagnostics(5, "Closing Source string <%s>", e.text.substr(0, 50).c_str());
+  }
+  g_parser_stack.pop_back();
+  g_parser_depth--;
+  if (g_parser_depth >= 0 && g_verbosity_level >= 5) {
+    const InputStackType& top = g_parser_stack[g_parser_depth];
+    if (top.is_file)
+      diagnostics(5, "Resuming Source File %s", top.file_name.c_str());
+    else
+      diagnostics(5, "Resuming Source string <%s>", top.text.substr(top.pos, 25).c_str());
+  }
+}
+
+bool StillSource() {
+  if (g_parser_depth < 0) return false;
+  const InputStackType& e = g_parser_stack[g_parser_depth];
+  if (e.is_file) return !e.at_eof;
+  return e.pos < e.text.size();
+}
+
+char getRawTexChar() {
+  char c = 0;
+  while (g_parser_depth >= 0) {
+    InputStackType& e = g_parser_stack[g_parser_depth];
+    if (!e.is_file) {
+      if (e.pos < e.text.size()) c = e.text[e.pos++];
+      break;
+    }
+    if (!e.pushed.empty()) {
+      c = e.pushed.back();
+      e.pushed.pop_back();
+      break;
+    }
+    if (e.pos >= e.text.size()) {
+      e.at_eof = true;
+      if (g_parser_include_level > 1) {
+        // An included file joins its parent without a seam.
+        PopSource();
+        continue;
+      }
+      break;
+    }
+    c = e.text[e.pos++];
+    if (c == '\r') {
+      if (e.pos < e.text.size() && e.text[e.pos] == '\n') e.pos++;
+      c = '\n';
+    } else if (c == '\t') {
+      c = ' ';
+    }
+    break;
+  }
+  if (c == '\n' && Tracking()) g_parser_line++;
+  g_parser_penultimateChar = g_parser_lastChar;
+  g_parser_lastChar = g_parser_currentChar;
+  g_parser_currentChar = c;
+  return c;
+}
+
+char getTexChar() {
+  char last = g_parser_lastChar;
+  char penultimate = g_parser_penultimateChar;
+  char c = getRawTexChar();
+  while (c == '%' && g_parser_backslashes % 2 == 0) {
+    skipToEOL();
+    g_parser_penultimateChar = penultimate;
+    g_parser_lastChar = last;
+    c = getRawTexChar();
+  }
+  if (c == '\\')
+    g_parser_backslashes++;
+  else
+    g_parser_backslashes = 0;
+  if (g_verbosity_level >= 6)
+    diagnostics(6, "after getTexChar=<%c> backslashes=%d line=%d", c, g_parser_backslashes, g_parser_line);
+  return c;
+}
+
+void ungetTexChar(char c) {
+  if (c == 0 || g_parser_depth < 0) return;
+  InputStackType& e = g_parser_stack[g_parser_depth];
+  if (e.is_file) {
+    e.pushed.push_back(c);
+    e.at_eof = false;
+  } else if (e.pos > 0) {
+    e.pos--;
+    if (e.pos < e.text.size()) e.text[e.pos] = c;
+  } else {
+    e.text.insert(e.text.begin(), c);
+  }
+  if (c == '\n' && Tracking()) g_parser_line--;
+  g_parser_currentChar = g_parser_lastChar;
+  g_parser_lastChar = g_parser_penultimateChar;
+  g_parser_penultimateChar = 0;
+  g_parser_backslashes = 0;
+  if (g_verbosity_level >= 6)
+    diagnostics(6, "after ungetTexChar=<%c> backslashes=%d line=%d", c, g_parser_backslashes, g_parser_line);
+}
+
+void skipToEOL() {
+  char c;
+  do {
+    c = getRawTexChar();
+  } while (c != '\n' && c != 0);
+}
+
+char getNonBlank() {
+  char c;
+  do {
+    c = getTexChar();
+  } while (c == ' ' || c == '\n');
+  return c;
+}
+
+char getNonSpace() {
+  char c;
+  do {
+    c = getTexChar();
+  } while (c == ' ');
+  return c;
+}
+
+void skipSpaces() {
+  char c = getNonSpace();
+  ungetTexChar(c);
+}
+
+int getSameChar(char c) {
+  int count = 0;
+  char d;
+  while ((d = getTexChar()) == c && c != 0) count++;
+  ungetTexChar(d);
+  return count;
+}
+
+int CurrentLineNumber() { return g_parser_line; }
+
+std::optional<std::string> CurrentFileName() {
+  if (g_parser_depth < 0) return std::nullopt;
+  return g_parser_stack[g_parser_depth].file_name;
+}
+
+void UpdateLineNumber(const std::string& text) {
+  for (char c : text)
+    if (c == '\n') g_parser_line++;
+}
+
+void PushTrackLineNumber(bool flag) {
+  if (g_track_line_number + 1 >= kMaxTrackFlags) diagnostics(0, "scan ahead stack too large! Sorry.");
+  g_track_line_number_stack[++g_track_line_number] = flag;
+}
+
+void PopTrackLineNumber() {
+  if (g_track_line_number < 0) diagnostics(0, "scan ahead stack too small! Sorry.");
+  g_track_line_number--;
+}
+
+// ---- argument readers ----
+
+std::string getDelimitedText(char left, char right, bool raw) {
+  std::string text;
+  int depth = 1;
+  bool escaped = false;  // the previous character is an escaping backslash
+  for (;;) {
+    char c = raw ? getRawTexChar() : getTexChar();
+    if (c == 0 && !StillSource()) {
+      // The argument really is left open: the input ends first.
+      diagnostics(0, "Misplaced '%c' (Not found within %zu chars)", right, text.size());
+    }
+    if (!escaped && c == right) {
+      if (--depth == 0) break;
+    } else if (!escaped && c == left) {
+      depth++;
+    }
+    escaped = (c == '\\' && !escaped);
+    text.push_back(c);
+  }
+  return text;
+}
+
+void parseBrace() { getDelimitedText('{', '}', false); }
+void parseBracket() { getDelimitedText('[', ']', false); }
+
+std::optional<std::string> getSimpleCommand() {
+  char c = getTexChar();
+  if (c != '\\') return std::nullopt;
+  std::string name = "\\";
+  for (;;) {
+    c = getRawTexChar();
+    if (!isalpha(static_cast<unsigned char>(c))) break;
+    name.push_back(c);
+  }
+  ungetTexChar(c);
+  diagnostics(5, "getSimpleCommand result <%s>", name.c_str());
+  return name;
+}
+
+std::string getBraceParam() {
+  char c = getNonSpace();
+  if (c == '\n') c = getNonSpace();
+  PushTrackLineNumber(false);
+  std::string result;
+  if (c == '\\') {
+    ungetTexChar(c);
+    result = getSimpleCommand().value_or("");
+  } else if (c == '{') {
+    result = getDelimitedText('{', '}', true);
+  } else if (c != 0) {
+    result.assign(1, c);
+  }
+  PopTrackLineNumber();
+  diagnostics(5, "Leaving getBraceParam {%s}", result.c_str());
+  return result;
+}
+
+std::optional<std::string> getBracketParam() {
+  char c = getNonBlank();
+  PushTrackLineNumber(false);
+  std::optional<std::string> result;
+  if (c == '[') {
+    result = getDelimitedText('[', ']', false);
+    diagnostics(5, "getBracketParam [%s]", result->c_str());
+  } else {
+    ungetTexChar(c);
+    diagnostics(5, "getBracketParam []");
+  }
+  PopTrackLineNumber();
+  return result;
+}
+
+namespace {
+// The old fixed buffer; kept as the point past which a missing target is reported.
+constexpr size_t BUFFSIZE = 8000;
+}  // namespace
+
+std::string getTexUntil(const std::string& target, bool raw) {
+  PushTrackLineNumber(false);
+  diagnostics(5, "getTexUntil target = <%s> raw_search = %d ", target.c_str(), raw ? 1 : 0);
+  std::string buffer;
+  size_t tlen = target.size();
+  bool found = tlen == 0;
+  while (!found) {
+    char c = raw ? getRawTexChar() : getTexChar();
+    if (c == 0 && !StillSource()) {
+      diagnostics(7, "end of file reached");
+      break;
+    }
+    buffer.push_back(c);
+    // Compare the tail of the buffer; this re-examines no input and finds the marker
+    // even after a partial match.
+    if (buffer.size() >= tlen && c == target[tlen - 1] &&
+        buffer.compare(buffer.size() - tlen, tlen, target) == 0)
+      found = true;
+  }
+  if (found) {
+    buffer.resize(buffer.size() - tlen);
+  } else if (buffer.size() >= BUFFSIZE) {
+    // Only input that really lacks its end marker is an error, as it always was.
+    diagnostics(0, "Could not find <%s> in %zu characters", target.c_str(), buffer.size());
+  }
+  PopTrackLineNumber();
+  diagnostics(3, "buffer size =[%zu], actual=[%zu]", buffer.size(), buffer.size());
+  return buffer;
+}
+
+int getDimension() {
+  skipSpaces();
+  char c = getTexChar();
+  // "to" and "spread" of a box specification come before the number.
+  if (c == 't') {
+    getTexChar();
+    c = getTexChar();
+  }
+  if (c == 's') {
+    for (int i = 0; i < 5; i++) getTexChar();
+    c = getTexChar();
+  }
+  std::string number;
+  if (c == '-' || c == '+') {
+    number.push_back(c);
+    skipSpaces();
+    c = getTexChar();
+  }
+  while (number.size() < 19 && (isdigit(static_cast<unsigned char>(c)) || c == '.' || c == ',')) {
+    number.push_back(c == ',' ? '.' : c);
+    c = getTexChar();
+  }
+  ungetTexChar(c);
+  diagnostics(4, "getDimension() number is <%s>", number.c_str());
+  float num = 0;
+  if (number.size() >= 19 || sscanf(number.c_str(), "%f", &num) != 1) {
+    diagnostics(1, "Screwy number in TeX dimension");
+    diagnostics(1, "getDimension() number is <%s>", number.c_str());
+    return 0;
+  }
+  double n = num;
+  skipSpaces();
+  char u1 = static_cast<char>(tolower(static_cast<unsigned char>(getTexChar())));
+  if (u1 == '\\') {
+    ungetTexChar(u1);
+    std::string cmd = getSimpleCommand().value_or("\\");
+    diagnostics(4, "getDimension() dimension is <%s>", cmd.c_str());
+    return static_cast<int>(n * getLength(cmd.substr(1)));
+  }
+  char u2 = static_cast<char>(tolower(static_cast<unsigned char>(getTexChar())));
+  char unit[3] = {u1, u2, 0};
+  diagnostics(4, "getDimension() dimension is <%s>", unit);
+  double twips;
+  if (u1 == 'p' && u2 == 't')
+    twips = n * 20;
+  else if (u1 == 'p' && u2 == 'c')
+    twips = n * 12 * 20;
+  else if (u1 == 'i' && u2 == 'n')
+    twips = n * 72.27 * 20;
+  else if (u1 == 'b' && u2 == 'p')
+    twips = n * 72.27 / 72 * 20;
+  else if (u1 == 'c' && u2 == 'm')
+    twips = n * 72.27 / 2.54 * 20;
+  else if (u1 == 'm' && u2 == 'm')
+    twips = n * 72.27 / 25.4 * 20;
+  else if (u1 == 'd' && u2 == 'd')
+    twips = n * 1238 / 1157 * 20;
+  else if (u1 == 'c' && u2 == 'c')
+    twips = n * 1238 / 1157 * 12 * 20;
+  else if (u1 == 's' && u2 == 'p')
+    twips = n / 65536 * 20;
+  else if (u1 == 'e' && u2 == 'x')
+    twips = CurrentFontSize() * n * 0.5;
+  else if (u1 == 'e' && u2 == 'm')
+    twips = CurrentFontSize() * n;
+  else {
+    ungetTexChar(u2);
+    ungetTexChar(u1);
+    twips = n;
+  }
+  return static_cast<int>(twips);
+}
+
+void CmdIgnoreParameter(int code) {
+  int optional = code / 10;
+  int required = code % 10;
+  diagnostics(4, "CmdIgnoreParameter [%d] {%d}", optional, required);
+  int found = 0;
+  while (required > 0) {
+    char c = getNonBlank();
+    if (c == '{') {
+      parseBrace();
+      required--;
+      found++;
+    } else if (c == '[') {
+      parseBracket();
+      optional--;
+    } else {
+      diagnostics(1, "Ignored command missing {} expected %d - found %d", code % 10, found);
+      ungetTexChar(c);
+      return;
+    }
+  }
+  if (optional > 0) {
+    char c = getNonSpace();
+    if (c == '[')
+      parseBracket();
+    else
+      ungetTexChar(c);
+  }
+}

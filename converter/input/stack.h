@@ -1,0 +1,15 @@
+#pragma once
+// Pairs of (conversion level, brace depth), so that a closing brace ends exactly the
+// conversion levels its group started.
+
+extern int BraceLevel;
+
+void InitializeStack();
+int BasicPush(int level, int depth);
+int BasicPop(int* level, int* depth);
+void PushLevels();
+void CleanStack();
+void PushBrace();
+int PopBrace();
+// Number of pairs on the stack (for tests).
+int StackPairs();

@@ -1,0 +1,319 @@
+// Font state: derived from the RTF text itself, so whatever writes a font control
+// word through fprintRTF keeps it right.
+
+#include "text/fonts.h"
+
+#include <cctype>
+
+#include "config/cfg.h"
+#include "driver/globals.h"
+#include "driver/main.h"
+#include "engine/commands.h"
+#include "engine/convert.h"
+#include "input/parser.h"
+
+namespace {
+
+// More open RTF groups than this is runaway nesting.
+constexpr int kMaxFontDepth = 300;
+RtfFontInfoType RtfFontInfo[kMaxFontDepth + 1];
+int FontInfoDepth = 0;
+
+RtfFontInfoType& Current() { return RtfFontInfo[FontInfoDepth]; }
+
+void Trace(const char* who, const char* when) {
+  if (g_verbosity_level < 4) return;
+  const RtfFontInfoType& f = Current();
+  diagnostics(4, "%s (%s) depth=%d, family=%d, size=%d, shape=%d, series=%d", who, when, FontInfoDepth, f.family,
+              f.size, f.shape, f.series);
+}
+
+void ConvertArgument() {
+  std::string arg = getBraceParam();
+  ConvertString(arg);
+}
+
+}  // namespace
+
+void ResetFonts() {
+  for (auto& f : RtfFontInfo) f = {0, 0, 0, 0};
+  FontInfoDepth = 0;
+}
+
+int FontInfoDepthNow() { return FontInfoDepth; }
+
+bool strstart(std::string_view text, std::string_view str) { return text.substr(0, str.size()) == str; }
+
+bool strstartnum(std::string_view text, std::string_view str, int* num) {
+  *num = 0;
+  if (!strstart(text, str)) return false;
+  size_t i = str.size();
+  if (i >= text.size() || !isdigit(static_cast<unsigned char>(text[i]))) return false;
+  long n = 0;
+  while (i < text.size() && isdigit(static_cast<unsigned char>(text[i]))) {
+    if (n < 100000000) n = n * 10 + (text[i] - '0');
+    i++;
+  }
+  *num = static_cast<int>(n);
+  return true;
+}
+
+int TexFontNumber(const std::string& Fname) { return SearchRtfIndex(Fname, CONFIG_FONT) + 3; }
+
+int RtfFontNumber(const std::string& Fname) {
+  int num = 3;
+  for (const ConfigEntryT* e = CfgNext(CONFIG_FONT, CfgStartIterate(CONFIG_FONT)); e;
+       e = CfgNext(CONFIG_FONT, e), num++) {
+    diagnostics(4, "font name =%s", e->RtfCommand.c_str());
+    if (e->RtfCommand == Fname) return num;
+  }
+  return TexFontNumber("Roman");
+}
+
+void InitializeDocumentFont(int family, int size, int shape, int series) {
+  diagnostics(4, "InitializeDocumentFont family=%d, size=%d, shape=%d, series=%d", family, size, shape, series);
+  RtfFontInfoType& d = RtfFontInfo[0];
+  if (family >= 0) d.family = family;
+  if (size >= 0) d.size = size;
+  if (shape >= 0) d.shape = shape;
+  if (series >= 0) d.series = series;
+}
+
+int DefaultFontFamily() {
+  diagnostics(4, "DefaultFontFamily -- family=%d", RtfFontInfo[0].family);
+  return RtfFontInfo[0].family;
+}
+int DefaultFontSize() {
+  diagnostics(4, "DefaultFontSize -- size=%d", RtfFontInfo[0].size);
+  return RtfFontInfo[0].size;
+}
+int DefaultFontShape() {
+  diagnostics(4, "DefaultFontShape -- shape=%d", RtfFontInfo[0].shape);
+  return RtfFontInfo[0].shape;
+}
+int DefaultFontSeries() {
+  diagnostics(4, "DefaultFontSeries -- series=%d", RtfFontInfo[0].series);
+  return RtfFontInfo[0].series;
+}
+int CurrentFontFamily() {
+  diagnostics(4, "CurrentFontFamily -- family=%d", Current().family);
+  return Current().family;
+}
+int CurrentFontSize() {
+  diagnostics(4, "CurrentFontSize -- size=%d", Current().size);
+  return Current().size;
+}
+int CurrentFontShape() {
+  diagnostics(4, "CurrentFontShape -- shape=%d", Current().shape);
+  return Current().shape;
+}
+int CurrentFontSeries() {
+  diagnostics(4, "CurrentFontSeries -- series=%d", Current().series);
+  return Current().series;
+}
+
+int CurrentCyrillicFontFamily() {
+  int n = Current().family;
+  const ConfigEntryT* e = CfgNext(CONFIG_FONT, CfgStartIterate(CONFIG_FONT));
+  for (int i = 3; e && i < n; i++) e = CfgNext(CONFIG_FONT, e);
+  // A family outside the font table (written by hand into a direct command) is
+  // treated like Roman text.
+  std::string cls = (e && n >= 3) ? e->TexCommand : std::string();
+  diagnostics(6, "CurrentCyrillicFontFamily current active font type =<%s>", cls.c_str());
+  if (strstart(cls, "Cyrillic")) return -1;
+  if (cls == "Slanted") return TexFontNumber("Cyrillic Slanted");
+  if (cls == "Sans Serif") return TexFontNumber("Cyrillic Sans Serif");
+  if (cls == "Typewriter") return TexFontNumber("Cyrillic Typewriter");
+  return TexFontNumber("Cyrillic Roman");
+}
+
+void PushFontSettings() {
+  if (FontInfoDepth >= kMaxFontDepth) diagnostics(0, "FontInfoDepth too large, cannot PushFontSettings()!");
+  RtfFontInfo[FontInfoDepth + 1] = RtfFontInfo[FontInfoDepth];
+  FontInfoDepth++;
+  if (g_verbosity_level >= 6) {
+    const RtfFontInfoType& f = Current();
+    diagnostics(6, "PushFontSettings depth=%d, family=%d, size=%d, shape=%d, series=%d", FontInfoDepth, f.family,
+                f.size, f.shape, f.series);
+  }
+}
+
+void PopFontSettings() {
+  if (FontInfoDepth == 0) diagnostics(0, "FontInfoDepth = 0, cannot PopFontSettings()!");
+  FontInfoDepth--;
+  if (g_verbosity_level >= 6) {
+    const RtfFontInfoType& f = Current();
+    diagnostics(6, "PopFontSettings depth=%d, family=%d, size=%d, shape=%d, series=%d", FontInfoDepth, f.family,
+                f.size, f.shape, f.series);
+  }
+}
+
+void MonitorFontChanges(std::string_view text) {
+  RtfFontInfoType& f = Current();
+  if (g_verbosity_level >= 6) {
+    std::string shown(text.substr(0, 10));
+    diagnostics(6, "\nMonitorFont %10s\n", shown.c_str());
+    diagnostics(6, "MonitorFont before depth=%d, family=%d, size=%d, shape=%d, series=%d", FontInfoDepth, f.family,
+                f.size, f.shape, f.series);
+  }
+  int n;
+  if (strstart(text, "\\b0"))
+    f.series = 1;
+  else if (strstart(text, "\\b ") || strstart(text, "\\b\\"))
+    f.series = 5;
+  else if (strstart(text, "\\i0"))
+    f.shape = 13;
+  else if (strstart(text, "\\i ") || strstart(text, "\\i\\"))
+    f.shape = 5;
+  else if (strstart(text, "\\scaps0"))
+    f.shape = 13;
+  else if (strstart(text, "\\scaps ") || strstart(text, "\\scaps\\"))
+    f.shape = 9;
+  else if (strstartnum(text, "\\fs", &n))
+    f.size = n;
+  else if (strstartnum(text, "\\f", &n))
+    f.family = n;
+  else if (strstart(text, "\\plain"))
+    f = RtfFontInfo[0];
+  if (g_verbosity_level >= 6)
+    diagnostics(6, "MonitorFont after depth=%d, family=%d, size=%d, shape=%d, series=%d", FontInfoDepth, f.family,
+                f.size, f.shape, f.series);
+}
+
+void CmdFontFamily(int code) {
+  int true_code = code & ~ON;
+  Trace("CmdFontFamily", "before");
+  // The group of an environment form ends the change by itself.
+  bool env_end = !(code & ON) && (true_code == 4 || true_code == 8 || true_code == 12 || true_code == 16 ||
+                                  true_code == 17 || true_code == 18 || true_code == 19);
+  if (!env_end) {
+    const char* cls = nullptr;
+    int form = 0;  // 0 switch, 1 switch resetting shape and series, 2 with argument
+    switch (true_code) {
+      case 1: case 4: cls = "Roman"; break;
+      case 2: case 19: cls = "Roman"; form = 1; break;
+      case 3: cls = "Roman"; form = 2; break;
+      case 5: case 8: cls = "Sans Serif"; break;
+      case 6: case 17: cls = "Sans Serif"; form = 1; break;
+      case 7: cls = "Sans Serif"; form = 2; break;
+      case 9: case 12: cls = "Typewriter"; break;
+      case 10: case 18: cls = "Typewriter"; form = 1; break;
+      case 11: cls = "Typewriter"; form = 2; break;
+      case 13: case 16: cls = "Calligraphic"; break;
+      case 14: cls = "Calligraphic"; form = 1; break;
+      case 15: cls = "Calligraphic"; form = 2; break;
+      default: break;
+    }
+    if (cls) {
+      int num = TexFontNumber(cls);
+      if (form == 0) {
+        fprintRTF("\\f%d ", num);
+      } else if (form == 1) {
+        fprintRTF("\\i0\\scaps0\\b0\\f%d ", num);
+      } else {
+        fprintRTF("{\\f%d ", num);
+        ConvertArgument();
+        fprintRTF("}");
+      }
+    }
+  }
+  Trace("CmdFontFamily", "after");
+}
+
+void CmdFontShape(int code) {
+  int true_code = code & ~ON;
+  Trace("CmdFontShape", "before");
+  bool env_end = !(code & ON) && (true_code == 4 || true_code == 8 || true_code == 12 || true_code == 16 ||
+                                  true_code == 17 || true_code == 18 || true_code == 19);
+  if (!env_end) {
+    const char* rtf = nullptr;
+    bool with_argument = false;
+    switch (true_code) {
+      case 1: case 4: case 5: case 8: rtf = "\\scaps0\\i "; break;
+      case 2: case 6: case 17: case 18: rtf = "\\scaps0\\b0\\i "; break;
+      case 3: case 7: rtf = "{\\i "; with_argument = true; break;
+      case 9: case 12: rtf = "\\scaps "; break;
+      case 10: case 19: rtf = "\\i0\\b0\\scaps "; break;
+      case 11: rtf = "{\\scaps "; with_argument = true; break;
+      case 13: case 16: rtf = "\\i0\\scaps0 "; break;
+      case 14: rtf = "\\i0\\scaps0\\b0 "; break;
+      case 15: rtf = "{\\i0\\b0\\scaps0 "; with_argument = true; break;
+      default: break;
+    }
+    if (rtf) {
+      fprintRTF("%s", rtf);
+      if (with_argument) {
+        ConvertArgument();
+        fprintRTF("}");
+      }
+    }
+  }
+  Trace("CmdFontShape", "after");
+}
+
+void CmdFontSeries(int code) {
+  int true_code = code & ~ON;
+  Trace("CmdFontSeries", "before");
+  bool env_end = !(code & ON) && (true_code == 4 || true_code == 8 || true_code == 9);
+  if (!env_end) {
+    const char* rtf = nullptr;
+    bool with_argument = false;
+    switch (true_code) {
+      case 1: case 4: rtf = "\\b0 "; break;
+      case 2: rtf = "\\i0\\scaps0\\b0 "; break;
+      case 3: rtf = "{\\b0 "; with_argument = true; break;
+      case 5: case 8: rtf = "\\b "; break;
+      case 6: case 9: rtf = "\\i0\\scaps0\\b "; break;
+      case 7: rtf = "{\\b "; with_argument = true; break;
+      default: break;
+    }
+    if (rtf) {
+      fprintRTF("%s", rtf);
+      if (with_argument) {
+        ConvertArgument();
+        fprintRTF("}");
+      }
+    }
+  }
+  Trace("CmdFontSeries", "after");
+}
+
+void CmdFontSize(int code) {
+  Trace("CmdFontSize", "before");
+  int size = static_cast<int>(DefaultFontSize() * static_cast<double>(code) / 20.0 + 0.5);
+  fprintRTF("\\fs%d ", size);
+  Trace("CmdFontSize", "after");
+}
+
+void CmdEmphasize(int code) {
+  int true_code = code & ~ON;
+  Trace("CmdEmphasize", "before");
+  if (true_code == 3) {
+    CmdFontShape(CurrentFontShape() == 13 ? 7 : 15);
+  } else if (true_code == 2 || (true_code == 4 && (code & ON))) {
+    fprintRTF(CurrentFontShape() == 13 ? "\\i " : "\\i0 ");
+  }
+  Trace("CmdEmphasize", "after");
+}
+
+void CmdUnderline(int) {
+  diagnostics(4, "Entering CmdUnderline");
+  fprintRTF("{\\ul ");
+  ConvertArgument();
+  fprintRTF("}");
+  diagnostics(4, "Exiting CmdUnderline");
+}
+
+void CmdTextNormal(int code) {
+  Trace("CmdTextNormal", "before");
+  if (code == 3) {
+    fprintRTF("{");
+    if (CurrentFontShape() != DefaultFontShape()) CmdFontShape(DefaultFontShape());
+    if (CurrentFontSeries() != DefaultFontSeries()) CmdFontSeries(DefaultFontSeries());
+    if (CurrentFontSize() != DefaultFontSize()) fprintRTF("\\fs%d ", DefaultFontSize());
+    if (CurrentFontFamily() != DefaultFontFamily()) fprintRTF("\\f%d ", DefaultFontFamily());
+    ConvertArgument();
+    fprintRTF("}");
+  }
+  Trace("CmdTextNormal", "after");
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Paragraphs, spacing and alignment; environments; German shorthands.
+
+extern int indent_right;
+extern bool g_paragraph_no_indent;
+extern bool g_paragraph_inhibit_indent;
+
+void CmdStartParagraph(int code);
+void CmdEndParagraph(int code);
+void CmdIndent(int code);
+void CmdVspace(int code);
+void CmdSpace(float kk);
+void CmdQuad(int kk);
+void CmdSlashSlash(int code);
+void CmdAlign(int code);
+void CmdNewPage(int code);
+void CmdColumn(int code);
+void CmdNonBreakSpace(int code);
+void CmdLdots(int code);
+void CmdToday(int code);
+void CmdIgnore(int code);
+void CmdBottom(int code);
+void CmdVerbosityLevel(int code);
+
+void CmdBeginEnd(int code);
+void Environment(int code);
+
+void TranslateGerman();
+void GermanPrint(int code);
+
+void ResetParagraphState();  // for tests

@@ -1,0 +1,14 @@
+#include "text/tables.h"
+
+#include "driver/main.h"
+
+int actCol = 0;
+std::string colFmt;
+
+char ColumnAlignment(int col) {
+  if (col >= 0 && static_cast<size_t>(col) < colFmt.size()) return colFmt[col];
+  return 'l';
+}
+
+void CmdTabjump() { fprintRTF("\\tab "); }
+void CmdTabset() {}

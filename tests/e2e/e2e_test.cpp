@@ -1,0 +1,164 @@
+// Runs the table of end-to-end cases in tests/e2e/cases against the built binary.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "rtfcheck.h"
+#include "run.h"
+
+namespace {
+
+struct Case {
+  std::string file, name;
+  std::vector<std::string> args;
+  bool shipped_cfg = false, use_stdin = false, unbalanced = false;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string input;
+  std::vector<std::string> rtf, rtf_not, err, err_not;
+  int status = 0;
+  int safety = -2;  // -2: derive from -Z
+};
+
+std::string Unescape(std::string s) {
+  for (auto [from, to] : {std::pair<const char*, const char*>{"<LF>", "\n"}, {"<TAB>", "\t"}}) {
+    size_t p;
+    while ((p = s.find(from)) != std::string::npos) s.replace(p, strlen(from), to);
+  }
+  return s;
+}
+
+std::vector<Case> LoadCases() {
+  std::vector<Case> cases;
+  std::vector<std::filesystem::path> paths;
+  for (auto& e : std::filesystem::directory_iterator(std::string(E2E_DIR) + "/cases"))
+    if (e.path().extension() == ".txt") paths.push_back(e.path());
+  std::sort(paths.begin(), paths.end());
+  for (auto& path : paths) {
+    std::istringstream in(ReadFile(path.string()));
+    std::string line, section;
+    Case* c = nullptr;
+    std::string* text = nullptr;
+    std::vector<std::string>* list = nullptr;
+    while (std::getline(in, line)) {
+      if (line.rfind("### ", 0) == 0) {
+        cases.emplace_back();
+        c = &cases.back();
+        c->file = path.stem().string();
+        c->name = line.substr(4);
+        text = nullptr;
+        list = nullptr;
+        continue;
+      }
+      if (!c) continue;
+      auto keyword = [&](const char* k) { return line.rfind(k, 0) == 0; };
+      if (keyword("args:")) {
+        std::istringstream ws(line.substr(5));
+        std::string w;
+        while (ws >> w) c->args.push_back(w);
+        text = nullptr, list = nullptr;
+      } else if (line == "cfg: shipped") {
+        c->shipped_cfg = true;
+      } else if (line == "balanced: no") {
+        c->unbalanced = true;
+      } else if (line == "stdin") {
+        c->use_stdin = true;
+      } else if (keyword("file ") && line.back() == ':') {
+        c->files.emplace_back(line.substr(5, line.size() - 6), "");
+        text = &c->files.back().second, list = nullptr;
+      } else if (line == "input:") {
+        text = &c->input, list = nullptr;
+      } else if (line == "rtf:") {
+        list = &c->rtf, text = nullptr;
+      } else if (line == "rtf-not:") {
+        list = &c->rtf_not, text = nullptr;
+      } else if (line == "stderr:") {
+        list = &c->err, text = nullptr;
+      } else if (line == "stderr-not:") {
+        list = &c->err_not, text = nullptr;
+      } else if (keyword("status:")) {
+        c->status = std::stoi(line.substr(7));
+        text = nullptr, list = nullptr;
+      } else if (keyword("safety:")) {
+        c->safety = std::stoi(line.substr(7));
+        text = nullptr, list = nullptr;
+      } else if (text) {
+        *text += line + "\n";
+      } else if (list && !line.empty()) {
+        list->push_back(Unescape(line));
+      }
+    }
+  }
+  return cases;
+}
+
+void ExpectInOrder(const std::string& haystack, const std::vector<std::string>& needles, const char* what) {
+  size_t pos = 0;
+  for (const std::string& n : needles) {
+    size_t at = haystack.find(n, pos);
+    if (at == std::string::npos) {
+      bool anywhere = haystack.find(n) != std::string::npos;
+      ADD_FAILURE() << what << " lacks " << (anywhere ? "(in this order) " : "") << "<" << n << ">\n--- " << what
+                    << " ---\n"
+                    << haystack;
+      return;
+    }
+    pos = at + n.size();
+  }
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file << ":" << c.name; }
+
+class E2E : public ::testing::TestWithParam<Case> {};
+
+TEST_P(E2E, Converts) {
+  const Case& c = GetParam();
+  std::string dir = MakeTempDir("papyrine-e2e-");
+  for (auto& [name, content] : c.files) WriteFile(dir + "/" + name, content);
+  std::vector<std::string> argv = {PAPYRINE_BIN, "-P",
+                                   c.shipped_cfg ? std::string(CFG_DIR) : std::string(FIXTURES_DIR) + "/cfgmin"};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  if (!c.use_stdin) {
+    WriteFile(dir + "/doc.tex", c.input);
+    argv.push_back("doc.tex");
+  }
+  RunResult r = RunProgram(argv, c.use_stdin ? c.input : "", 60, dir);
+  ASSERT_FALSE(r.timed_out) << "timed out";
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
+  EXPECT_EQ(r.status, c.status) << r.err;
+  // On standard output the run's final line feed follows the RTF.
+  std::string rtf = c.use_stdin ? r.out : ReadFile(dir + "/doc.rtf");
+  if (c.use_stdin && !rtf.empty() && rtf.back() == '\n') rtf.pop_back();
+  bool have_rtf = c.use_stdin ? !rtf.empty() : FileExists(dir + "/doc.rtf");
+  int safety = c.safety;
+  if (safety == -2) {
+    safety = 0;
+    for (size_t i = 0; i < c.args.size(); i++)
+      if (c.args[i].rfind("-Z", 0) == 0)
+        safety = c.args[i].size() > 2 ? c.args[i][2] - '0' : c.args[i + 1][0] - '0';
+  }
+  if (have_rtf && c.unbalanced) {
+    EXPECT_NE(CheckRtf(rtf, safety), "") << "expected an unbalanced RTF\n" << rtf;
+  } else if (have_rtf) {
+    EXPECT_EQ(CheckRtf(rtf, safety), "") << rtf;
+  }
+  ExpectInOrder(rtf, c.rtf, "RTF");
+  ExpectInOrder(r.err, c.err, "stderr");
+  for (const std::string& n : c.rtf_not) EXPECT_EQ(rtf.find(n), std::string::npos) << "RTF holds <" << n << ">\n" << rtf;
+  for (const std::string& n : c.err_not)
+    EXPECT_EQ(r.err.find(n), std::string::npos) << "stderr holds <" << n << ">\n" << r.err;
+  if (!HasFailure()) RemoveTree(dir);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string n = info.param.file + "_" + info.param.name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, E2E, ::testing::ValuesIn(LoadCases()), CaseName);
+
+}  // namespace

@@ -1,0 +1,80 @@
+// Pathological inputs: each runs the converter as a child process with a timeout and
+// must end in time, with a defined status and a well-formed RTF.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rtfcheck.h"
+#include "run.h"
+
+namespace {
+
+struct Patho {
+  const char* name;
+  std::string (*make)();
+  int status;              // expected exit status
+  const char* message;     // expected on standard error, or nullptr
+};
+
+std::string Repeat(const std::string& s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; i++) out += s;
+  return out;
+}
+
+const std::string kBegin = "\\begin{document}\n";
+const std::string kEnd = "\n\\end{document}\n";
+
+const Patho kCases[] = {
+    {"thousands_of_nested_braces", [] { return kBegin + Repeat("{", 5000) + "x" + Repeat("}", 5000) + kEnd; }, 1,
+     "Nesting too deep.  papyrine bug, if file TeXs properly"},
+    {"three_hundred_nested_groups", [] { return kBegin + Repeat("{", 300) + "x" + Repeat("}", 300) + kEnd; }, 1,
+     "Nesting too deep"},
+    {"deep_but_legal_nesting", [] { return kBegin + Repeat("{", 200) + "x" + Repeat("}", 200) + kEnd; }, 0, nullptr},
+    {"unclosed_group_at_end", [] { return kBegin + "{{{ never closed"; }, 0, "Try translating with 'papyrine -Z4"},
+    {"unclosed_argument_at_end", [] { return kBegin + "\\textbf{never closed"; }, 1, "Misplaced '}'"},
+    {"extra_closing_brace", [] { return kBegin + "x}" + kEnd; }, 1, "Nesting problem."},
+    {"nul_bytes", [] { return kBegin + std::string("a\0b\0\0c", 6) + kEnd; }, 0, nullptr},
+    {"binary_bytes", [] {
+       std::string s = kBegin;
+       for (int i = 1; i < 256; i++)
+         if (i != '\\' && i != '{' && i != '}' && i != '%' && i != '$' && i != '^' && i != '_' && i != '&' && i != '#')
+           s.push_back(static_cast<char>(i));
+       return s + kEnd;
+     }, 0, nullptr},
+    {"ten_megabyte_line", [] { return kBegin + Repeat("word ", 2 * 1024 * 1024) + kEnd; }, 0, nullptr},
+    {"command_name_of_500_letters", [] { return kBegin + "\\" + std::string(500, 'a') + " x" + kEnd; }, 0,
+     "not found - ignored"},
+    {"huge_inline_math", [] { return kBegin + "$" + Repeat("x+", 100000) + "y$" + kEnd; }, 0, nullptr},
+    {"unterminated_dollar", [] { return kBegin + "$x+y and no end"; }, 0, nullptr},
+    {"many_unknown_environments", [] { return kBegin + Repeat("\\begin{zz}a\\end{zz}\n", 3000) + kEnd; }, 0,
+     nullptr},
+    {"empty_input", [] { return std::string(); }, 0, nullptr},
+    {"only_a_backslash", [] { return std::string("\\"); }, 0, nullptr},
+    {"invalid_utf8", [] { return kBegin + "caf\xc3 \xff\xfe \xe2\x82 ok" + kEnd; }, 0, nullptr},
+};
+
+class Pathological : public ::testing::TestWithParam<Patho> {};
+
+TEST_P(Pathological, EndsInTimeWithBalancedRtf) {
+  const Patho& p = GetParam();
+  std::string dir = MakeTempDir("papyrine-patho-");
+  WriteFile(dir + "/doc.tex", p.make());
+  RunResult r = RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "doc.tex"}, "", 120, dir);
+  ASSERT_FALSE(r.timed_out) << "did not finish in time";
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err.substr(0, 2000);
+  EXPECT_EQ(r.status, p.status) << r.err.substr(0, 2000);
+  if (p.message) {
+    EXPECT_NE(r.err.find(p.message), std::string::npos) << r.err.substr(0, 2000);
+  }
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(CheckRtf(rtf, -1), "") << rtf.substr(0, 2000);
+  RemoveTree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Pathological, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Patho>& info) { return std::string(info.param.name); });
+
+}  // namespace
