@@ -13,11 +13,11 @@
 
 // The four slots, addressed by WhichCfg.
 enum : int {
-    CONFIG_DIRECT = 0,    // direct.cfg: \command -> fixed RTF
-    CONFIG_FONT = 1,      // fonts.cfg: font class -> RTF font name
-    CONFIG_IGNORE = 2,    // ignore.cfg: \command -> kind of arguments to skip
-    CONFIG_LANGUAGE = 3,  // english.cfg or the selected language: term -> text
-    CONFIG_SIZE = 4
+  CONFIG_DIRECT = 0,    // direct.cfg: \command -> fixed RTF
+  CONFIG_FONT = 1,      // fonts.cfg: font class -> RTF font name
+  CONFIG_IGNORE = 2,    // ignore.cfg: \command -> kind of arguments to skip
+  CONFIG_LANGUAGE = 3,  // english.cfg or the selected language: term -> text
+  CONFIG_SIZE = 4
 };
 
 // Built-in directories, separated by ';': the installed cfg directory first,
@@ -27,15 +27,15 @@ inline constexpr const char* CFGDIR = PAPYRINE_CFGDIR;
 // One line of a configuration file: the key before the first comma and the
 // value after it, up to the line's last period.
 struct ConfigEntryT {
-    std::string TexCommand;
-    std::string RtfCommand;
+  std::string TexCommand;
+  std::string RtfCommand;
 };
 
 struct ConfigInfoT {
-    std::string filename;
-    std::vector<ConfigEntryT> config_info;  // sorted by TexCommand once read
-    std::size_t config_info_size = 0;
-    bool remove_leading_backslash = false;
+  std::string filename;
+  std::vector<ConfigEntryT> config_info;  // sorted by TexCommand once read
+  std::size_t config_info_size = 0;
+  bool remove_leading_backslash = false;
 };
 
 // Reads direct.cfg, fonts.cfg, ignore.cfg and english.cfg, in that order.
