@@ -2,22 +2,28 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all example test test-sanitize bench install clean
+.PHONY: all deps example test test-sanitize bench install clean
 
 all:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The Debian packages the build and the whole test suite need (run as root).
+deps:
+	apt-get update && apt-get install -y --no-install-recommends $$(grep -v '^#' .ci/packages)
 
 # Builds and converts the bundled example into examples/example.rtf.
 example: all
-	./$(BUILD)/papyrine -o example.rtf examples/example.tex
+	./$(BUILD)/papyrine examples/example.tex
+	@echo "wrote examples/example.rtf"
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPAPYRINE_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DPAPYRINE_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 

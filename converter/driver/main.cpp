@@ -148,6 +148,43 @@ const char* EnvOrNull(const char* name) {
   return v ? v : "(null)";
 }
 
+// The RTF goes through one buffer in front of the stream: most writes are a few
+// bytes, and a stdio call for each would cost more than the conversion itself.
+constexpr size_t kOutSize = 1 << 16;
+char obuf[kOutSize];
+size_t olen = 0;
+FILE* obuf_file = nullptr;
+
+void FlushOut() {
+  if (obuf_file && olen) fwrite(obuf, 1, olen, obuf_file);
+  olen = 0;
+}
+
+inline void Out(FILE* f, const char* p, size_t n) {
+  if (f != obuf_file) {
+    FlushOut();
+    obuf_file = f;
+  }
+  if (olen + n > kOutSize) {
+    FlushOut();
+    if (n > kOutSize) {
+      fwrite(p, 1, n, f);
+      return;
+    }
+  }
+  memcpy(obuf + olen, p, n);
+  olen += n;
+}
+
+inline void OutC(FILE* f, char c) {
+  if (f != obuf_file) {
+    FlushOut();
+    obuf_file = f;
+  }
+  if (olen == kOutSize) FlushOut();
+  obuf[olen++] = c;
+}
+
 // Writes formatted RTF bytes: plain runs go out in one piece, braces and control
 // words are reported to the font tracker, 8-bit bytes go to the encoder.
 void EmitRtf(const char* text, size_t n) {
@@ -158,7 +195,7 @@ void EmitRtf(const char* text, size_t n) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c != '{' && c != '}' && c != '\\' && c < 128) continue;
     if (i > run) {
-      fwrite(text + run, 1, i - run, out);
+      Out(out, text + run, i - run);
       rtf_escape = false;
     }
     run = i + 1;
@@ -169,7 +206,7 @@ void EmitRtf(const char* text, size_t n) {
       if (!out) return;
       continue;
     }
-    putc(c, out);
+    OutC(out, static_cast<char>(c));
     if (out != stderr) {
       if (c == '\\') {
         rtf_escape = !rtf_escape;
@@ -187,7 +224,7 @@ void EmitRtf(const char* text, size_t n) {
     }
   }
   if (n > run) {
-    fwrite(text + run, 1, n - run, out);
+    Out(out, text + run, n - run);
     rtf_escape = false;
   }
 }
@@ -195,6 +232,11 @@ void EmitRtf(const char* text, size_t n) {
 }  // namespace
 
 void SetHiddenRtfStream(FILE* f) { hidden_rtf = f; }
+
+void FlushRtfOutput() {
+  FlushOut();
+  if (obuf_file) fflush(obuf_file);
+}
 
 std::string FormatStringV(const char* format, va_list ap) {
   va_list copy;
@@ -220,6 +262,8 @@ std::string FormatString(const char* format, ...) {
 
 void diagnostics(int level, const char* format, ...) {
   if (level <= g_verbosity_level) {
+    // RTF written to standard error during the preamble must come out in order.
+    if (obuf_file == stderr) FlushOut();
     int line = CurrentLineNumber();
     std::optional<std::string> name = CurrentFileName();
     if (level == 0) {
@@ -263,10 +307,7 @@ void CloseRtfAndExit(int status) {
     fRtf = hidden_rtf;
     hidden_rtf = nullptr;
   }
-  if (fRtf) {
-    fflush(fRtf);
-    CloseRtf(&fRtf);
-  }
+  if (fRtf) CloseRtf(&fRtf);
   exit(status);
 }
 
@@ -288,14 +329,24 @@ void MarkRtfDocumentOpened() { rtf_document_opened = true; }
 
 void WriteRtfText(const char* text, size_t length) { EmitRtf(text, length); }
 
+void WriteRtfByte(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 128 || c == '{' || c == '}' || c == '\\') {
+    EmitRtf(&c, 1);
+  } else if (fRtf) {
+    OutC(fRtf, c);
+    rtf_escape = false;
+  }
+}
+
 void putRtfChar(char c) {
   if (!fRtf) return;
   switch (c) {
-    case '\\': fputs("\\\\", fRtf); break;
-    case '{': fputs("\\{", fRtf); break;
-    case '}': fputs("\\}", fRtf); break;
-    case '\n': fputs("\n\\par ", fRtf); break;
-    default: putc(c, fRtf); break;
+    case '\\': Out(fRtf, "\\\\", 2); break;
+    case '{': Out(fRtf, "\\{", 2); break;
+    case '}': Out(fRtf, "\\}", 2); break;
+    case '\n': Out(fRtf, "\n\\par ", 6); break;
+    default: OutC(fRtf, c); break;
   }
 }
 
@@ -327,10 +378,11 @@ void CloseRtf(FILE** f) {
     diagnostics(1, "Try translating with 'papyrine -Z%d %s'", BraceLevel - 1, OrNull(g_tex_name));
   // Groups a broken document left open are closed here, so the file is always a
   // complete RTF document; the safety braces asked for with -Z still count.
-  for (long i = rtf_group_depth - 1 - g_safety_braces; i > 0; i--) fputc('}', *f);
+  for (long i = rtf_group_depth - 1 - g_safety_braces; i > 0; i--) OutC(*f, '}');
   rtf_group_depth = 0;
-  fputs("}\n", *f);
-  for (int i = 0; i < g_safety_braces; i++) fputc('}', *f);
+  Out(*f, "}\n", 2);
+  for (int i = 0; i < g_safety_braces; i++) OutC(*f, '}');
+  FlushOut();
   FILE* closing = *f;
   *f = nullptr;
   if (closing != stdout && closing != stderr) {

@@ -25,6 +25,8 @@ void fprintRTF(const char* format, ...) PRINTF_LIKE(1, 2);
 void putRtfChar(char c);
 // Writes text that needs no formatting, with the same font tracking as fprintRTF.
 void WriteRtfText(const char* text, size_t length);
+// One character of RTF, the same as fprintRTF("%c", c).
+void WriteRtfByte(char c);
 
 // Closes the RTF output with its braces and ends the program.
 [[noreturn]] void CloseRtfAndExit(int status);
@@ -34,6 +36,8 @@ void CloseRtf(FILE** f);
 
 // The stream the RTF really goes to while fRtf points at standard error during the preamble.
 void SetHiddenRtfStream(FILE* f);
+// Writes out what the RTF writers have buffered.
+void FlushRtfOutput();
 // Called once the document group has been opened in the real output.
 void MarkRtfDocumentOpened();
 

@@ -3,6 +3,8 @@
 #include "engine/commands.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "defs/lengths.h"
@@ -256,33 +258,45 @@ const TableInfo kTables[] = {
 constexpr int kMaxEnvironments = 100;
 std::vector<const CommandArray*> Environments;
 
+// The first row of each name, per table: a command is looked up once per table
+// instead of being compared with every row.
+int FindRow(const CommandArray* table, const std::string& name) {
+  static std::unordered_map<const CommandArray*, std::unordered_map<std::string_view, int>> index;
+  auto it = index.find(table);
+  if (it == index.end()) {
+    std::unordered_map<std::string_view, int> rows;
+    for (int j = 0; table[j].cpCommand[0] != '\0'; j++) rows.emplace(table[j].cpCommand, j);
+    it = index.emplace(table, std::move(rows)).first;
+  }
+  auto row = it->second.find(name);
+  return row == it->second.end() ? -1 : row->second;
+}
+
 }  // namespace
 
 int EnvironmentDepth() { return static_cast<int>(Environments.size()); }
 void ResetEnvironments() { Environments.clear(); }
 
 int CallCommandFunc(const std::string& name) {
-  diagnostics(5, "CallCommandFunc <%s>, iEnvCount = %d", name.c_str(), EnvironmentDepth());
+  if (g_verbosity_level >= 5) diagnostics(5, "CallCommandFunc <%s>, iEnvCount = %d", name.c_str(), EnvironmentDepth());
   for (int i = EnvironmentDepth() - 1; i >= 0; i--) {
     const CommandArray* table = Environments[i];
-    for (int j = 0; table[j].cpCommand[0] != '\0'; j++) {
-      if (name != table[j].cpCommand) continue;
-      if (!table[j].func) return 0;
-      if (table[j].func == CmdIgnoreParameter) diagnostics(1, "Command \\%s ignored", name.c_str());
-      diagnostics(5, "CallCommandFunc Found %s iEnvCount=%d number=%d", name.c_str(), i, j);
-      table[j].func(table[j].param);
-      return 1;
-    }
+    int j = FindRow(table, name);
+    if (j < 0) continue;
+    if (!table[j].func) return 0;
+    if (table[j].func == CmdIgnoreParameter) diagnostics(1, "Command \\%s ignored", name.c_str());
+    if (g_verbosity_level >= 5) diagnostics(5, "CallCommandFunc Found %s iEnvCount=%d number=%d", name.c_str(), i, j);
+    table[j].func(table[j].param);
+    return 1;
   }
   return 0;
 }
 
 int CallParamFunc(const std::string& name, int add) {
-  for (int j = 0; params[j].cpCommand[0] != '\0'; j++) {
-    if (name == params[j].cpCommand) {
-      params[j].func(params[j].param | add);
-      return 1;
-    }
+  int j = FindRow(params, name);
+  if (j >= 0) {
+    params[j].func(params[j].param | add);
+    return 1;
   }
   if (add == ON) {
     Ignore_Environment(name);

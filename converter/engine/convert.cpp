@@ -38,10 +38,7 @@ void Repeat(const char* text, int n) {
   for (int i = 0; i < n; i++) fprintRTF("%s", text);
 }
 
-void WriteChar(char c) {
-  char s[2] = {c, 0};
-  WriteRtfText(s, 1);
-}
+void WriteChar(char c) { WriteRtfByte(c); }
 
 // Re-opens the brace level around a tab field of a tabbing line.
 void ReopenBraceLevel() {
@@ -58,7 +55,7 @@ void ResetConvert() {
 
 void SetTexMode(int mode) {
   if (mode == g_TeX_mode) return;
-  if (mode >= 0 && mode <= 5) diagnostics(4, "TeX mode now %s", TexModeName[mode]);
+  if (mode >= 0 && mode <= 5 && g_verbosity_level >= 4) diagnostics(4, "TeX mode now %s", TexModeName[mode]);
   if (g_TeX_mode == MODE_VERTICAL && mode == MODE_HORIZONTAL) {
     g_TeX_mode = mode;
     CmdStartParagraph(0);
@@ -69,7 +66,7 @@ void SetTexMode(int mode) {
 int GetTexMode() { return g_TeX_mode; }
 
 void Convert() {
-  diagnostics(3, "Entering Convert ret = %d", ret);
+  if (g_verbosity_level >= 3) diagnostics(3, "Entering Convert ret = %d", ret);
   RecursionLevel++;
   PushLevels();
   char cLast = 0;
@@ -77,7 +74,7 @@ void Convert() {
     char c = getTexChar();
     if (c == 0) {
       RecursionLevel--;
-      diagnostics(5, "Exiting Convert via exhaustion ret = %d", ret);
+      if (g_verbosity_level >= 5) diagnostics(5, "Exiting Convert via exhaustion ret = %d", ret);
       return;
     }
     int mode = GetTexMode();
@@ -119,7 +116,12 @@ void Convert() {
         break;
       case ' ':
         if (math || mode == MODE_VERTICAL) continue;  // cLast keeps its value
-        if (cLast != ' ' && cLast != '\n') fprintRTF(mode == MODE_RESTRICTED_HORIZONTAL ? "\\~" : " ");
+        if (cLast != ' ' && cLast != '\n') {
+          if (mode == MODE_RESTRICTED_HORIZONTAL)
+            fprintRTF("\\~");
+          else
+            WriteRtfByte(' ');
+        }
         break;
       case '\n':
         if (math) {
@@ -368,7 +370,7 @@ void ConvertAllttString(const std::optional<std::string>& text) {
 int TranslateCommand() {
   char c = getTexChar();
   int mode = GetTexMode();
-  diagnostics(5, "Beginning TranslateCommand() \\%c", c);
+  if (g_verbosity_level >= 5) diagnostics(5, "Beginning TranslateCommand() \\%c", c);
 
   switch (c) {
     case ' ':
@@ -512,7 +514,7 @@ int TranslateCommand() {
   }
   ungetTexChar(c);
 
-  diagnostics(5, "TranslateCommand() <%s>", name.c_str());
+  if (g_verbosity_level >= 5) diagnostics(5, "TranslateCommand() <%s>", name.c_str());
   if (name.empty()) return 0;
 
   if (name == "begin") {

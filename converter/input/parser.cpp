@@ -34,6 +34,8 @@ constexpr int kMaxTrackFlags = 10;
 
 std::vector<InputStackType> g_parser_stack;
 int g_parser_depth = -1;
+// The top source, kept at hand for the character reader.
+InputStackType* g_top = nullptr;
 int g_parser_line = 1;
 int g_parser_include_level = 0;
 char g_parser_currentChar = 0;
@@ -68,6 +70,7 @@ void DropNulBytes(std::string* s) {
 void ResetParser() {
   g_parser_stack.clear();
   g_parser_depth = -1;
+  g_top = nullptr;
   g_parser_line = 1;
   g_parser_include_level = 0;
   g_parser_currentChar = g_parser_lastChar = g_parser_penultimateChar = 0;
@@ -111,6 +114,7 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
   g_parser_depth++;
   g_parser_stack.resize(g_parser_depth + 1);
   g_parser_stack[g_parser_depth] = std::move(entry);
+  g_top = &g_parser_stack[g_parser_depth];
   if (g_verbosity_level >= 5) {
     const InputStackType& e = g_parser_stack[g_parser_depth];
     if (e.is_file)
@@ -132,6 +136,7 @@ void PopSource() {
   }
   g_parser_stack.pop_back();
   g_parser_depth--;
+  g_top = g_parser_depth >= 0 ? &g_parser_stack[g_parser_depth] : nullptr;
   if (g_parser_depth >= 0 && g_verbosity_level >= 5) {
     const InputStackType& top = g_parser_stack[g_parser_depth];
     if (top.is_file)
@@ -150,8 +155,8 @@ bool StillSource() {
 
 char getRawTexChar() {
   char c = 0;
-  while (g_parser_depth >= 0) {
-    InputStackType& e = g_parser_stack[g_parser_depth];
+  while (g_top) {
+    InputStackType& e = *g_top;
     if (!e.is_file) {
       if (e.pos < e.text.size()) c = e.text[e.pos++];
       break;

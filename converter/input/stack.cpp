@@ -39,7 +39,7 @@ void InitializeStack() {
 }
 
 void CleanStack() {
-  diagnostics(5, "Cleaning Stack");
+  if (g_verbosity_level >= 5) diagnostics(5, "Cleaning Stack");
   if (top < 4) return;
   int a_level, a_depth, b_level, b_depth;
   BasicPop(&a_level, &a_depth);
@@ -50,7 +50,7 @@ void CleanStack() {
 }
 
 void PushLevels() {
-  diagnostics(5, "PushLevels");
+  if (g_verbosity_level >= 5) diagnostics(5, "PushLevels");
   CleanStack();
   BasicPush(RecursionLevel, BraceLevel);
 }
@@ -61,7 +61,7 @@ void PushBrace() {
 }
 
 int PopBrace() {
-  diagnostics(6, "Popping Brace Level");
+  if (g_verbosity_level >= 6) diagnostics(6, "Popping Brace Level");
   BraceLevel--;
   int result = RecursionLevel;
   int level, depth;
