@@ -43,7 +43,8 @@ void IgnoreVar() {
 }
 
 // Drops the command that follows, backslash and name together, so that none of
-// its letters turn into text; anything else that follows is left alone.
+// its letters turn into text, and the blanks after a name, as TeX does; anything
+// else that follows is left alone.
 void IgnoreCmd() {
   char c = getNonSpace();
   if (c != '\\') {
@@ -53,6 +54,7 @@ void IgnoreCmd() {
   c = getRawTexChar();
   if (!isalpha(static_cast<unsigned char>(c))) return;  // a one-character command
   while (isalpha(static_cast<unsigned char>(c))) c = getRawTexChar();
+  while (c == ' ') c = getTexChar();
   ungetTexChar(c);
 }
 

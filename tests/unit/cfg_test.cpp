@@ -19,6 +19,9 @@
 
 #include "config/cfg.h"
 #include "driver/globals.h"
+#include "driver/main.h"
+#include "engine/commands.h"
+#include "test_env.h"
 
 namespace fs = std::filesystem;
 
@@ -505,6 +508,53 @@ TEST_F(ShippedCfgTest, DirectCfgValuesAreWellFormed) {
     }
     EXPECT_EQ(depth, 0) << key;
   }
+}
+
+// ---------------------------------------------------------------- terms
+
+// Converts one term of the current language and gives the RTF and the messages.
+std::pair<std::string, std::string> ConvertTerm(const char* term, int table) {
+  RtfCapture capture;
+  ResetEnvironments();
+  PushEnvironment(DOCUMENT_MODE);
+  if (table) PushEnvironment(table);
+  SetTexMode(MODE_HORIZONTAL);
+  FlushRtfOutput();
+  std::string before = capture.Text();
+  testing::internal::CaptureStderr();
+  ConvertBabelName(term);
+  FlushRtfOutput();
+  std::string err = testing::internal::GetCapturedStderr();
+  std::string rtf = capture.Text().substr(before.size());
+  ResetEnvironments();
+  return {rtf, err};
+}
+
+TEST_F(ShippedCfgTest, TermsConvertWithoutUnknownCommands) {
+  struct Lang {
+    const char* name;
+    int table;
+    const char* figure;  // what FIGURENAME must write
+    const char* abstract;
+  };
+  const Lang langs[] = {
+      {"english", 0, "Figure", "Abstract"},
+      {"german", GERMAN_MODE, "Abbildung", "Zusammenfassung"},
+      {"french", FRENCH_MODE, "Figure", "R\\'e9sum\\'e9"},
+      {"russian", RUSSIAN_MODE, "\\'D0", "\\'C0"},
+  };
+  for (const Lang& lang : langs) {
+    ReadLanguage(lang.name);
+    EXPECT_NE(ConvertTerm("FIGURENAME", lang.table).first.find(lang.figure), std::string::npos) << lang.name;
+    EXPECT_NE(ConvertTerm("ABSTRACTNAME", lang.table).first.find(lang.abstract), std::string::npos) << lang.name;
+    for (const auto& [term, text] : Slot(CONFIG_LANGUAGE)) {
+      auto [rtf, err] = ConvertTerm(term.c_str(), lang.table);
+      EXPECT_FALSE(rtf.empty()) << lang.name << " " << term;
+      EXPECT_EQ(err.find("not found"), std::string::npos) << lang.name << " " << term << ": " << err;
+      EXPECT_EQ(rtf.find('\\' + std::string("cyr")), std::string::npos) << lang.name << " " << term;
+    }
+  }
+  EXPECT_EQ(ConvertTerm("NOSUCHTERM", 0).first, "");
 }
 
 }  // namespace
