@@ -544,6 +544,7 @@ TEST_F(ShippedCfgTest, TermsConvertWithoutUnknownCommands) {
       {"russian", RUSSIAN_MODE, "\\'D0", "\\'C0"},
   };
   for (const Lang& lang : langs) {
+    g_config_path = kShipped;  // RtfCapture resets the settings
     ReadLanguage(lang.name);
     EXPECT_NE(ConvertTerm("FIGURENAME", lang.table).first.find(lang.figure), std::string::npos) << lang.name;
     EXPECT_NE(ConvertTerm("ABSTRACTNAME", lang.table).first.find(lang.abstract), std::string::npos) << lang.name;
