@@ -185,6 +185,17 @@ inline void OutC(FILE* f, char c) {
   obuf[olen++] = c;
 }
 
+// The bytes the RTF writer must look at: group braces, control words, 8-bit bytes.
+struct SpecialTable {
+  bool special[256] = {};
+  SpecialTable() {
+    special[static_cast<unsigned char>('{')] = special[static_cast<unsigned char>('}')] = true;
+    special[static_cast<unsigned char>('\\')] = true;
+    for (int c = 128; c < 256; c++) special[c] = true;
+  }
+};
+const SpecialTable kRtfSpecial;
+
 // Writes formatted RTF bytes: plain runs go out in one piece, braces and control
 // words are reported to the font tracker, 8-bit bytes go to the encoder.
 void EmitRtf(const char* text, size_t n) {
@@ -193,7 +204,13 @@ void EmitRtf(const char* text, size_t n) {
   size_t run = 0;
   for (size_t i = 0; i < n; i++) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c != '{' && c != '}' && c != '\\' && c < 128) continue;
+    if (!kRtfSpecial.special[c]) continue;
+    // A UTF-8 character cut short must be reported before the text that cut it.
+    if (i > run || c < 128) {
+      FlushEightBitChar();
+      out = fRtf;
+      if (!out) return;
+    }
     if (i > run) {
       Out(out, text + run, i - run);
       rtf_escape = false;
@@ -207,23 +224,25 @@ void EmitRtf(const char* text, size_t n) {
       continue;
     }
     OutC(out, static_cast<char>(c));
-    if (out != stderr) {
-      if (c == '\\') {
-        rtf_escape = !rtf_escape;
-      } else {
-        if (!rtf_escape) rtf_group_depth += c == '{' ? 1 : -1;
-        rtf_escape = false;
-      }
-    }
+    // An escaped brace is text, not a group, and the second backslash of "\\\\" starts
+    // no control word; neither touches the font state.
+    bool escaped = rtf_escape;
+    rtf_escape = c == '\\' && !escaped;
+    if (escaped) continue;
     if (c == '{') {
+      if (out != stderr) rtf_group_depth++;
       PushFontSettings();
     } else if (c == '}') {
+      if (out != stderr) rtf_group_depth--;
       PopFontSettings();
     } else {
       MonitorFontChanges(std::string_view(text + i, n - i));
     }
   }
   if (n > run) {
+    FlushEightBitChar();
+    out = fRtf;
+    if (!out) return;
     Out(out, text + run, n - run);
     rtf_escape = false;
   }
@@ -334,6 +353,9 @@ void WriteRtfByte(char c) {
   if (u >= 128 || c == '{' || c == '}' || c == '\\') {
     EmitRtf(&c, 1);
   } else if (fRtf) {
+    // A UTF-8 character cut short must be reported before the text that cut it.
+    FlushEightBitChar();
+    if (!fRtf) return;
     OutC(fRtf, c);
     rtf_escape = false;
   }
@@ -453,29 +475,51 @@ void ConvertLatexPreamble() {
   SetHiddenRtfStream(nullptr);
 }
 
-namespace {
-// The body after \begin{document}, converted straight from the input.
-void ConvertDocumentBody() {
-  while (StillSource()) Convert();
-}
-}  // namespace
-
 void ConvertWholeDocument() {
   PushEnvironment(PREAMBLE_MODE);
   SetTexMode(MODE_VERTICAL);
   ConvertLatexPreamble();
-  // Text the preamble wrote to standard error must not leave the body inside a
-  // paragraph that was never opened in the RTF.
-  g_TeX_mode = MODE_VERTICAL;
   WriteRtfHeader();
+  // Text the preamble wrote to standard error, and the header and footer texts
+  // (which end with their own paragraph mark), must not leave the body inside a
+  // paragraph that was never opened in it.
+  g_TeX_mode = MODE_VERTICAL;
   ConvertString("\\begin{document}");
   g_processing_preamble = false;
-  ConvertDocumentBody();
+
+  std::string body;
+  std::optional<std::string> head, label;
+  getSection(&body, &head, &label);
+  diagnostics(2, "*******************\nbody=%s", body.c_str());
+  diagnostics(2, "*******************\nsec_head=%s", head ? head->c_str() : "(null)");
+  diagnostics(2, "*******************\nlabel=%s", label ? label->c_str() : "(null)");
+  ConvertString(body);
+  while (head) {
+    std::optional<std::string> next_head;
+    getSection(&body, &next_head, &g_section_label);
+    if (std::optional<std::string> tag = ExtractLabelTag(*head)) g_section_label = tag;
+    diagnostics(2, "\n========this section head==========\n%s", head->c_str());
+    diagnostics(2, "\n============ label ================\nlabel=%s",
+                g_section_label ? g_section_label->c_str() : "(null)");
+    diagnostics(2, "\n==============body=================\n%s\n=========end  body=================", body.c_str());
+    diagnostics(2, "\n========next section head==========\n%s", next_head ? next_head->c_str() : "(null)");
+    ConvertString(*head);
+    ConvertString(body);
+    head = next_head;
+  }
 }
 
 namespace {
 
 bool ReadIntArg(const char* s, int* out) { return sscanf(s, "%d", out) == 1; }
+
+// LaTeX reads UTF-8 unless told otherwise, so a document file that is well-formed
+// UTF-8 is read as such; the preamble can still select another encoding.
+// A document that names no encoding is read as UTF-8 when its text is well-formed
+// UTF-8, as LaTeX itself reads it; standard input is looked at the same way.
+void DetectUtf8Input() {
+  if (DetectUtf8(std::string(CurrentSourceText()))) g_encoding = "utf8";
+}
 
 }  // namespace
 
@@ -483,6 +527,7 @@ int papyrine_main(int argc, char** argv) {
   SetEndianness();
   progname = argc > 0 && argv[0] ? argv[0] : "papyrine";
   std::optional<std::string> language;
+  bool encoding_given = false;  // -C or -l: no UTF-8 detection
 
   int c;
   optind = 1;
@@ -490,8 +535,14 @@ int papyrine_main(int argc, char** argv) {
     switch (c) {
       case 'a': g_aux_name = optarg; break;
       case 'b': g_bbl_name = optarg; break;
-      case 'C': setPackageInputenc(optarg); break;
-      case 'l': setPackageInputenc("latin1"); break;
+      case 'C':
+        setPackageInputenc(optarg);
+        encoding_given = true;
+        break;
+      case 'l':
+        setPackageInputenc("latin1");
+        encoding_given = true;
+        break;
       case 'd':
         g_verbosity_level = optarg[0] - '0';
         if (g_verbosity_level < 0 || g_verbosity_level > 7) {
@@ -596,6 +647,7 @@ int papyrine_main(int argc, char** argv) {
     fprintf(stdout, "\n");
     return 1;
   }
+  if (!encoding_given) DetectUtf8Input();
   OpenRtfFile(g_rtf_name, &fRtf);
   InitializeStack();
   InitializeLatexLengths();

@@ -26,6 +26,16 @@ namespace {
 const char TexModeName[6][25] = {"vertical", "internal vertical", "horizontal",
                                  "restricted horizontal", "math", "displaymath"};
 
+// Bytes that the loop writes as they are in horizontal mode: copied in runs.
+struct PlainTable {
+  bool plain[256] = {};
+  PlainTable() {
+    const char* special = "\\{} \n\t\r%~^_$&(),;-'`\".:!?<>";
+    for (int c = 33; c < 127; c++) plain[c] = strchr(special, c) == nullptr;
+  }
+};
+const PlainTable kPlain;
+
 bool IsMath(int mode) { return mode == MODE_MATH || mode == MODE_DISPLAYMATH; }
 
 void Horizontal() { SetTexMode(MODE_HORIZONTAL); }
@@ -74,6 +84,7 @@ void Convert() {
     char c = getTexChar();
     if (c == 0) {
       RecursionLevel--;
+      DropLevelsAbove(RecursionLevel);
       if (g_verbosity_level >= 5) diagnostics(5, "Exiting Convert via exhaustion ret = %d", ret);
       return;
     }
@@ -95,6 +106,7 @@ void Convert() {
           diagnostics(5, "Exiting Convert via TranslateCommand ret = %d level = %d", ret, RecursionLevel);
           ret--;
           RecursionLevel--;
+          DropLevelsAbove(RecursionLevel);
           return;
         }
         break;
@@ -111,6 +123,7 @@ void Convert() {
           diagnostics(5, "Exiting Convert via '}' ret = %d level = %d", ret, RecursionLevel);
           ret--;
           RecursionLevel--;
+          DropLevelsAbove(RecursionLevel);
           return;
         }
         break;
@@ -313,6 +326,13 @@ void Convert() {
         } else {
           Horizontal();
           WriteChar(c);
+          if (GetTexMode() == MODE_HORIZONTAL && g_verbosity_level < 5) {
+            std::string_view run = TakePlainRun(kPlain.plain, c);
+            if (!run.empty()) {
+              WriteRtfText(run.data(), run.size());
+              c = run.back();
+            }
+          }
         }
         break;
     }

@@ -12,6 +12,7 @@
 #include "driver/globals.h"
 #include "driver/main.h"
 #include "driver/util.h"
+#include "engine/commands.h"
 #include "text/fonts.h"
 
 namespace {
@@ -79,6 +80,8 @@ void ResetParser() {
 }
 
 int SourceDepth() { return g_parser_depth + 1; }
+
+std::string_view CurrentSourceText() { return g_top ? std::string_view(g_top->text) : std::string_view(); }
 
 int PushSource(const std::optional<std::string>& filename, const std::optional<std::string_view>& string) {
   if (g_parser_depth >= 0) g_parser_stack[g_parser_depth].file_line = g_parser_line;
@@ -189,6 +192,57 @@ char getRawTexChar() {
   g_parser_lastChar = g_parser_currentChar;
   g_parser_currentChar = c;
   return c;
+}
+
+std::string_view TakePlainRun(const bool* plain, char previous) {
+  InputStackType* e = g_top;
+  if (!e || e->is_file) return {};
+  const std::string& t = e->text;
+  size_t start = e->pos, p = start;
+  char prev = previous;
+  while (p < t.size()) {
+    unsigned char c = static_cast<unsigned char>(t[p]);
+    if (c == ' ') {
+      // A lone blank is plain text; a second one in a row is left to the loop.
+      if (prev == ' ' || prev == '\n') break;
+    } else if (!plain[c]) {
+      break;
+    }
+    prev = static_cast<char>(c);
+    p++;
+  }
+  if (p == start) return {};
+  e->pos = p;
+  g_parser_backslashes = 0;
+  g_parser_currentChar = t[p - 1];
+  g_parser_lastChar = p - start >= 2 ? t[p - 2] : g_parser_currentChar;
+  g_parser_penultimateChar = p - start >= 3 ? t[p - 3] : g_parser_lastChar;
+  return std::string_view(t).substr(start, p - start);
+}
+
+size_t TakeRawRun(std::string* out) {
+  InputStackType* e = g_top;
+  if (!e || !e->pushed.empty()) return 0;
+  static const struct StopTable {
+    bool stop[256] = {};
+    StopTable() {
+      for (char c : {'\\', '%', '\r', '\t', '\0'}) stop[static_cast<unsigned char>(c)] = true;
+    }
+  } kStop;
+  const std::string& t = e->text;
+  size_t start = e->pos, p = start;
+  const size_t n = t.size();
+  while (p < n && !kStop.stop[static_cast<unsigned char>(t[p])]) p++;
+  if (p == start) return 0;
+  if (Tracking())
+    for (size_t i = start; i < p; i++)
+      if (t[i] == '\n') g_parser_line++;
+  out->append(t, start, p - start);
+  e->pos = p;
+  g_parser_currentChar = t[p - 1];
+  g_parser_lastChar = p - start >= 2 ? t[p - 2] : 0;
+  g_parser_penultimateChar = p - start >= 3 ? t[p - 3] : 0;
+  return p - start;
 }
 
 char getTexChar() {
@@ -497,4 +551,193 @@ void CmdIgnoreParameter(int code) {
     else
       ungetTexChar(c);
   }
+}
+
+// ---- section splitting ----
+
+namespace {
+
+// The texts the splitter looks for while it reads the body ahead.
+const char* const kSectionEntries[] = {
+    "",                 "",                  "\\begin{verbatim}", "\\begin{figure}", "\\begin{equation}",
+    "\\begin{eqnarray}", "\\begin{table}",   "\\begin{description}", "\\end{verbatim}", "\\end{figure}",
+    "\\end{equation}",  "\\end{eqnarray}",   "\\end{table}",      "\\end{description}", "\\part",
+    "\\chapter",        "\\section",         "\\subsection",      "\\subsubsection",   "\\section*",
+    "\\subsection*",    "\\subsubsection*",  "\\label",           "\\input",           "\\include",
+    "\\verb",           "\\url",             "\\newcommand",      "\\def",             "\\renewcommand",
+    "\\end{document}",
+};
+constexpr int kEntries = sizeof(kSectionEntries) / sizeof(kSectionEntries[0]);
+constexpr int kEndDocument = 30;
+
+char PeekRaw() {
+  char c = getRawTexChar();
+  ungetTexChar(c);
+  return c;
+}
+
+bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+void getSection(std::string* body, std::optional<std::string>* next_head, std::optional<std::string>* label) {
+  body->clear();
+  next_head->reset();
+  label->reset();
+  PushTrackLineNumber(false);
+
+  std::string& buffer = *body;
+  int backslashes = 0;
+  size_t match = 0;        // characters read after the backslash, plus one; 0 when none
+  size_t command_at = 0;   // position of the backslash in the buffer
+  bool possible[kEntries];
+  int label_depth = 0;
+
+  for (;;) {
+    // Ordinary text is copied in runs; only backslashes, comments and the bytes a
+    // file reader normalises need a look one at a time.
+    if (match == 0 && backslashes == 0 && g_verbosity_level < 5) TakeRawRun(&buffer);
+    char c = getRawTexChar();
+    while (c == 0 && SourceDepth() > 1 && !StillSource()) {
+      PopSource();
+      c = getRawTexChar();
+    }
+    if (g_verbosity_level >= 5) {
+      if (c == 0)
+        diagnostics(5, "char=000 \\0");
+      else if (c == '\n')
+        diagnostics(5, "char=012 \\n");
+      else
+        diagnostics(5, "char=%03d %c", static_cast<unsigned char>(c), c);
+    }
+    if (c == 0 && !StillSource()) break;
+    buffer.push_back(c);
+
+    if (c == '%' && backslashes % 2 == 0) {
+      // A comment is copied as it stands; nothing in it is a command.
+      while ((c = getRawTexChar()) != '\n' && !(c == 0 && !StillSource())) buffer.push_back(c);
+      if (c == '\n') buffer.push_back(c);
+      backslashes = 0;
+      match = 0;
+      continue;
+    }
+    if (c == '\\') {
+      backslashes++;
+      if (backslashes % 2 == 1) {
+        for (int i = 0; i < kEntries; i++) possible[i] = kSectionEntries[i][0] != '\0';
+        match = 1;
+        command_at = buffer.size() - 1;
+        continue;
+      }
+    } else {
+      backslashes = 0;
+    }
+    if (match == 0) continue;
+
+    int matched = -1;
+    bool any = false;
+    for (int i = 0; i < kEntries; i++) {
+      if (!possible[i]) continue;
+      const char* t = kSectionEntries[i];
+      if (t[match] != c) {
+        possible[i] = false;
+        continue;
+      }
+      if (t[match + 1] == '\0') {
+        // Sectioning commands, \label, \input and \include only when a blank or an
+        // argument follows, so that \sectionmark is not taken for \section.
+        if (i >= 14 && i <= 24) {
+          char next = PeekRaw();
+          if (next != ' ' && next != '{') {
+            diagnostics(5, "oops! did not match %s", t);
+            possible[i] = false;
+            continue;
+          }
+        }
+        // \verb and \url must end their name here (not \verbatimfont or \urlstyle).
+        if ((i == 25 || i == 26 || (i >= 27 && i <= 29)) && IsLetter(PeekRaw())) {
+          possible[i] = false;
+          continue;
+        }
+        if (matched < 0) matched = i;
+        possible[i] = false;
+        continue;
+      }
+      any = true;
+    }
+    match++;
+    if (matched < 0) {
+      if (!any) match = 0;
+      continue;
+    }
+    diagnostics(5, "matched %s", kSectionEntries[matched]);
+    match = 0;
+
+    if (matched == 25 || matched == 26) {
+      char delim = getRawTexChar();
+      if (matched == 25 && delim == '*') {
+        buffer.push_back(delim);
+        delim = getRawTexChar();
+      }
+      if (delim == 0 && !StillSource()) break;
+      buffer.push_back(delim);
+      char close = (matched == 26 && delim == '{') ? '}' : delim;
+      while ((c = getRawTexChar()) != close && !(c == 0 && !StillSource())) buffer.push_back(c);
+      if (c == close) buffer.push_back(c);
+    } else if (matched == 23 || matched == 24) {
+      std::string name = getBraceParam();
+      diagnostics(4, matched == 23 ? "\\input{%s}" : "\\include{%s}", name.c_str());
+      buffer.resize(command_at);
+      if (name.find("german.sty") != std::string::npos) {
+        GermanMode = true;
+        PushEnvironment(12);
+      } else if (name.find("french.sty") != std::string::npos) {
+        FrenchMode = true;
+        PushEnvironment(13);
+      } else if (name.empty()) {
+        diagnostics(1, "Empty or invalid filename in \\include{}");
+      } else {
+        if (name.find(".tex") == std::string::npos) name += ".tex";
+        PushSource(name, std::nullopt);
+      }
+    } else if (matched == 22) {
+      std::string arg = getBraceParam();
+      diagnostics(4, "\\label{%s}", arg.c_str());
+      buffer += "{" + arg + "}";
+      if (!*label && !arg.empty() && label_depth == 0) *label = strdup_nobadchars(arg);
+    } else if (matched >= 3 && matched <= 7) {
+      label_depth++;
+    } else if (matched >= 9 && matched <= 13) {
+      label_depth--;
+    } else if (matched == 2) {
+      buffer += getTexUntil("\\end{verbatim}", true);
+      buffer += "\\end{verbatim}";
+    } else if (matched >= 14 && matched <= 21) {
+      diagnostics(5, "possible end of section");
+      diagnostics(5, "label_depth = %d", label_depth);
+      if (label_depth > 0) continue;
+      diagnostics(2, "getSection found command to end section");
+      std::string command = buffer.substr(command_at);
+      // A short title in brackets is dropped: the heading shows the full title.
+      char next = getNonSpace();
+      if (next == '[') {
+        ungetTexChar(next);
+        getBracketParam();
+      } else {
+        ungetTexChar(next);
+      }
+      std::string title = getBraceParam();
+      *next_head = command + "{" + title + "}";
+      buffer.resize(command_at);
+      break;
+    } else if (matched == kEndDocument) {
+      // LaTeX reads nothing after \end{document}; neither does the splitter.
+      while (SourceDepth() > 1) PopSource();
+      for (char d; (d = getRawTexChar()) != 0 || StillSource();) {
+      }
+      break;
+    }
+    // \newcommand, \def and \renewcommand are left in the body for the conversion.
+  }
+  PopTrackLineNumber();
 }

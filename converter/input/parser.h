@@ -11,8 +11,16 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
 void PopSource();
 bool StillSource();
 int SourceDepth();  // number of open sources
+// The whole text of the top source (a file is read whole when it is pushed).
+std::string_view CurrentSourceText();
 
 char getRawTexChar();
+// Takes from a string source the run of characters that plain[] marks as needing no
+// special treatment (and single blanks between them, given the character before).
+std::string_view TakePlainRun(const bool* plain, char previous);
+// Appends to out the run of bytes of the top source up to the next backslash, comment
+// sign or byte that the reader would normalise; returns its length.
+size_t TakeRawRun(std::string* out);
 char getTexChar();
 void ungetTexChar(char c);
 void skipToEOL();
@@ -37,6 +45,10 @@ std::optional<std::string> getSimpleCommand();
 std::string getTexUntil(const std::string& target, bool raw);
 int getDimension();
 void CmdIgnoreParameter(int code);
+
+// Reads the body ahead up to the next sectioning command: the text before it, the
+// command with its title (none at the end of the document) and the first label.
+void getSection(std::string* body, std::optional<std::string>* next_head, std::optional<std::string>* label);
 
 // Clears every source and the reader state (for tests).
 void ResetParser();

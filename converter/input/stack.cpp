@@ -49,6 +49,10 @@ void CleanStack() {
   if (b_level != a_level || b_depth != a_depth) BasicPush(a_level, a_depth);
 }
 
+void DropLevelsAbove(int level) {
+  while (top >= 2 && stack[top - 1] > level) top -= 2;
+}
+
 void PushLevels() {
   if (g_verbosity_level >= 5) diagnostics(5, "PushLevels");
   CleanStack();

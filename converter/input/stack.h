@@ -10,6 +10,9 @@ int BasicPop(int* level, int* depth);
 void PushLevels();
 void CleanStack();
 void PushBrace();
+// Forgets the pairs of conversion levels above level, which have ended: left on the
+// stack they would pile up with every converted string and overflow it.
+void DropLevelsAbove(int level);
 int PopBrace();
 // Number of pairs on the stack (for tests).
 int StackPairs();

@@ -1,5 +1,9 @@
 #pragma once
-// Paragraphs, spacing and alignment; environments; German shorthands.
+// Paragraphs, spacing and alignment; sectioning and captions; environments;
+// German shorthands.
+
+#include <optional>
+#include <string>
 
 extern int indent_right;
 extern bool g_paragraph_no_indent;
@@ -24,6 +28,19 @@ void CmdVerbosityLevel(int code);
 
 void CmdBeginEnd(int code);
 void Environment(int code);
+
+// Sectioning, captions and unit numbers.
+extern std::optional<std::string> g_figure_caption;
+extern bool g_processing_table;
+std::string FormatUnitNumber(const std::string& name);
+std::optional<std::string> ExtractCaptionTag(std::string* text);
+void CmdSection(int code);
+void CmdCaption(int code);
+void CmdCounter(int code);
+void CmdLength(int code);
+void CmdAbstract(int code);
+void CmdTitlepage(int code);
+void Cmd_OptParam_Without_braces(int code);
 
 void TranslateGerman();
 void GermanPrint(int code);

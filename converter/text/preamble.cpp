@@ -1,13 +1,203 @@
+// Document setup: the class and its options, packages, title data, headers and
+// footers, and the RTF header written from that state once the preamble is read.
+
 #include "text/preamble.h"
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "config/cfg.h"
+#include "defs/counters.h"
+#include "defs/lengths.h"
 #include "driver/globals.h"
 #include "driver/main.h"
+#include "driver/util.h"
 #include "engine/commands.h"
+#include "engine/convert.h"
+#include "engine/ignore.h"
 #include "input/parser.h"
+#include "text/encode.h"
 #include "text/fonts.h"
+#include "text/funct1.h"
+
+namespace {
+
+bool g_preambleLandscape = false;
+std::optional<std::string> g_preambleTitle, g_preambleAuthor, g_preambleDate;
+std::optional<std::string> g_preambleCFOOT, g_preambleLFOOT, g_preambleRFOOT;
+std::optional<std::string> g_preambleCHEAD, g_preambleLHEAD, g_preambleRHEAD;
+
+void setThree(const char* name, int ten, int eleven, int twelve) {
+  int size = DefaultFontSize();
+  int points = size == 20 ? ten : size == 22 ? eleven : twelve;
+  setLength(name, points * 20);
+}
+
+void setPointSize(const std::string& option) {
+  int size = 24, baselineskip = 280, parindent = 360;
+  if (option == "10pt") {
+    size = 20;
+    baselineskip = 240;
+    parindent = 300;
+  } else if (option == "11pt") {
+    size = 22;
+    parindent = 340;
+  }
+  InitializeDocumentFont(-1, size, -1, -1);
+  setLength("baselineskip", baselineskip);
+  setLength("parindent", parindent);
+  setLength("parskip", 0);
+}
+
+void setPaperSize(const std::string& option) {
+  if (option == "landscape") {
+    g_preambleLandscape = true;
+    return;
+  }
+  setLength("hoffset", 0);
+  setLength("voffset", 0);
+  setLength("headheight", 240);
+  setLength("headsep", 500);
+  setLength("footskip", 600);
+  setLength("marginparpush", 100);
+  setLength("marginparsep", 200);
+  setLength("columnsep", 200);
+  // Page sizes in twips; margins and text sizes in points for 10, 11 and 12 pt.
+  struct Paper {
+    const char* name;
+    int pageheight, pagewidth, topmargin;
+    int odd[3], textheight[3], textwidth[3];
+  };
+  static const Paper papers[] = {
+      {"a4paper", 16900, 11960, 340, {1060, 920, 620}, {11960, 11920, 11840}, {6900, 7200, 7800}},
+      {"a4", 16900, 11960, 0, {800, 660, 280}, {12920, 12740, 12420}, {7220, 7520, 8240}},
+      {"a4wide", 16900, 11960, 0, {360, 180, 0}, {12420, 12740, 12420}, {8500, 8860, 9220}},
+      {"letterpaper", 15900, 12280, 360, {1240, 1080, 780}, {11000, 10820, 10980}, {6900, 7200, 7800}},
+      {"legalpaper", 20240, 12280, 360, {1240, 1080, 780}, {15320, 15180, 15320}, {6900, 7200, 7800}},
+      {"a5paper", 11960, 8420, 360, {0, 0, 0}, {7000, 7000, 7000}, {5520, 5520, 5520}},
+      {"b5paper", 14220, 10020, 380, {0, 0, 0}, {9200, 9200, 9200}, {7000, 7000, 7000}},
+  };
+  for (const Paper& p : papers) {
+    if (option != p.name) continue;
+    setLength("pageheight", p.pageheight);
+    setLength("pagewidth", p.pagewidth);
+    setLength("topmargin", p.topmargin);
+    setThree("oddsidemargin", p.odd[0] / 20, p.odd[1] / 20, p.odd[2] / 20);
+    setThree("textheight", p.textheight[0] / 20, p.textheight[1] / 20, p.textheight[2] / 20);
+    setThree("textwidth", p.textwidth[0] / 20, p.textwidth[1] / 20, p.textwidth[2] / 20);
+    return;
+  }
+}
+
+void setPackageFont(const std::string& font) {
+  const char* name = nullptr;
+  if (font == "palatino")
+    name = "Palatino";
+  else if (font.find("times") != std::string::npos)
+    name = "Times";
+  else if (font == "chancery")
+    name = "Zapf Chancery";
+  else if (font == "courier")
+    name = "Courier";
+  else if (font.find("avant") != std::string::npos)
+    name = "Avant Garde";
+  else if (font.find("helvet") != std::string::npos)
+    name = "Helvetica";
+  else if (font.find("newcen") != std::string::npos)
+    name = "New Century Schoolbook";
+  else if (font.find("book") != std::string::npos)
+    name = "Bookman";
+  if (name) InitializeDocumentFont(RtfFontNumber(name), -1, -1, -1);
+}
+
+void WriteFontHeader() {
+  fprintRTF("{\\fonttbl\n");
+  int num = 3;
+  for (const ConfigEntryT* e = CfgNext(CONFIG_FONT, CfgStartIterate(CONFIG_FONT)); e;
+       e = CfgNext(CONFIG_FONT, e), num++) {
+    int charset = g_fcharset;
+    if (e->RtfCommand.rfind("Symbol", 0) == 0) charset = 2;
+    if (e->TexCommand.rfind("Cyrillic", 0) == 0) charset = 204;
+    fprintRTF(" {\\f%d\\fnil\\fcharset%d %s;}\n", num, charset, e->RtfCommand.c_str());
+  }
+  fprintRTF("}\n");
+}
+
+void WriteColorTable() {
+  fprintRTF("{\\colortbl");
+  fprintRTF("\\red255\\green0\\blue0;");
+  fprintRTF("\\red0\\green255\\blue0;");
+  fprintRTF("\\red0\\green0\\blue255;");
+  fprintRTF("}\n");
+}
+
+void WriteStyleHeader() {
+  int family = DefaultFontFamily();
+  fprintRTF("{\\stylesheet{\\fs%d\\lang1024\\snext0 Normal;}\n", CurrentFontSize());
+  static const char* const prefix[4] = {
+      "\\s1\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl1\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxta .}}\\b",
+      "\\s2\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl2\\pndec\\pnprev1\\pnstart1\\pnsp144}\\b",
+      "\\s3\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl3\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxtb .}}\\b",
+      "\\s4\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl4\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxtb .}}\\b",
+  };
+  static const char* const suffix[4] = {"\\fs32\\lang1024\\kerning28", "\\fs24\\lang1024", "\\fs24\\lang1024",
+                                        "\\fs24\\lang1024"};
+  for (int n = 0; n < 4; n++)
+    fprintRTF("{%s\\f%d%s \\sbasedon0\\snext0 heading %d;}\n", prefix[n], family, suffix[n], n + 1);
+  fprintRTF("%s\n", "{\\*\\cs10 \\additive Default Paragraph Font;}\n}");
+  fprintRTF("%s\n", "{\\*\\pnseclvl1\\pnucrm\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
+  fprintRTF("%s\n", "{\\*\\pnseclvl2\\pnucltr\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
+  fprintRTF("%s\n", "{\\*\\pnseclvl3\\pndec\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
+  fprintRTF("%s\n", "{\\*\\pnseclvl4\\pnlcltr\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
+}
+
+void WriteInfo() {}
+
+void WritePageSize() {
+  int pagewidth = getLength("pagewidth");
+  int pageheight = getLength("pageheight");
+  fprintRTF("\\paperw%d", pagewidth);
+  fprintRTF("\\paperh%d", pageheight);
+  if (twoside) fprintRTF("\\facingp");
+  if (g_preambleLandscape) fprintRTF("\\landscape");
+  if (twocolumn) fprintRTF("\\cols2\\colsx709");
+  int left = 1440 + getLength("oddsidemargin") + getLength("hoffset");
+  fprintRTF("\\margl%d", left);
+  diagnostics(4, "Writepagesize left margin   =%d pt", left / 20);
+  int right = pagewidth - (getLength("textwidth") + left);
+  fprintRTF("\\margr%d", right);
+  diagnostics(4, "Writepagesize right margin  =%d pt", right / 20);
+  int top = 1440 + getLength("topmargin") + getLength("voffset") + getLength("headheight") + getLength("headsep");
+  fprintRTF("\\margt%d", top);
+  diagnostics(4, "Writepagesize top    margin =%d pt", top / 20);
+  int bottom = pageheight - (getLength("textheight") + getLength("footskip") + top);
+  fprintRTF("\\margb%d", bottom);
+  diagnostics(4, "Writepagesize bottom margin =%d pt", bottom / 20);
+  fprintRTF("\\pgnstart%d", getCounter("page"));
+  fprintRTF("\\widowctrl\\qj\\ftnbj\n");
+}
+
+void WriteHeadFootGroup(const char* opening, const std::optional<std::string>& l,
+                        const std::optional<std::string>& c, const std::optional<std::string>& r) {
+  if (!l && !c && !r) return;
+  int w = getLength("textwidth");
+  fprintRTF(opening, w / 2, w);
+  ConvertString(l);
+  fprintRTF("\\tab ");
+  ConvertString(c);
+  if (r) {
+    fprintRTF("\\tab ");
+    ConvertString(r);
+  }
+  fprintRTF("\\par}\n");
+}
+
+void ConvertTitlePart(const std::optional<std::string>& text) {
+  if (text && !text->empty()) ConvertString(*text);
+}
+
+}  // namespace
 
 void WriteRtfHeaderOpening() {
   diagnostics(4, "Writing header for RTF file");
@@ -15,7 +205,22 @@ void WriteRtfHeaderOpening() {
   if (fRtf != stderr) MarkRtfDocumentOpened();
 }
 
-void WriteRtfHeader() { WriteRtfHeaderOpening(); }
+void WriteHeadFoot() {
+  WriteHeadFootGroup("{\\footer\\pard\\plain\\tqc\\tx%d\\tqr\\tx%d ", g_preambleLFOOT, g_preambleCFOOT,
+                     g_preambleRFOOT);
+  WriteHeadFootGroup("{\\header\\pard\\plain\\tqc\\tx%d\\tqr\\tx%d ", g_preambleLHEAD, g_preambleCHEAD,
+                     g_preambleRHEAD);
+}
+
+void WriteRtfHeader() {
+  WriteRtfHeaderOpening();
+  WriteFontHeader();
+  WriteColorTable();
+  WriteStyleHeader();
+  WriteInfo();
+  WriteHeadFoot();
+  WritePageSize();
+}
 
 void setPackageInputenc(const std::string& option) {
   static const char* const known[] = {"applemac", "cp437",  "cp437de", "cp850",  "cp852",  "cp865",
@@ -26,12 +231,14 @@ void setPackageInputenc(const std::string& option) {
     g_encoding = "cp1252";
     return;
   }
+  if (SelectUtf8Encoding(option)) return;
   for (const char* k : known) {
     if (option == k) {
       g_encoding = option;
       return;
     }
   }
+  if (SelectUtf8Encoding(option)) return;
   if (option == "1250") {
     g_fcharset = 238;
     g_encoding = "raw";
@@ -83,6 +290,124 @@ void setPackageBabel(const std::string& option) {
   if (setPackageBabelMode(option)) setPackageBabelTerms(option);
 }
 
+void setDocumentOptions(const std::string& optionlist) {
+  size_t start = 0;
+  while (start <= optionlist.size()) {
+    size_t comma = optionlist.find(',', start);
+    if (comma == std::string::npos) comma = optionlist.size();
+    std::string option = optionlist.substr(start, comma - start);
+    start = comma + 1;
+    if (option.empty()) continue;
+    diagnostics(4, "                    option   <%s>", option.c_str());
+    if (option == "10pt" || option == "11pt" || option == "12pt") {
+      setPointSize(option);
+    } else if (option == "a4" || option == "a4paper" || option == "a4wide" || option == "b5paper" ||
+               option == "a5paper" || option == "letterpaper" || option == "landscape" ||
+               option == "legalpaper") {
+      setPaperSize(option);
+    } else if (option == "german" || option == "spanish" || option == "english" || option == "russian" ||
+               option == "french") {
+      setPackageBabel(option);
+    } else if (option == "twoside") {
+      twoside = true;
+    } else if (option == "twocolumn") {
+      twocolumn = true;
+    } else if (option == "titlepage") {
+      titlepage = true;
+    } else if (option == "isolatin1") {
+      setPackageInputenc("latin1");
+    } else if (option == "hyperlatex") {
+      PushEnvironment(HYPERLATEX_MODE);
+    } else if (option == "fancyhdr") {
+      diagnostics(1, "Only partial support for %s", option.c_str());
+    } else if (option == "textcomp" || option == "fontenc") {
+    } else if (!TryVariableIgnore(option)) {
+      diagnostics(1, "Unknown style option %s ignored", option.c_str());
+    }
+  }
+}
+
+void CmdDocumentStyle(int) {
+  std::optional<std::string> options = getBracketParam();
+  std::string cls = *strdup_noblanks(getBraceParam());
+  if (options)
+    diagnostics(4, "Documentstyle/class[%s]{%s}", options->c_str(), cls.c_str());
+  else
+    diagnostics(4, "Documentstyle/class{%s}", cls.c_str());
+  g_document_type = 1;
+  if (cls == "book")
+    g_document_type = 3;
+  else if (cls == "report")
+    g_document_type = 2;
+  else if (cls == "letter")
+    g_document_type = 5;
+  else if (cls == "article")
+    g_document_type = 1;
+  else if (cls == "slides")
+    g_document_type = 4;
+  else
+    fprintf(stderr, "\nDocument format <%s> unknown, using article format", cls.c_str());
+  if (options) setDocumentOptions(*strdup_noblanks(options));
+}
+
+void CmdUsepackage(int) {
+  std::optional<std::string> options = strdup_noblanks(getBracketParam());
+  std::string package = *strdup_noblanks(getBraceParam());
+  if (options)
+    diagnostics(4, "Package {%s} with options [%s]", package.c_str(), options->c_str());
+  else
+    diagnostics(4, "Package {%s} with no options", package.c_str());
+  if (package == "inputenc" && options) {
+    setPackageInputenc(*options);
+  } else if (package == "isolatin1") {
+    setPackageInputenc("latin1");
+  } else if (package == "babel" && options) {
+    setPackageBabel(*options);
+  } else if (package == "german" || package == "ngerman" || package == "french") {
+    setPackageBabel(package);
+  } else if (package == "palatino" || package == "times" || package == "bookman" || package == "chancery" ||
+             package == "courier" || package.find("avant") != std::string::npos ||
+             package.find("newcen") != std::string::npos || package.find("helvet") != std::string::npos) {
+    setPackageFont(package);
+  } else {
+    setDocumentOptions(package);
+  }
+}
+
+void CmdTitle(int code) {
+  std::string text = getBraceParam();
+  UpdateLineNumber(text);
+  if (code == 1)
+    g_preambleTitle = text;
+  else if (code == 2)
+    g_preambleAuthor = text;
+  else if (code == 3)
+    g_preambleDate = text;
+}
+
+void CmdMakeTitle(int) {
+  PushTrackLineNumber(false);
+  int size = CurrentFontSize();
+  // The sizes are written as plain numbers: a padded "%2d" would put a blank inside
+  // the control word for sizes below 10.
+  std::string title_size = FormatString("%s%d", "\\fs", size * 30 / 20);
+  std::string author_size = FormatString("%s%d", "\\fs", size * 24 / 20);
+  alignment = 'c';
+  fprintRTF("\n\\par\\pard\\qc {%s ", title_size.c_str());
+  ConvertTitlePart(g_preambleTitle);
+  fprintRTF("}");
+  fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
+  ConvertTitlePart(g_preambleAuthor);
+  fprintRTF("}");
+  fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
+  ConvertTitlePart(g_preambleDate);
+  fprintRTF("}");
+  fprintRTF("\n\\par\n\\par\\pard\\q%c ", alignment);
+  alignment = 'j';
+  if (titlepage) fprintRTF("\\page ");
+  PopTrackLineNumber();
+}
+
 void CmdPreambleBeginEnd(int) {
   std::string name = getBraceParam();
   if (name != "document") diagnostics(0, "\\begin{%s} found before \\begin{document}.  Giving up.  Sorry", name.c_str());
@@ -94,4 +419,50 @@ void CmdThePage(int) {
   fprintRTF("\\chpgn ");
 }
 
+void CmdHeadFoot(int code) {
+  std::string text = getBraceParam();
+  diagnostics(4, "CmdHeadFoot code=%d <%s>", code, text.c_str());
+  switch (code) {
+    case 1: g_preambleCFOOT = text; break;
+    case 2: g_preambleLFOOT = text; break;
+    case 3: g_preambleRFOOT = text; break;
+    case 4: g_preambleLHEAD = text; break;
+    case 5: g_preambleCHEAD = text; break;
+    case 6: g_preambleRHEAD = text; break;
+    default: break;
+  }
+  if (!g_processing_preamble) WriteHeadFoot();
+}
+
 void CmdHyphenation(int) { getBraceParam(); }
+
+void CmdInclude(int) {
+  std::string name;
+  char c = getNonSpace();
+  if (c == '{') {
+    ungetTexChar(c);
+    name = getBraceParam();
+  } else {
+    // A bare name ends at white space, as TeX reads it.
+    while (c != 0 && c != ' ' && c != '\n' && name.size() < 50) {
+      name.push_back(c);
+      c = getTexChar();
+    }
+  }
+  if (name.find(".tex") == std::string::npos) name += ".tex";
+  PushSource(name, std::nullopt);
+  diagnostics(1, "Including file <%s>", name.c_str());
+}
+
+void ResetPreamble() {
+  g_preambleLandscape = false;
+  g_preambleTitle.reset();
+  g_preambleAuthor.reset();
+  g_preambleDate.reset();
+  g_preambleCFOOT.reset();
+  g_preambleLFOOT.reset();
+  g_preambleRFOOT.reset();
+  g_preambleCHEAD.reset();
+  g_preambleLHEAD.reset();
+  g_preambleRHEAD.reset();
+}

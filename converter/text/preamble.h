@@ -1,12 +1,15 @@
 #pragma once
-// Document setup: the RTF header and the preamble's package and environment handling.
+// Document setup: the class and its options, packages, title data, headers and
+// footers, and the RTF header.
 
 #include <string>
 
 void WriteRtfHeader();
 // The opening of the document group, the first line of every RTF file.
 void WriteRtfHeaderOpening();
+void WriteHeadFoot();
 
+void setDocumentOptions(const std::string& optionlist);
 void setPackageInputenc(const std::string& option);
 void setPackageBabel(const std::string& option);
 // The two halves of selecting a language: mode and shorthand table now, terms
@@ -14,6 +17,14 @@ void setPackageBabel(const std::string& option);
 bool setPackageBabelMode(const std::string& option);
 void setPackageBabelTerms(const std::string& option);
 
+void CmdDocumentStyle(int code);
+void CmdUsepackage(int code);
+void CmdTitle(int code);
+void CmdMakeTitle(int code);
 void CmdPreambleBeginEnd(int code);
 void CmdThePage(int code);
+void CmdHeadFoot(int code);
 void CmdHyphenation(int code);
+void CmdInclude(int code);
+
+void ResetPreamble();  // for tests

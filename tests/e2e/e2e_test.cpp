@@ -14,6 +14,8 @@ namespace {
 struct Case {
   std::string file, name;
   std::vector<std::string> args;
+  bool explicit_run = false;   // "run:" gives the whole command line after -P
+  std::string input_file = "doc.tex", rtf_file = "doc.rtf";
   bool shipped_cfg = false, use_stdin = false, unbalanced = false;
   std::vector<std::pair<std::string, std::string>> files;
   std::string input;
@@ -59,6 +61,16 @@ std::vector<Case> LoadCases() {
         std::string w;
         while (ws >> w) c->args.push_back(w);
         text = nullptr, list = nullptr;
+      } else if (keyword("run:")) {
+        std::istringstream ws(line.substr(4));
+        std::string w;
+        while (ws >> w) c->args.push_back(w);
+        c->explicit_run = true;
+        text = nullptr, list = nullptr;
+      } else if (keyword("input-file:")) {
+        c->input_file = line.substr(line.find(':') + 2);
+      } else if (keyword("rtf-file:")) {
+        c->rtf_file = line.substr(line.find(':') + 2);
       } else if (line == "cfg: shipped") {
         c->shipped_cfg = true;
       } else if (line == "balanced: no") {
@@ -94,6 +106,17 @@ std::vector<Case> LoadCases() {
   return cases;
 }
 
+// The part of an RTF worth showing in a failure: the body after the header when
+// the needle is not itself in the header.
+std::string Shown(const std::string& rtf, const std::string& needle) {
+  size_t body = rtf.find("\\ftnbj\n");
+  if (body == std::string::npos || needle.find("\\rtf1") != std::string::npos ||
+      needle.find("\\fonttbl") != std::string::npos || needle.find("stylesheet") != std::string::npos ||
+      needle.find("\\paperw") != std::string::npos)
+    return rtf;
+  return "[header omitted]" + rtf.substr(body + 7);
+}
+
 void ExpectInOrder(const std::string& haystack, const std::vector<std::string>& needles, const char* what) {
   size_t pos = 0;
   for (const std::string& n : needles) {
@@ -102,7 +125,7 @@ void ExpectInOrder(const std::string& haystack, const std::vector<std::string>& 
       bool anywhere = haystack.find(n) != std::string::npos;
       ADD_FAILURE() << what << " lacks " << (anywhere ? "(in this order) " : "") << "<" << n << ">\n--- " << what
                     << " ---\n"
-                    << haystack;
+                    << Shown(haystack, n);
       return;
     }
     pos = at + n.size();
@@ -120,18 +143,21 @@ TEST_P(E2E, Converts) {
   std::vector<std::string> argv = {PAPYRINE_BIN, "-P",
                                    c.shipped_cfg ? std::string(CFG_DIR) : std::string(FIXTURES_DIR) + "/cfgmin"};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
-  if (!c.use_stdin) {
-    WriteFile(dir + "/doc.tex", c.input);
-    argv.push_back("doc.tex");
-  }
+  if (!c.use_stdin) WriteFile(dir + "/" + c.input_file, c.input);
+  if (!c.use_stdin && !c.explicit_run) argv.push_back(c.input_file);
   RunResult r = RunProgram(argv, c.use_stdin ? c.input : "", 60, dir);
   ASSERT_FALSE(r.timed_out) << "timed out";
   ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
   EXPECT_EQ(r.status, c.status) << r.err;
   // On standard output the run's final line feed follows the RTF.
-  std::string rtf = c.use_stdin ? r.out : ReadFile(dir + "/doc.rtf");
-  if (c.use_stdin && !rtf.empty() && rtf.back() == '\n') rtf.pop_back();
-  bool have_rtf = c.use_stdin ? !rtf.empty() : FileExists(dir + "/doc.rtf");
+  bool on_stdout = c.rtf_file == "stdout" || (c.use_stdin && c.rtf_file == "doc.rtf");
+  std::string rtf = on_stdout ? r.out : ReadFile(dir + "/" + c.rtf_file);
+  if (on_stdout && !rtf.empty() && rtf.back() == '\n') rtf.pop_back();
+  bool have_rtf = on_stdout ? !rtf.empty() : FileExists(dir + "/" + c.rtf_file);
+  if (c.rtf_file == "none") {
+    EXPECT_FALSE(FileExists(dir + "/doc.rtf")) << "no RTF was expected";
+    have_rtf = false;
+  }
   int safety = c.safety;
   if (safety == -2) {
     safety = 0;
@@ -146,7 +172,8 @@ TEST_P(E2E, Converts) {
   }
   ExpectInOrder(rtf, c.rtf, "RTF");
   ExpectInOrder(r.err, c.err, "stderr");
-  for (const std::string& n : c.rtf_not) EXPECT_EQ(rtf.find(n), std::string::npos) << "RTF holds <" << n << ">\n" << rtf;
+  for (const std::string& n : c.rtf_not)
+    EXPECT_EQ(rtf.find(n), std::string::npos) << "RTF holds <" << n << ">\n" << Shown(rtf, n);
   for (const std::string& n : c.err_not)
     EXPECT_EQ(r.err.find(n), std::string::npos) << "stderr holds <" << n << ">\n" << r.err;
   if (!HasFailure()) RemoveTree(dir);

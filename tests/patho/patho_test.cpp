@@ -51,6 +51,16 @@ const Patho kCases[] = {
     {"unterminated_dollar", [] { return kBegin + "$x+y and no end"; }, 0, nullptr},
     {"many_unknown_environments", [] { return kBegin + Repeat("\\begin{zz}a\\end{zz}\n", 3000) + kEnd; }, 0,
      nullptr},
+    {"fifty_thousand_lines_with_thousands_of_sections", [] {
+       std::string s = kBegin;
+       for (int i = 0; i < 5000; i++) {
+         s += "\\section{Section " + std::to_string(i) + "}\\label{s" + std::to_string(i) + "}\n";
+         for (int j = 0; j < 9; j++) s += "Some text of the section, line " + std::to_string(j) + ".\n";
+       }
+       return s + kEnd;
+     }, 0, nullptr},
+    {"many_included_files_of_a_missing_name", [] { return kBegin + Repeat("\\input{nothere}\n", 2000) + kEnd; }, 0,
+     "Cannot open <nothere.tex>"},
     {"empty_input", [] { return std::string(); }, 0, nullptr},
     {"only_a_backslash", [] { return std::string("\\"); }, 0, nullptr},
     {"invalid_utf8", [] { return kBegin + "caf\xc3 \xff\xfe \xe2\x82 ok" + kEnd; }, 0, nullptr},

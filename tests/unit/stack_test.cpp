@@ -56,3 +56,19 @@ TEST(BraceStack, TwoHundredFortyEightGroupsFit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BraceStack, FinishedConversionsLeaveNoPairsBehind) {
+  RtfCapture env;
+  // Strings converted one after another (as section heads and bodies are) must not
+  // pile up pairs of levels that have ended.
+  for (int i = 0; i < 2000; i++) {
+    ConvertString("a {b} \\{ c");
+    ConvertString("{x}");
+  }
+  EXPECT_LE(StackPairs(), 3);
+  EXPECT_EQ(BraceLevel, 1);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// Accents, logos, characters by code, French abbreviations and Cyrillic letters.
+
+#include <string>
+
+// Accent commands; each reads one argument.
+void CmdUmlauteChar(int code);
+void CmdLApostrophChar(int code);
+void CmdRApostrophChar(int code);
+void CmdHatChar(int code);
+void CmdTildeChar(int code);
+void CmdMacronChar(int code);
+void CmdDotChar(int code);
+void CmdOaccentChar(int code);
+void CmdCedillaChar(int code);
+void CmdVecChar(int code);
+void CmdBreveChar(int code);
+void CmdUnderdotChar(int code);
+void CmdHacekChar(int code);
+void CmdUnderbarChar(int code);
+
+// \i (code 0) and \j (code 1).
+void CmdDotlessChar(int code);
+// \char followed by an apostrophe and three octal digits.
+void CmdChar(int code);
+// \TeX 1, \LaTeX 2, \SLiTeX 3, \BibTeX 4, \LaTeXe 5, \AmSTeX 6, \AmSLaTeX 7.
+void CmdLogo(int code);
+// The superscript abbreviations of French mode, codes 1 to 16.
+void CmdFrenchAbbrev(int code);
+// A Windows-1251 letter by its code (192 to 255 for the Russian letter commands).
+void CmdCyrillicChar(int code);
+// A Windows-1251 character given as two hexadecimal digits.
+void CmdCyrillicStrChar(const std::string& hex);

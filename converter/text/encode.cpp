@@ -1,0 +1,345 @@
+#include "text/encode.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/globals.h"
+#include "driver/main.h"
+#include "input/parser.h"
+#include "text/chars.h"
+#include "text/encode_tables.h"
+#include "text/fonts.h"
+
+namespace {
+
+// The UTF-8 sequence under way and the input line last warned about, so that
+// a line full of bad bytes gives one warning.
+Utf8Decoder utf8_state;
+int utf8_warned_line = -1;
+
+void WriteExtra(const EightBitExtraRow& x)
+{
+    switch (x.kind) {
+    case EightBitExtra::Acute: put_acute_char(x.text[0]); break;
+    case EightBitExtra::Breve: put_breve_char(x.text[0]); break;
+    case EightBitExtra::Cedilla: put_cedilla_char(x.text[0]); break;
+    case EightBitExtra::Ring: put_ring_char(x.text[0]); break;
+    case EightBitExtra::Macron: put_macron_char(x.text[0]); break;
+    case EightBitExtra::Tilde: put_tilde_char(x.text[0]); break;
+    case EightBitExtra::Dot: put_dot_char(x.text[0]); break;
+    case EightBitExtra::MtExtraBreve: fprintRTF("{\\f%d\\'28}", RtfFontNumber("MT Extra")); break;
+    case EightBitExtra::Text: fprintRTF("%s", x.text); break;
+    }
+}
+
+// Windows-1252 first, then the Symbol font, then a drawn form; else nothing.
+void LatinEnc(const LatinCodePage& cp, int index)
+{
+    if (index < 0 || index > 127)
+        return;
+    if (cp.ansi[index][0] != '0') {
+        fprintRTF("\\'%s", cp.ansi[index]);
+        return;
+    }
+    if (cp.sym[index][0] != '0') {
+        fprintRTF("{\\f%d\\'%s}", RtfFontNumber("Symbol"), cp.sym[index]);
+        return;
+    }
+    for (std::size_t k = 0; k < cp.extra_count; k++) {
+        if (cp.extra[k].byte == index + 128) {
+            WriteExtra(cp.extra[k]);
+            return;
+        }
+    }
+}
+
+void CyrillicEnc(const char (*table)[3], int index)
+{
+    if (index < 0 || index > 127)
+        return;
+    if (std::strcmp(table[index], "00") == 0)
+        return;
+    CmdCyrillicStrChar(table[index]);
+}
+
+void WriteUnicode(const std::u32string& chars)
+{
+    for (char32_t u : chars)
+        fprintRTF("%s", UnicodeCharRtf(u).c_str());
+}
+
+void WarnBadUtf8(int bad, unsigned char first)
+{
+    if (bad == 0)
+        return;
+    int line = CurrentLineNumber();
+    if (line == utf8_warned_line)
+        return;
+    utf8_warned_line = line;
+    diagnostics(1, "Malformed UTF-8 input (byte 0x%02X) written as U+FFFD", first);
+}
+
+struct Converter {
+    const char* name;
+    void (*func)(int);
+};
+
+// Tried in this order, by exact name.
+const Converter converters[] = {
+    {"applemac", applemac_enc}, {"cp437", cp437_enc}, {"cp437de", cp437de_enc},
+    {"cp850", cp850_enc}, {"cp852", cp852_enc}, {"cp865", cp865_enc},
+    {"decmulti", decmulti_enc}, {"cp1250", cp1250_enc}, {"cp1252", cp1252_enc},
+    {"latin1", latin1_enc}, {"latin2", latin2_enc}, {"latin3", latin3_enc},
+    {"latin4", latin4_enc}, {"latin5", latin5_enc}, {"latin9", latin9_enc},
+    {"next", next_enc}, {"cp1251", cp1251_enc}, {"cp855", cp855_enc},
+    {"cp866", cp866_enc}, {"koi8-r", koi8r_enc}, {"koi8-u", koi8u_enc},
+    {"maccyr", maccyr_enc}, {"macukr", macukr_enc}, {"utf8", utf8_enc},
+};
+
+}  // namespace
+
+void WriteEightBitChar(char cThis)
+{
+    int byte = static_cast<unsigned char>(cThis);
+    int index = byte - 128;
+    diagnostics(5, "WriteEightBitChar char=%d index=%d encoding=%s",
+                static_cast<int>(static_cast<signed char>(cThis)), index, g_encoding.c_str());
+    if (index < 0)
+        return;
+    if (g_encoding == "raw") {
+        fprintRTF("\\'%2X", byte);
+        return;
+    }
+    for (const Converter& c : converters) {
+        if (g_encoding == c.name) {
+            c.func(index);
+            return;
+        }
+    }
+}
+
+void applemac_enc(int index) { LatinEnc(applemac_codepage, index); }
+void cp437_enc(int index) { LatinEnc(cp437_codepage, index); }
+void cp437de_enc(int index) { LatinEnc(cp437de_codepage, index); }
+void cp850_enc(int index) { LatinEnc(cp850_codepage, index); }
+void cp852_enc(int index) { LatinEnc(cp852_codepage, index); }
+void cp865_enc(int index) { LatinEnc(cp865_codepage, index); }
+void decmulti_enc(int index) { LatinEnc(decmulti_codepage, index); }
+void cp1250_enc(int index) { LatinEnc(cp1250_codepage, index); }
+void cp1252_enc(int index) { LatinEnc(cp1252_codepage, index); }
+void latin1_enc(int index) { LatinEnc(latin1_codepage, index); }
+void latin2_enc(int index) { LatinEnc(latin2_codepage, index); }
+void latin3_enc(int index) { LatinEnc(latin3_codepage, index); }
+void latin4_enc(int index) { LatinEnc(latin4_codepage, index); }
+void latin5_enc(int index) { LatinEnc(latin5_codepage, index); }
+void latin9_enc(int index) { LatinEnc(latin9_codepage, index); }
+void next_enc(int index) { LatinEnc(next_codepage, index); }
+
+void cp1251_enc(int index) { CyrillicEnc(cp1251_2_cp1251, index); }
+void cp855_enc(int index) { CyrillicEnc(cp855_2_cp1251, index); }
+void cp866_enc(int index) { CyrillicEnc(cp866_2_cp1251, index); }
+void koi8r_enc(int index) { CyrillicEnc(koi8r_2_cp1251, index); }
+void koi8u_enc(int index) { CyrillicEnc(koi8u_2_cp1251, index); }
+void maccyr_enc(int index) { CyrillicEnc(maccyr_2_cp1251, index); }
+void macukr_enc(int index) { CyrillicEnc(macukr_2_cp1251, index); }
+
+void utf8_enc(int index)
+{
+    if (index < 0 || index > 127)
+        return;
+    std::u32string chars;
+    unsigned char first = utf8_state.Pending() ? utf8_state.FirstPending()
+                                               : static_cast<unsigned char>(index + 128);
+    int bad = utf8_state.Feed(static_cast<unsigned char>(index + 128), chars);
+    WriteUnicode(chars);
+    WarnBadUtf8(bad, first);
+}
+
+// Each accent is a field whose instruction overstrikes the base with the accent
+// glyph; the result part stays empty.
+void put_acute_char(char c)
+{
+    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
+    fprintRTF("%c\\\\S(\\'b4))}", g_field_separator);
+    fprintRTF("{\\fldrslt }}");
+}
+
+void put_cedilla_char(char c)
+{
+    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
+    fprintRTF("%c\\\\S(\\dn%d\\'b8))}", g_field_separator, CurrentFontSize() / 4);
+    fprintRTF("{\\fldrslt }}");
+}
+
+void put_ring_char(char c)
+{
+    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
+    fprintRTF("%c\\\\S(\\'b0))}", g_field_separator);
+    fprintRTF("{\\fldrslt }}");
+}
+
+void put_macron_char(char c)
+{
+    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
+    fprintRTF("%c\\\\S(\\'af))}", g_field_separator);
+    fprintRTF("{\\fldrslt }}");
+}
+
+void put_tilde_char(char c)
+{
+    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
+    fprintRTF("%c\\\\S(\\f%d\\'25))}", g_field_separator, RtfFontNumber("MT Extra"));
+    fprintRTF("{\\fldrslt }}");
+}
+
+void put_dot_char(char c)
+{
+    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
+    fprintRTF("%c\\\\S(\\f%d\\'26))}", g_field_separator, RtfFontNumber("MT Extra"));
+    fprintRTF("{\\fldrslt }}");
+}
+
+void put_breve_char(char c)
+{
+    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
+    fprintRTF("%c\\\\S(\\up%d\\f%d \\\\())}", g_field_separator, CurrentFontSize() / 2,
+              RtfFontNumber("MT Extra"));
+    fprintRTF("{\\fldrslt }}");
+}
+
+// ---------------------------------------------------------------------------
+// UTF-8.
+
+bool SelectUtf8Encoding(const std::string& option)
+{
+    if (option != "utf8" && option != "utf8x")
+        return false;
+    g_encoding = "utf8";
+    return true;
+}
+
+bool DetectUtf8(const std::string& text)
+{
+    Utf8Decoder d;
+    std::u32string out;
+    bool multibyte = false;
+    for (char ch : text) {
+        unsigned char b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            if (d.Pending())
+                return false;
+            continue;
+        }
+        out.clear();
+        if (d.Feed(b, out) > 0)
+            return false;
+        if (!out.empty())
+            multibyte = true;
+    }
+    return multibyte && !d.Pending();
+}
+
+void FlushEightBitChar()
+{
+    if (!utf8_state.Pending())
+        return;
+    unsigned char first = utf8_state.FirstPending();
+    std::u32string chars;
+    // The state is clear before anything is written, since writing comes back here.
+    int bad = utf8_state.Flush(chars);
+    WriteUnicode(chars);
+    WarnBadUtf8(bad, first);
+}
+
+std::string UnicodeCharRtf(char32_t u)
+{
+    char buf[40];
+    if (u <= 0xFF && (u < 0x80 || u >= 0xA0)) {
+        std::snprintf(buf, sizeof buf, "\\'%02X", static_cast<unsigned>(u));
+        return buf;
+    }
+    for (int i = 0; i < 32; i++) {
+        if (kCp1252Low[i] != 0 && kCp1252Low[i] == u) {
+            std::snprintf(buf, sizeof buf, "\\'%02X", 0x80 + i);
+            return buf;
+        }
+    }
+    // \uN takes a signed 16-bit number.
+    auto signed16 = [](unsigned v) { return v > 0x7FFF ? static_cast<int>(v) - 0x10000 : static_cast<int>(v); };
+    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+        u = 0xFFFD;
+    if (u <= 0xFFFF) {
+        std::snprintf(buf, sizeof buf, "\\u%d?", signed16(u));
+    } else {
+        unsigned v = u - 0x10000;
+        std::snprintf(buf, sizeof buf, "\\u%d?\\u%d?", signed16(0xD800 + (v >> 10)),
+                      signed16(0xDC00 + (v & 0x3FF)));
+    }
+    return buf;
+}
+
+int Utf8Decoder::Feed(unsigned char b, std::u32string& out)
+{
+    int bad = 0;
+    if (have_ > 0) {
+        if (b >= lo_ && b <= hi_) {
+            code_ = (code_ << 6) | (b & 0x3F);
+            have_++;
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            if (--need_ == 0) {
+                out.push_back(code_);
+                have_ = 0;
+            }
+            return 0;
+        }
+        // The sequence is broken; b itself may still start a good one.
+        bad = Flush(out);
+    }
+    if (b < 0x80) {
+        out.push_back(b);
+        return bad;
+    }
+    first_ = b;
+    lo_ = 0x80;
+    hi_ = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need_ = 1;
+        code_ = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need_ = 2;
+        code_ = b & 0x0F;
+        if (b == 0xE0)
+            lo_ = 0xA0;  // no overlong forms
+        if (b == 0xED)
+            hi_ = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need_ = 3;
+        code_ = b & 0x07;
+        if (b == 0xF0)
+            lo_ = 0x90;
+        if (b == 0xF4)
+            hi_ = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+        out.push_back(0xFFFD);
+        return bad + 1;
+    }
+    have_ = 1;
+    return bad;
+}
+
+int Utf8Decoder::Flush(std::u32string& out)
+{
+    int bad = have_;
+    for (int i = 0; i < have_; i++)
+        out.push_back(0xFFFD);
+    have_ = 0;
+    need_ = 0;
+    return bad;
+}
+
+void ResetEncode()
+{
+    utf8_state = Utf8Decoder();
+    utf8_warned_line = -1;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Opening an RTF file in LibreOffice (headless) and reading back its text, for the
+// integration tests that check what a word processor really sees.
+
+#include <optional>
+#include <string>
+
+// Converts rtf_path to plain UTF-8 text with LibreOffice; none when LibreOffice is not
+// installed. Fails the calling test when LibreOffice is there but the conversion fails.
+std::optional<std::string> RtfToTextWithLibreOffice(const std::string& rtf_path);
+
+// Where a tool is missing: skip, or fail when PAPYRINE_REQUIRE_TOOLS=1.
+#define SKIP_OR_FAIL_WITHOUT(tool_found, what)                                             \
+  do {                                                                                    \
+    if (!(tool_found)) {                                                                  \
+      if (ToolsRequired()) FAIL() << what << " is required (PAPYRINE_REQUIRE_TOOLS=1)";   \
+      GTEST_SKIP() << what << " is not installed; skipping";                              \
+    }                                                                                     \
+  } while (0)
