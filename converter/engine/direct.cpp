@@ -1,12 +1,38 @@
+// Commands that direct.cfg maps to a fixed piece of RTF. A value is written as
+// it stands except for font references: *Name* becomes the number of the font
+// whose RTF name is Name, and ** a single star.
+
 #include "engine/direct.h"
+
+#include <cstdlib>
 
 #include "config/cfg.h"
 #include "driver/globals.h"
 #include "driver/main.h"
+#include "engine/convert.h"
 #include "text/fonts.h"
 
 namespace {
 constexpr size_t kMaxName = 100;
+}
+
+int WriteFontName(const std::string& value, size_t* pos, std::string& out) {
+  size_t i = *pos;
+  if (i < value.size() && value[i] == '*') {
+    out.push_back('*');
+    return 1;
+  }
+  size_t end = value.find('*', i);
+  if (end == std::string::npos || end - i > kMaxName) {
+    // There is no sensible RTF for a broken value, so the run stops here. The
+    // RTF written so far stays as it is, unclosed, to show where it happened.
+    std::fprintf(stderr, "\n%s: ERROR: Invalid fontname in direct command", progname.c_str());
+    FlushRtfOutput();
+    std::exit(1);
+  }
+  out += FormatString("%u", static_cast<unsigned>(RtfFontNumber(value.substr(i, end - i))));
+  *pos = end;
+  return 1;
 }
 
 std::string ExpandDirectValue(const std::string& value) {
@@ -17,19 +43,8 @@ std::string ExpandDirectValue(const std::string& value) {
       out.push_back(value[i]);
       continue;
     }
-    // "**" is a literal star; "*Name*" is the number of the font with that RTF name.
-    if (i + 1 < value.size() && value[i + 1] == '*') {
-      out.push_back('*');
-      i++;
-      continue;
-    }
-    size_t end = value.find('*', i + 1);
-    if (end == std::string::npos || end - i - 1 > kMaxName) {
-      fprintf(stderr, "\n%s: ERROR: Invalid fontname in direct command", progname.c_str());
-      CloseRtfAndExit(1);
-    }
-    out += FormatString("%u", static_cast<unsigned>(RtfFontNumber(value.substr(i + 1, end - i - 1))));
-    i = end;
+    ++i;
+    WriteFontName(value, &i, out);
   }
   return out;
 }
@@ -43,6 +58,10 @@ int TryDirectConvert(const std::string& name, FILE*) {
   std::optional<std::string> value = SearchRtfCmd(key, CONFIG_DIRECT);
   if (!value) return 0;
   diagnostics(4, "Directly converting %s to %s", key.c_str(), value->c_str());
+  // These commands are characters: like a letter, they begin a paragraph.
+  if (GetTexMode() == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
+  // Written in one piece, so that the font tracker sees each control word
+  // whole (the \f of a font reference above all).
   std::string rtf = ExpandDirectValue(*value);
   WriteRtfText(rtf.data(), rtf.size());
   return 1;

@@ -1,3 +1,6 @@
+// Commands that ignore.cfg drops together with their arguments, and the
+// environments that nothing knows.
+
 #include "engine/ignore.h"
 
 #include <cctype>
@@ -12,17 +15,36 @@
 
 namespace {
 constexpr size_t kMaxName = 100;
-}
 
+bool EndOfInput(char c) { return c == 0 && !StillSource(); }
+
+// Drops everything up to and including marker; the dropped lines still count.
+void SkipThrough(const std::string& marker) {
+  std::string dropped = getTexUntil(marker, false);
+  UpdateLineNumber(dropped);
+}
+}  // namespace
+
+// The value of an assignment such as \tolerance=1000: up to and including the
+// next blank or line end. A blank right after the '=' (as in \tolerance= 1000)
+// does not end it, so that the number is not left behind as text.
 void IgnoreVar() {
+  bool only_equals = true;
   char c;
-  do {
+  while (true) {
     c = getTexChar();
-  } while (c != ' ' && c != '\n' && !(c == 0 && !StillSource()));
+    if (EndOfInput(c)) return;
+    if (c == ' ' || c == '\n') {
+      if (!only_equals) return;
+      continue;
+    }
+    if (c != '=') only_equals = false;
+  }
 }
 
-// Drops the command that follows (backslash and name) so that none of its letters
-// turn into text; anything else that follows is left alone.
+// Drops the command that follows, backslash and name together, so that none of
+// its letters turn into text, and the blanks after a name, as TeX does; anything
+// else that follows is left alone.
 void IgnoreCmd() {
   char c = getNonSpace();
   if (c != '\\') {
@@ -30,8 +52,9 @@ void IgnoreCmd() {
     return;
   }
   c = getRawTexChar();
-  if (!isalpha(static_cast<unsigned char>(c))) return;
+  if (!isalpha(static_cast<unsigned char>(c))) return;  // a one-character command
   while (isalpha(static_cast<unsigned char>(c))) c = getRawTexChar();
+  while (c == ' ') c = getTexChar();
   ungetTexChar(c);
 }
 
@@ -50,9 +73,9 @@ int TryVariableIgnore(const std::string& name) {
   } else if (*kind == "PARAMETER") {
     CmdIgnoreParameter(1);
   } else if (*kind == "ENVIRONMENT") {
-    // No \begin opened a group here, so the block up to \end{name} is dropped whole,
-    // end marker included, and no group is closed for it.
-    getTexUntil("\\end{" + name + "}", false);
+    // No \begin opened a group or a brace level here, so the block up to
+    // \end{name} is dropped whole, end marker included, and nothing is closed.
+    SkipThrough("\\end{" + name + "}");
   } else if (*kind == "ENVCMD") {
     PushEnvironment(IGNORE_MODE);
   } else {
@@ -71,7 +94,8 @@ void Ignore_Environment(const std::string& name) {
             name.c_str());
   CmdEndParagraph(0);
   CmdIndent(2);
-  getTexUntil(marker, false);
+  SkipThrough(marker);
+  // The \end closes the group and the brace level that the \begin opened.
   ConvertString(marker);
   diagnostics(4, "Exiting IgnoreEnvironment");
 }

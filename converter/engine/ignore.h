@@ -3,7 +3,11 @@
 
 #include <string>
 
+// Drops \name with what its ignore.cfg kind says; 1 when \name is listed there.
 int TryVariableIgnore(const std::string& name);
+// Drops the value of an assignment (NUMBER, MEASURE, OTHER).
 void IgnoreVar();
+// Drops the command that follows (COMMAND).
 void IgnoreCmd();
+// Skips an environment that nothing knows, leaving a visible note in its place.
 void Ignore_Environment(const std::string& name);
