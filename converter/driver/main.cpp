@@ -501,7 +501,7 @@ void ConvertWholeDocument() {
   diagnostics(2, "*******************\nbody=%s", body.c_str());
   diagnostics(2, "*******************\nsec_head=%s", head ? head->c_str() : "(null)");
   diagnostics(2, "*******************\nlabel=%s", label ? label->c_str() : "(null)");
-  ConvertString(body);
+  ConvertString(std::move(body));
   while (head) {
     std::optional<std::string> next_head;
     getSection(&body, &next_head, &g_section_label);
@@ -512,7 +512,7 @@ void ConvertWholeDocument() {
     diagnostics(2, "\n==============body=================\n%s\n=========end  body=================", body.c_str());
     diagnostics(2, "\n========next section head==========\n%s", next_head ? next_head->c_str() : "(null)");
     ConvertString(*head);
-    ConvertString(body);
+    ConvertString(std::move(body));
     head = next_head;
   }
 }

@@ -354,6 +354,15 @@ void ConvertString(const std::string& text) {
   diagnostics(4, "Exiting Convert() from StringConvert()");
 }
 
+void ConvertString(std::string&& text) {
+  diagnostics(4, "Entering Convert() from StringConvert() (%zu characters)", text.size());
+  PushSourceOwned(std::move(text));
+  int depth = SourceDepth();
+  while (StillSource()) Convert();
+  while (SourceDepth() >= depth) PopSource();
+  diagnostics(4, "Exiting Convert() from StringConvert()");
+}
+
 void ConvertString(const std::optional<std::string>& text) {
   if (text) ConvertString(*text);
 }

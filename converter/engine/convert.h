@@ -21,6 +21,8 @@ void SetTexMode(int mode);
 int GetTexMode();
 void Convert();
 void ConvertString(const std::string& text);
+// Takes the text over instead of copying it (for large section bodies).
+void ConvertString(std::string&& text);
 void ConvertString(const std::optional<std::string>& text);
 void ConvertString(const char* text);
 void ConvertAllttString(const std::optional<std::string>& text);

@@ -128,6 +128,20 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
   return 0;
 }
 
+void PushSourceOwned(std::string&& text) {
+  if (g_parser_depth >= 0) g_parser_stack[g_parser_depth].file_line = g_parser_line;
+  if (g_parser_depth + 1 >= kMaxSources) diagnostics(0, "More than %d PushSource() calls", kMaxSources);
+  InputStackType entry;
+  entry.text = std::move(text);
+  if (g_parser_depth >= 0) entry.file_name = g_parser_stack[g_parser_depth].file_name;
+  entry.file_line = g_parser_line;
+  g_parser_depth++;
+  g_parser_stack.resize(g_parser_depth + 1);
+  g_parser_stack[g_parser_depth] = std::move(entry);
+  g_top = &g_parser_stack[g_parser_depth];
+  if (g_verbosity_level >= 5) diagnostics(5, "Opening Source string <%s>", g_top->text.substr(0, 25).c_str());
+}
+
 void PopSource() {
   if (g_parser_depth < 0) diagnostics(0, "More PopSource() calls than PushSource() ");
   InputStackType& e = g_parser_stack[g_parser_depth];

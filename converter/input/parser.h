@@ -8,6 +8,8 @@
 
 // Sources: a file (or standard input when the name is none or "-") or a string.
 int PushSource(const std::optional<std::string>& filename, const std::optional<std::string_view>& string);
+// A string source that takes the text over instead of copying it.
+void PushSourceOwned(std::string&& text);
 void PopSource();
 bool StillSource();
 int SourceDepth();  // number of open sources

@@ -277,8 +277,15 @@ bool EquationNeedsFields(const std::string& eq) {
   static const char* const needles[] = {"\\frac",  "\\sum",  "\\int",      "\\iint", "\\iiint", "\\prod",
                                         "\\begin{array}", "\\left", "\\right", "\\root", "\\sqrt", "\\over",
                                         "\\stackrel", "\\dfrac", "\\lim", "\\liminf", "\\limsup"};
-  for (const char* n : needles)
-    if (eq.find(n) != std::string::npos) return true;
+  // Whole command names only: \rightarrow or \intertext open no field, since a field
+  // holding no construct shows nothing at all in a word processor.
+  for (const char* n : needles) {
+    size_t len = strlen(n);
+    for (size_t at = eq.find(n); at != std::string::npos; at = eq.find(n, at + 1)) {
+      bool letter_follows = n[len - 1] != '}' && at + len < eq.size() && isalpha(static_cast<unsigned char>(eq[at + len]));
+      if (!letter_follows) return true;
+    }
+  }
   return false;
 }
 
