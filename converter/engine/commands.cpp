@@ -407,6 +407,15 @@ const CommandArray RussianModeCommands[] = {
     {"", nullptr, 0},
 };
 
+const CommandArray hyperlatex[] = {
+    {"link", CmdLink, 0},
+    {"xlink", CmdLink, 0},
+    {"Cite", CmdLabel, 4},
+    {"Ref", CmdLabel, 2},
+    {"Pageref", CmdLabel, 6},
+    {"", nullptr, 0},
+};
+
 struct TableInfo {
   int code;
   const CommandArray* table;
@@ -417,6 +426,7 @@ const TableInfo kTables[] = {
     {PREAMBLE_MODE, PreambleCommands, "preamble"},
     {DOCUMENT_MODE, commands, "document"},
     {IGNORE_MODE, commands, "*papyrine ignored*"},
+    {HYPERLATEX_MODE, hyperlatex, "hyperlatex"},
     {GERMAN_MODE, GermanModeCommands, "german"},
     {FRENCH_MODE, FrenchModeCommands, "french"},
     {RUSSIAN_MODE, RussianModeCommands, "russian"},

@@ -49,6 +49,12 @@ int g_track_line_number = -1;
 bool Tracking() { return g_track_line_number >= 0 && g_track_line_number_stack[g_track_line_number]; }
 
 bool ReadWholeStream(FILE* f, std::string* out) {
+  // Reserving the file's size keeps a large document from being copied as it grows.
+  if (fseek(f, 0, SEEK_END) == 0) {
+    long size = ftell(f);
+    if (size > 0) out->reserve(static_cast<size_t>(size));
+    rewind(f);
+  }
   char buf[65536];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
@@ -601,6 +607,9 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   PushTrackLineNumber(false);
 
   std::string& buffer = *body;
+  // The rest of the current source is an upper bound for most bodies; reserving it
+  // (only touched pages cost memory) saves copying a large body as it grows.
+  if (g_top && g_top->text.size() > g_top->pos) buffer.reserve(g_top->text.size() - g_top->pos + 64);
   int backslashes = 0;
   size_t match = 0;        // characters read after the backslash, plus one; 0 when none
   size_t command_at = 0;   // position of the backslash in the buffer

@@ -569,3 +569,10 @@ void Cmd_OptParam_Without_braces(int) {
   }
   ungetTexChar(c);
 }
+
+void CmdLink(int) {
+  diagnostics(4, "Entering hyperlatex \\link command");
+  getBraceParam();
+  getBracketParam();
+  getBraceParam();
+}

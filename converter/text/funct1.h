@@ -41,6 +41,7 @@ void CmdLength(int code);
 void CmdAbstract(int code);
 void CmdTitlepage(int code);
 void Cmd_OptParam_Without_braces(int code);
+void CmdLink(int code);
 
 void TranslateGerman();
 void GermanPrint(int code);
