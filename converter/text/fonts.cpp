@@ -33,6 +33,16 @@ void ConvertArgument() {
   ConvertString(arg);
 }
 
+// Writes a font switch, or a group around the converted argument when rtf opens one.
+void WriteFontChange(const char* rtf) {
+  if (!rtf) return;
+  fprintRTF("%s", rtf);
+  if (rtf[0] == '{') {
+    ConvertArgument();
+    fprintRTF("}");
+  }
+}
+
 }  // namespace
 
 void ResetFonts() {
@@ -227,26 +237,19 @@ void CmdFontShape(int code) {
                                   true_code == 17 || true_code == 18 || true_code == 19);
   if (!env_end) {
     const char* rtf = nullptr;
-    bool with_argument = false;
     switch (true_code) {
       case 1: case 4: case 5: case 8: rtf = "\\scaps0\\i "; break;
       case 2: case 6: case 17: case 18: rtf = "\\scaps0\\b0\\i "; break;
-      case 3: case 7: rtf = "{\\i "; with_argument = true; break;
+      case 3: case 7: rtf = "{\\i "; break;
       case 9: case 12: rtf = "\\scaps "; break;
       case 10: case 19: rtf = "\\i0\\b0\\scaps "; break;
-      case 11: rtf = "{\\scaps "; with_argument = true; break;
+      case 11: rtf = "{\\scaps "; break;
       case 13: case 16: rtf = "\\i0\\scaps0 "; break;
       case 14: rtf = "\\i0\\scaps0\\b0 "; break;
-      case 15: rtf = "{\\i0\\b0\\scaps0 "; with_argument = true; break;
+      case 15: rtf = "{\\i0\\b0\\scaps0 "; break;
       default: break;
     }
-    if (rtf) {
-      fprintRTF("%s", rtf);
-      if (with_argument) {
-        ConvertArgument();
-        fprintRTF("}");
-      }
-    }
+    WriteFontChange(rtf);
   }
   Trace("CmdFontShape", "after");
 }
@@ -257,23 +260,16 @@ void CmdFontSeries(int code) {
   bool env_end = !(code & ON) && (true_code == 4 || true_code == 8 || true_code == 9);
   if (!env_end) {
     const char* rtf = nullptr;
-    bool with_argument = false;
     switch (true_code) {
       case 1: case 4: rtf = "\\b0 "; break;
       case 2: rtf = "\\i0\\scaps0\\b0 "; break;
-      case 3: rtf = "{\\b0 "; with_argument = true; break;
+      case 3: rtf = "{\\b0 "; break;
       case 5: case 8: rtf = "\\b "; break;
       case 6: case 9: rtf = "\\i0\\scaps0\\b "; break;
-      case 7: rtf = "{\\b "; with_argument = true; break;
+      case 7: rtf = "{\\b "; break;
       default: break;
     }
-    if (rtf) {
-      fprintRTF("%s", rtf);
-      if (with_argument) {
-        ConvertArgument();
-        fprintRTF("}");
-      }
-    }
+    WriteFontChange(rtf);
   }
   Trace("CmdFontSeries", "after");
 }
