@@ -338,6 +338,55 @@ void CloseRtfAndExit(int status) {
   exit(status);
 }
 
+namespace {
+
+// The RTF writer's formats are nearly all plain %d, %c, %s and %u: those are formatted
+// here, which costs far less than a trip through vsnprintf for every small write.
+bool SimpleFormat(const char* format) {
+  for (const char* p = format; (p = strchr(p, '%')) != nullptr; p += 2) {
+    char k = p[1];
+    if (k != 'd' && k != 'c' && k != 's' && k != 'u' && k != '%') return false;
+  }
+  return true;
+}
+
+void AppendInt(std::string* out, long long v) {
+  char buf[24];
+  int n = 0;
+  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  do {
+    buf[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (v < 0) out->push_back('-');
+  while (n) out->push_back(buf[--n]);
+}
+
+void FormatSimple(std::string* out, const char* format, va_list ap) {
+  for (const char* p = format; *p; p++) {
+    if (*p != '%') {
+      const char* next = strchr(p, '%');
+      size_t len = next ? static_cast<size_t>(next - p) : strlen(p);
+      out->append(p, len);
+      p += len - 1;
+      continue;
+    }
+    switch (*++p) {
+      case 'd': AppendInt(out, va_arg(ap, int)); break;
+      case 'u': AppendInt(out, va_arg(ap, unsigned)); break;
+      case 'c': out->push_back(static_cast<char>(va_arg(ap, int))); break;
+      case 's': {
+        const char* str = va_arg(ap, const char*);
+        out->append(str ? str : "(null)");
+        break;
+      }
+      default: out->push_back('%'); break;
+    }
+  }
+}
+
+}  // namespace
+
 void fprintRTF(const char* format, ...) {
   if (!fRtf) return;
   // Most calls are fixed texts; they need no formatting pass.
@@ -347,7 +396,11 @@ void fprintRTF(const char* format, ...) {
   }
   va_list ap;
   va_start(ap, format);
-  std::string s = FormatStringV(format, ap);
+  std::string s;
+  if (SimpleFormat(format))
+    FormatSimple(&s, format, ap);
+  else
+    s = FormatStringV(format, ap);
   va_end(ap);
   EmitRtf(s.data(), s.size());
 }
@@ -355,6 +408,14 @@ void fprintRTF(const char* format, ...) {
 void MarkRtfDocumentOpened() { rtf_document_opened = true; }
 
 void WriteRtfText(const char* text, size_t length) { EmitRtf(text, length); }
+
+void WritePlainRtf(const char* text, size_t length) {
+  if (!fRtf) return;
+  FlushEightBitChar();
+  if (!fRtf) return;
+  Out(fRtf, text, length);
+  rtf_escape = false;
+}
 
 void WriteRtfByte(char c) {
   unsigned char u = static_cast<unsigned char>(c);

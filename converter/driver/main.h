@@ -25,6 +25,8 @@ void fprintRTF(const char* format, ...) PRINTF_LIKE(1, 2);
 void putRtfChar(char c);
 // Writes text that needs no formatting, with the same font tracking as fprintRTF.
 void WriteRtfText(const char* text, size_t length);
+// Text known to hold no brace, backslash or 8-bit byte: written as it is.
+void WritePlainRtf(const char* text, size_t length);
 // One character of RTF, the same as fprintRTF("%c", c).
 void WriteRtfByte(char c);
 

@@ -329,7 +329,7 @@ void Convert() {
           if (GetTexMode() == MODE_HORIZONTAL && g_verbosity_level < 5) {
             std::string_view run = TakePlainRun(kPlain.plain, c);
             if (!run.empty()) {
-              WriteRtfText(run.data(), run.size());
+              WritePlainRtf(run.data(), run.size());
               c = run.back();
             }
           }

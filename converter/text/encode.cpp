@@ -1,6 +1,7 @@
 #include "text/encode.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "driver/globals.h"
@@ -223,8 +224,21 @@ bool DetectUtf8(const std::string& text)
     Utf8Decoder d;
     std::u32string out;
     bool multibyte = false;
-    for (char ch : text) {
-        unsigned char b = static_cast<unsigned char>(ch);
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; i++) {
+        // Plain ASCII is skipped eight bytes at a time.
+        if (!d.Pending()) {
+            while (i + 8 <= n) {
+                uint64_t word;
+                memcpy(&word, text.data() + i, 8);
+                if (word & 0x8080808080808080ULL)
+                    break;
+                i += 8;
+            }
+            if (i >= n)
+                break;
+        }
+        unsigned char b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
             if (d.Pending())
                 return false;

@@ -166,6 +166,9 @@ void MonitorFontChanges(std::string_view text) {
     diagnostics(6, "MonitorFont before depth=%d, family=%d, size=%d, shape=%d, series=%d", FontInfoDepth, f.family,
                 f.size, f.shape, f.series);
   }
+  // Only \b, \i, \scaps, \fs, \f and \plain change the state.
+  char first = text.size() > 1 ? text[1] : 0;
+  if (first != 'b' && first != 'i' && first != 's' && first != 'f' && first != 'p') return;
   int n;
   if (strstart(text, "\\b0"))
     f.series = 1;
