@@ -58,6 +58,17 @@ void IgnoreCmd() {
   ungetTexChar(c);
 }
 
+bool IsIgnoredOption(const std::string& name) {
+  if (name.size() >= kMaxName) return false;
+  std::optional<std::string> kind = SearchRtfCmd("\\" + name, CONFIG_IGNORE);
+  if (!kind) return false;
+  static const char* const kinds[] = {"NUMBER",    "MEASURE",     "OTHER",  "COMMAND", "SINGLE",
+                                      "PARAMETER", "ENVIRONMENT", "ENVCMD", "PACKAGE"};
+  for (const char* k : kinds)
+    if (*kind == k) return true;
+  return false;
+}
+
 int TryVariableIgnore(const std::string& name) {
   if (name.size() >= kMaxName) {
     diagnostics(1, "Command <%s> is too long", name.c_str());

@@ -5,6 +5,9 @@
 
 // Drops \name with what its ignore.cfg kind says; 1 when \name is listed there.
 int TryVariableIgnore(const std::string& name);
+// A class option or package that ignore.cfg names: accepted as it is, without
+// reading anything that follows it in the input.
+bool IsIgnoredOption(const std::string& name);
 // Drops the value of an assignment (NUMBER, MEASURE, OTHER).
 void IgnoreVar();
 // Drops the command that follows (COMMAND).

@@ -321,7 +321,9 @@ void setDocumentOptions(const std::string& optionlist) {
     } else if (option == "fancyhdr") {
       diagnostics(1, "Only partial support for %s", option.c_str());
     } else if (option == "textcomp" || option == "fontenc") {
-    } else if (!TryVariableIgnore(option)) {
+    } else if (!IsIgnoredOption(option)) {
+      // Options and packages are only looked up: an entry such as \color (one
+      // argument) must not take the next group of the preamble as its argument.
       diagnostics(1, "Unknown style option %s ignored", option.c_str());
     }
   }
