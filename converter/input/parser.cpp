@@ -474,7 +474,7 @@ std::string getTexUntil(const std::string& target, bool raw) {
 int getDimension() {
   skipSpaces();
   char c = getTexChar();
-  // "to" and "spread" of a box specification come before the number.
+  // The words "to" and "spread" of a box size come before the number.
   if (c == 't') {
     getTexChar();
     c = getTexChar();
