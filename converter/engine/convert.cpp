@@ -58,6 +58,67 @@ void ReopenBraceLevel() {
 
 }  // namespace
 
+// Converts a run of prose from a string source in horizontal mode in one pass: letters,
+// digits and the punctuation whose rules need at most one character of look-ahead,
+// with exactly the output the character loop gives them. Anything else ends the run
+// and is left to the loop. Returns the last character taken (or cLast).
+namespace {
+
+char ConvertProseRun(char cLast) {
+  std::string_view t;
+  size_t start;
+  if (!PeekStringSource(&t, &start)) return cLast;
+  const bool* plain = kPlain.plain;
+  const bool fields = g_processing_fields != 0;
+  const size_t n = t.size();
+  size_t p = start, seg = start;  // seg: start of the stretch written as it stands
+  char prev = cLast;
+  int newlines = 0;
+  // Writes the pending stretch, then an RTF text of its own.
+  auto put = [&](const char* extra, size_t len) {
+    if (p > seg) WritePlainRtf(t.data() + seg, p - seg);
+    if (len) WritePlainRtf(extra, len);
+    seg = p;
+  };
+  while (p < n) {
+    unsigned char c = static_cast<unsigned char>(t[p]);
+    if (plain[c] || (!fields && (c == ',' || c == ';' || c == '(' || c == ')'))) {
+      prev = static_cast<char>(c);
+      p++;
+      continue;
+    }
+    char next = p + 1 < n ? t[p + 1] : 0;
+    if (c == ' ') {
+      if (prev == ' ' || prev == '\n') break;
+      p++;
+    } else if (c == '\n') {
+      // A line end between words is a blank; a blank line or anything unusual after
+      // it is left to the loop.
+      if (!plain[static_cast<unsigned char>(next)]) break;
+      put("", 0);
+      p++;
+      seg = p;
+      if (prev != ' ') WritePlainRtf(" ", 1);
+      newlines++;
+    } else if (c == '.') {
+      p++;
+      if (next == ' ' && prev >= 'a' && prev <= 'z') put(" ", 1);
+    } else if (c == ':' || ((c == '!' || c == '?') && next != '`')) {
+      p++;
+      put(" ", 1);
+    } else {
+      break;
+    }
+    prev = static_cast<char>(c);
+  }
+  if (p == start) return cLast;
+  put("", 0);
+  AdvanceStringSource(p - start, newlines);
+  return prev;
+}
+
+}  // namespace
+
 void ResetConvert() {
   g_TeX_mode = MODE_VERTICAL;
   ret = 0;
@@ -81,6 +142,7 @@ void Convert() {
   PushLevels();
   char cLast = 0;
   for (;;) {
+    if (g_TeX_mode == MODE_HORIZONTAL && g_verbosity_level < 5) cLast = ConvertProseRun(cLast);
     char c = getTexChar();
     if (c == 0) {
       RecursionLevel--;
@@ -326,13 +388,6 @@ void Convert() {
         } else {
           Horizontal();
           WriteChar(c);
-          if (GetTexMode() == MODE_HORIZONTAL && g_verbosity_level < 5) {
-            std::string_view run = TakePlainRun(kPlain.plain, c);
-            if (!run.empty()) {
-              WritePlainRtf(run.data(), run.size());
-              c = run.back();
-            }
-          }
         }
         break;
     }

@@ -214,30 +214,25 @@ char getRawTexChar() {
   return c;
 }
 
-std::string_view TakePlainRun(const bool* plain, char previous) {
+bool PeekStringSource(std::string_view* text, size_t* pos) {
   InputStackType* e = g_top;
-  if (!e || e->is_file) return {};
+  if (!e || e->is_file) return false;
+  *text = e->text;
+  *pos = e->pos;
+  return true;
+}
+
+void AdvanceStringSource(size_t count, int newlines) {
+  InputStackType* e = g_top;
+  if (!e || e->is_file || count == 0) return;
   const std::string& t = e->text;
-  size_t start = e->pos, p = start;
-  char prev = previous;
-  while (p < t.size()) {
-    unsigned char c = static_cast<unsigned char>(t[p]);
-    if (c == ' ') {
-      // A lone blank is plain text; a second one in a row is left to the loop.
-      if (prev == ' ' || prev == '\n') break;
-    } else if (!plain[c]) {
-      break;
-    }
-    prev = static_cast<char>(c);
-    p++;
-  }
-  if (p == start) return {};
-  e->pos = p;
+  e->pos += count;
+  size_t p = e->pos;
+  if (Tracking()) g_parser_line += newlines;
   g_parser_backslashes = 0;
   g_parser_currentChar = t[p - 1];
-  g_parser_lastChar = p - start >= 2 ? t[p - 2] : g_parser_currentChar;
-  g_parser_penultimateChar = p - start >= 3 ? t[p - 3] : g_parser_lastChar;
-  return std::string_view(t).substr(start, p - start);
+  g_parser_lastChar = count >= 2 ? t[p - 2] : 0;
+  g_parser_penultimateChar = count >= 3 ? t[p - 3] : 0;
 }
 
 size_t TakeRawRun(std::string* out) {
@@ -656,6 +651,18 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       backslashes = 0;
     }
     if (match == 0) continue;
+    // Most commands share no first letter with the splitter's texts.
+    static const struct FirstLetters {
+      bool any[256] = {};
+      FirstLetters() {
+        for (const char* t : kSectionEntries)
+          if (t[0]) any[static_cast<unsigned char>(t[1])] = true;
+      }
+    } kFirst;
+    if (match == 1 && !kFirst.any[static_cast<unsigned char>(c)]) {
+      match = 0;
+      continue;
+    }
 
     int matched = -1;
     bool any = false;

@@ -17,9 +17,10 @@ int SourceDepth();  // number of open sources
 std::string_view CurrentSourceText();
 
 char getRawTexChar();
-// Takes from a string source the run of characters that plain[] marks as needing no
-// special treatment (and single blanks between them, given the character before).
-std::string_view TakePlainRun(const bool* plain, char previous);
+// Direct access for the conversion loop's prose path: the text and read position of
+// the top source when it is a string, and moving past characters it has taken.
+bool PeekStringSource(std::string_view* text, size_t* pos);
+void AdvanceStringSource(size_t count, int newlines);
 // Appends to out the run of bytes of the top source up to the next backslash, comment
 // sign or byte that the reader would normalise; returns its length.
 size_t TakeRawRun(std::string* out);

@@ -179,6 +179,31 @@ TEST_P(E2E, Converts) {
   if (!HasFailure()) RemoveTree(dir);
 }
 
+// The loop copies prose and raw body text in runs; with the finest traces on it reads
+// every character singly. Both ways must write the same RTF.
+TEST_P(E2E, RunsMatchTheCharacterLoop) {
+  const Case& c = GetParam();
+  if (c.explicit_run || c.use_stdin || c.status != 0) GTEST_SKIP() << "not a plain conversion";
+  for (const std::string& a : c.args)
+    if (a.rfind("-d", 0) == 0 || a == "-W") GTEST_SKIP() << "sets its own verbosity";
+  std::string rtfs[2];
+  for (int pass = 0; pass < 2; pass++) {
+    std::string dir = MakeTempDir("papyrine-runs-");
+    for (auto& [name, content] : c.files) WriteFile(dir + "/" + name, content);
+    WriteFile(dir + "/" + c.input_file, c.input);
+    std::vector<std::string> argv = {PAPYRINE_BIN, "-P",
+                                     c.shipped_cfg ? std::string(CFG_DIR) : std::string(FIXTURES_DIR) + "/cfgmin"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    if (pass == 1) argv.push_back("-d5");
+    argv.push_back(c.input_file);
+    RunResult r = RunProgram(argv, "", 60, dir);
+    ASSERT_TRUE(r.exited && !r.timed_out);
+    rtfs[pass] = ReadFile(dir + "/" + c.rtf_file);
+    RemoveTree(dir);
+  }
+  EXPECT_EQ(rtfs[0], rtfs[1]);
+}
+
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   std::string n = info.param.file + "_" + info.param.name;
   for (char& ch : n)
