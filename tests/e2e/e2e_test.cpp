@@ -181,11 +181,22 @@ TEST_P(E2E, Converts) {
 
 // The loop copies prose and raw body text in runs; with the finest traces on it reads
 // every character singly. Both ways must write the same RTF.
-TEST_P(E2E, RunsMatchTheCharacterLoop) {
+class Runs : public ::testing::TestWithParam<Case> {};
+
+// Plain conversions only: no command line of their own, no verbosity or -W options.
+std::vector<Case> PlainConversions() {
+  std::vector<Case> out;
+  for (const Case& c : LoadCases()) {
+    bool plain = !c.explicit_run && !c.use_stdin && c.status == 0;
+    for (const std::string& a : c.args)
+      if (a.rfind("-d", 0) == 0 || a == "-W") plain = false;
+    if (plain) out.push_back(c);
+  }
+  return out;
+}
+
+TEST_P(Runs, MatchTheCharacterLoop) {
   const Case& c = GetParam();
-  if (c.explicit_run || c.use_stdin || c.status != 0) GTEST_SKIP() << "not a plain conversion";
-  for (const std::string& a : c.args)
-    if (a.rfind("-d", 0) == 0 || a == "-W") GTEST_SKIP() << "sets its own verbosity";
   std::string rtfs[2];
   for (int pass = 0; pass < 2; pass++) {
     std::string dir = MakeTempDir("papyrine-runs-");
@@ -212,5 +223,6 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, E2E, ::testing::ValuesIn(LoadCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, Runs, ::testing::ValuesIn(PlainConversions()), CaseName);
 
 }  // namespace
