@@ -58,6 +58,20 @@ std::optional<std::string> ExtractLabelTag(const std::string& text) {
   return label;
 }
 
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (;;) {
+    size_t at = text.find(separator, start);
+    if (at == std::string::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
 FILE* my_fopen(const std::string& path, const char* mode) {
   diagnostics(4, "Opening <%s>, mode=[%s]", path.c_str(), mode);
   std::string full = g_home_dir ? *g_home_dir + path : path;

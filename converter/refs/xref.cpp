@@ -133,14 +133,8 @@ void CmdLabel(int code) {
     }
     case 5: {
       fprintRTF("\n[");
-      std::string keys = *strdup_noblanks(key);
-      size_t start = 0;
       bool first = true;
-      while (start <= keys.size()) {
-        size_t comma = keys.find(',', start);
-        if (comma == std::string::npos) comma = keys.size();
-        std::string one = keys.substr(start, comma - start);
-        start = comma + 1;
+      for (const std::string& one : SplitAt(*strdup_noblanks(key), ',')) {
         if (!first) fprintRTF(",");
         first = false;
         std::optional<std::string> found = ScanAux("bibcite", one, 0);
@@ -176,13 +170,8 @@ void CmdIndex(int) {
   std::string text = c == '{' ? getDelimitedText('{', '}', false) : std::string(1, c);
   diagnostics(4, "CmdIndex \\index{%s}", text.c_str());
   fprintRTF("{\\xe{\\v ");
-  size_t start = 0;
   bool first = true;
-  while (start <= text.size()) {
-    size_t bang = text.find('!', start);
-    if (bang == std::string::npos) bang = text.size();
-    std::string level = text.substr(start, bang - start);
-    start = bang + 1;
+  for (std::string level : SplitAt(text, '!')) {
     size_t at = level.find('@');
     if (at != std::string::npos) level = level.substr(at + 1);
     if (!first) fprintRTF("\\:");

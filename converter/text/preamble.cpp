@@ -291,12 +291,7 @@ void setPackageBabel(const std::string& option) {
 }
 
 void setDocumentOptions(const std::string& optionlist) {
-  size_t start = 0;
-  while (start <= optionlist.size()) {
-    size_t comma = optionlist.find(',', start);
-    if (comma == std::string::npos) comma = optionlist.size();
-    std::string option = optionlist.substr(start, comma - start);
-    start = comma + 1;
+  for (const std::string& option : SplitAt(optionlist, ',')) {
     if (option.empty()) continue;
     diagnostics(4, "                    option   <%s>", option.c_str());
     if (option == "10pt" || option == "11pt" || option == "12pt") {
