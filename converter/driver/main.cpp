@@ -252,6 +252,12 @@ void EmitRtf(const char* text, size_t n) {
 
 void SetHiddenRtfStream(FILE* f) { hidden_rtf = f; }
 
+void DiscardRtfOutput() {
+  olen = 0;
+  obuf_file = nullptr;
+  rtf_escape = false;
+}
+
 void FlushRtfOutput() {
   FlushOut();
   if (obuf_file) fflush(obuf_file);

@@ -44,6 +44,8 @@ void CloseRtf(FILE** f);
 void SetHiddenRtfStream(FILE* f);
 // Writes out what the RTF writers have buffered.
 void FlushRtfOutput();
+// Forgets what is buffered and for which stream (for tests that reuse streams).
+void DiscardRtfOutput();
 // Called once the document group has been opened in the real output.
 void MarkRtfDocumentOpened();
 

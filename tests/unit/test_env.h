@@ -10,7 +10,12 @@
 #include "defs/lengths.h"
 #include "driver/globals.h"
 #include "driver/main.h"
+#include "engine/commands.h"
 #include "engine/convert.h"
+#include "refs/xref.h"
+#include "text/encode.h"
+#include "text/funct1.h"
+#include "text/preamble.h"
 #include "input/parser.h"
 #include "input/stack.h"
 #include "text/fonts.h"
@@ -25,15 +30,25 @@ struct RtfCapture {
     ResetFonts();
     ResetCounters();
     ResetLengths();
+    ResetEnvironments();
+    ResetParagraphState();
+    ResetBookmarks();
+    ResetEncode();
+    ResetPreamble();
     RegisterDefaultLengthsAndCounters();
     InitializeDocumentFont(3, 20, 13, 1);
+    DiscardRtfOutput();
     fRtf = open_memstream(&data, &size);
     InitializeStack();
     PushTrackLineNumber(true);
   }
   ~RtfCapture() {
-    if (fRtf) fclose(fRtf);
+    if (fRtf) {
+      FlushRtfOutput();
+      fclose(fRtf);
+    }
     fRtf = nullptr;
+    DiscardRtfOutput();
     free(data);
     ResetParser();
   }
