@@ -449,6 +449,13 @@ std::string getTexUntil(const std::string& target, bool raw) {
       break;
     }
     buffer.push_back(c);
+    if (g_verbosity_level >= 7) {
+      if (c == '\n')
+        diagnostics(7, "next char = <\\n>");
+      else
+        diagnostics(7, "next char = <%c>, %d, %d, %d", c, static_cast<int>(buffer.size()), static_cast<int>(tlen),
+                    static_cast<int>(raw));
+    }
     // Compare the tail of the buffer; this re-examines no input and finds the marker
     // even after a partial match.
     if (buffer.size() >= tlen && c == target[tlen - 1] &&
