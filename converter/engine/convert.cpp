@@ -381,8 +381,10 @@ void Convert() {
         break;
       default:
         if (math) {
-          if (isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128)
-            fprintRTF("{\\i %c}", c);
+          if (isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128) {
+            const char italic[] = {'{', '\\', 'i', ' ', c, '}'};
+            WriteRtfText(italic, sizeof italic);
+          }
           else
             WriteChar(c);
         } else {

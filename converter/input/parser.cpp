@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "defs/lengths.h"
@@ -23,7 +24,8 @@ struct InputStackType {
   std::string text;
   size_t pos = 0;
   bool is_file = false;
-  std::string file_name;
+  // Shared with the string sources above a file, which show its name in traces.
+  std::shared_ptr<const std::string> file_name;
   long file_line = 0;
   std::vector<char> pushed;  // characters pushed back into a file source, newest last
   bool at_eof = false;       // a read of a file source has met its end
@@ -95,7 +97,7 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
   InputStackType entry;
   if (!string && (!filename || *filename == "-")) {
     entry.is_file = true;
-    entry.file_name = "stdin";
+    entry.file_name = std::make_shared<const std::string>("stdin");
     if (!ReadWholeStream(stdin, &entry.text)) diagnostics(0, "Unknown file I/O error reading latex file\n");
     DropNulBytes(&entry.text);
     g_parser_include_level++;
@@ -111,7 +113,7 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
     if (!ok) diagnostics(0, "Unknown file I/O error reading latex file\n");
     DropNulBytes(&entry.text);
     entry.is_file = true;
-    entry.file_name = *filename;
+    entry.file_name = std::make_shared<const std::string>(*filename);
     g_parser_include_level++;
     g_parser_line = 1;
   }
@@ -127,7 +129,7 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
   if (g_verbosity_level >= 5) {
     const InputStackType& e = g_parser_stack[g_parser_depth];
     if (e.is_file)
-      diagnostics(5, "Opening Source File %s", e.file_name.c_str());
+      diagnostics(5, "Opening Source File %s", e.file_name->c_str());
     else
       diagnostics(5, "Opening Source string <%s>", e.text.substr(0, 25).c_str());
   }
@@ -152,7 +154,7 @@ void PopSource() {
   if (g_parser_depth < 0) diagnostics(0, "More PopSource() calls than PushSource() ");
   InputStackType& e = g_parser_stack[g_parser_depth];
   if (e.is_file) {
-    diagnostics(5, "Closing Source File %s", e.file_name.c_str());
+    diagnostics(5, "Closing Source File %s", e.file_name->c_str());
     g_parser_include_level--;
   } else if (g_verbosity_level >= 5) {
     diagnostics(5, "Closing Source string <%s>", e.text.substr(0, 50).c_str());
@@ -163,7 +165,7 @@ void PopSource() {
   if (g_parser_depth >= 0 && g_verbosity_level >= 5) {
     const InputStackType& top = g_parser_stack[g_parser_depth];
     if (top.is_file)
-      diagnostics(5, "Resuming Source File %s", top.file_name.c_str());
+      diagnostics(5, "Resuming Source File %s", top.file_name->c_str());
     else
       diagnostics(5, "Resuming Source string <%s>", top.text.substr(top.pos, 25).c_str());
   }
@@ -340,7 +342,9 @@ int CurrentLineNumber() { return g_parser_line; }
 
 std::optional<std::string> CurrentFileName() {
   if (g_parser_depth < 0) return std::nullopt;
-  return g_parser_stack[g_parser_depth].file_name;
+  const auto& name = g_parser_stack[g_parser_depth].file_name;
+  if (!name) return std::string();
+  return *name;
 }
 
 void UpdateLineNumber(const std::string& text) {
