@@ -438,6 +438,7 @@ void WriteRtfByte(char c) {
 
 void putRtfChar(char c) {
   if (!fRtf) return;
+  rtf_escape = false;
   switch (c) {
     case '\\': Out(fRtf, "\\\\", 2); break;
     case '{': Out(fRtf, "\\{", 2); break;
