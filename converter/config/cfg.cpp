@@ -63,26 +63,29 @@ FILE* TryPathList(const char* list, const char* name) {
 
 }  // namespace
 
-void ParseError(const char* fmt, ...) {
-  std::fprintf(stderr, "%s: %s: ", progname.c_str(), g_cfg_filename.c_str());
-  va_list ap;
-  va_start(ap, fmt);
+namespace {
+
+// Both fatal printers: the prefix, the message and a line feed, then exit status 1.
+[[noreturn]] void FailWith(const std::string& prefix, const char* fmt, va_list ap) {
+  std::fputs(prefix.c_str(), stderr);
   std::vfprintf(stderr, fmt, ap);
-  va_end(ap);
   std::fputc('\n', stderr);
   std::fflush(stderr);
   std::exit(1);
 }
 
-void Fatal(const char* fmt, ...) {
-  std::fprintf(stderr, "%s: Fatal error: ", progname.c_str());
+}  // namespace
+
+void ParseError(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
-  va_end(ap);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-  std::exit(1);
+  FailWith(progname + ": " + g_cfg_filename + ": ", fmt, ap);
+}
+
+void Fatal(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  FailWith(progname + ": Fatal error: ", fmt, ap);
 }
 
 std::optional<std::string> ReadUptoMatch(FILE* infile, const char* scanchars) {

@@ -33,6 +33,14 @@ void ConvertArgument() {
   ConvertString(arg);
 }
 
+// The end of an environment form of a family or shape command writes nothing: the
+// environment's own group ends the change.
+bool EndsEnvironmentForm(int code) {
+  int true_code = code & ~ON;
+  return !(code & ON) && (true_code == 4 || true_code == 8 || true_code == 12 || true_code == 16 ||
+                          true_code == 17 || true_code == 18 || true_code == 19);
+}
+
 // Writes a font switch, or a group around the converted argument when rtf opens one.
 void WriteFontChange(const char* rtf) {
   if (!rtf) return;
@@ -49,8 +57,6 @@ void ResetFonts() {
   for (auto& f : RtfFontInfo) f = {0, 0, 0, 0};
   FontInfoDepth = 0;
 }
-
-int FontInfoDepthNow() { return FontInfoDepth; }
 
 bool strstart(std::string_view text, std::string_view str) { return text.substr(0, str.size()) == str; }
 
@@ -196,9 +202,7 @@ void MonitorFontChanges(std::string_view text) {
 void CmdFontFamily(int code) {
   int true_code = code & ~ON;
   Trace("CmdFontFamily", "before");
-  // The group of an environment form ends the change by itself.
-  bool env_end = !(code & ON) && (true_code == 4 || true_code == 8 || true_code == 12 || true_code == 16 ||
-                                  true_code == 17 || true_code == 18 || true_code == 19);
+  bool env_end = EndsEnvironmentForm(code);
   if (!env_end) {
     const char* cls = nullptr;
     int form = 0;  // 0 switch, 1 switch resetting shape and series, 2 with argument
@@ -236,8 +240,7 @@ void CmdFontFamily(int code) {
 void CmdFontShape(int code) {
   int true_code = code & ~ON;
   Trace("CmdFontShape", "before");
-  bool env_end = !(code & ON) && (true_code == 4 || true_code == 8 || true_code == 12 || true_code == 16 ||
-                                  true_code == 17 || true_code == 18 || true_code == 19);
+  bool env_end = EndsEnvironmentForm(code);
   if (!env_end) {
     const char* rtf = nullptr;
     switch (true_code) {

@@ -28,7 +28,6 @@ int CurrentCyrillicFontFamily();
 void PushFontSettings();
 void PopFontSettings();
 void MonitorFontChanges(std::string_view text);
-int FontInfoDepthNow();  // for tests
 
 bool strstart(std::string_view text, std::string_view str);
 bool strstartnum(std::string_view text, std::string_view str, int* num);
