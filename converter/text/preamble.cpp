@@ -20,6 +20,7 @@
 #include "text/encode.h"
 #include "text/fonts.h"
 #include "text/funct1.h"
+#include "text/letterformat.h"
 
 namespace {
 
@@ -336,7 +337,7 @@ void CmdDocumentStyle(int) {
     g_document_type = 3;
   else if (cls == "report")
     g_document_type = 2;
-  else if (cls == "letter")
+  else if (cls == "letter" || cls == "scrlttr2")
     g_document_type = 5;
   else if (cls == "article")
     g_document_type = 1;
@@ -451,7 +452,10 @@ void CmdInclude(int) {
   diagnostics(1, "Including file <%s>", name.c_str());
 }
 
+const std::optional<std::string>& PreambleDate() { return g_preambleDate; }
+
 void ResetPreamble() {
+  ResetLetters();
   g_preambleLandscape = false;
   g_preambleTitle.reset();
   g_preambleAuthor.reset();

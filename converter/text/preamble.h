@@ -2,6 +2,7 @@
 // Document setup: the class and its options, packages, title data, headers and
 // footers, and the RTF header.
 
+#include <optional>
 #include <string>
 
 void WriteRtfHeader();
@@ -27,4 +28,7 @@ void CmdHeadFoot(int code);
 void CmdHyphenation(int code);
 void CmdInclude(int code);
 
-void ResetPreamble();  // for tests
+// The date given with \date, in LaTeX form; none when the document gives none.
+const std::optional<std::string>& PreambleDate();
+
+void ResetPreamble();  // for tests (also forgets the letter texts)
