@@ -11,12 +11,13 @@
 #include <string>
 
 #include "config/cfg.h"
+#include "driver/diagnostics.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
 #include "text/preamble.h"
 
 namespace {

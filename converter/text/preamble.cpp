@@ -11,7 +11,7 @@
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
@@ -19,8 +19,7 @@
 #include "input/parser.h"
 #include "text/encode.h"
 #include "text/fonts.h"
-#include "text/funct1.h"
-#include "text/letterformat.h"
+#include "text/paragraphs.h"
 
 namespace {
 
@@ -455,7 +454,6 @@ void CmdInclude(int) {
 const std::optional<std::string>& PreambleDate() { return g_preambleDate; }
 
 void ResetPreamble() {
-  ResetLetters();
   g_preambleLandscape = false;
   g_preambleTitle.reset();
   g_preambleAuthor.reset();

@@ -31,4 +31,4 @@ void CmdInclude(int code);
 // The date given with \date, in LaTeX form; none when the document gives none.
 const std::optional<std::string>& PreambleDate();
 
-void ResetPreamble();  // for tests (also forgets the letter texts)
+void ResetPreamble();  // for tests
