@@ -26,6 +26,7 @@
 #include "text/encode.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
+#include "text/letterformat.h"
 #include "text/preamble.h"
 #include "text/sections.h"
 
@@ -75,6 +76,7 @@ void ResetAllModules() {
   ResetBookmarks();
   ResetEncode();
   ResetPreamble();
+  ResetLetters();
   ResetUserPngScale();
   InstallHooks();
 }
