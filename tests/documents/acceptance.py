@@ -509,8 +509,11 @@ def main():
     if args.refresh:
         return refresh(docs)
 
-    papyrine = os.path.join(args.build, "papyrine")
-    rtfcheck = os.path.join(args.build, "tests", "rtfcheck")
+    # Documents are converted in a scratch folder of their own: the programs must be
+    # found from there.
+    build = os.path.abspath(args.build)
+    papyrine = os.path.join(build, "papyrine")
+    rtfcheck = os.path.join(build, "tests", "rtfcheck")
     for p in (papyrine, rtfcheck):
         if not os.access(p, os.X_OK):
             sys.exit("%s is not built (make all)" % p)
@@ -524,7 +527,7 @@ def main():
         print("acceptance: %s is not installed; skipping the acceptance suite" % missing)
         return 0
 
-    out_root = args.out or os.path.join(args.build, "acceptance")
+    out_root = os.path.abspath(args.out or os.path.join(build, "acceptance"))
     os.makedirs(out_root, exist_ok=True)
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         rows = list(pool.map(lambda d: convert_document(d, papyrine, rtfcheck, soffice, pdftotext, out_root), docs))
