@@ -24,6 +24,7 @@
 #include "text/fonts.h"
 #include "text/funct1.h"
 #include "text/preamble.h"
+#include "text/tables.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ void ResetAll() {
   ResetBookmarks();
   ResetEnvironments();
   ResetParagraphState();
+  ResetTables();
   ResetPreamble();
   ResetCfg();
   ResetEncode();

@@ -16,6 +16,7 @@
 #include "text/encode.h"
 #include "text/funct1.h"
 #include "text/preamble.h"
+#include "text/tables.h"
 #include "input/parser.h"
 #include "input/stack.h"
 #include "text/fonts.h"
@@ -32,6 +33,7 @@ struct RtfCapture {
     ResetLengths();
     ResetEnvironments();
     ResetParagraphState();
+    ResetTables();
     ResetBookmarks();
     ResetEncode();
     ResetPreamble();
