@@ -4,9 +4,9 @@
 #include "text/tabbing.h"
 
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "engine/convert.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
 #include "text/tables.h"
 
 void CmdTabjump() { fprintRTF("\\tab "); }

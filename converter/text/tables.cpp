@@ -15,13 +15,14 @@
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/fonts.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
+#include "text/sections.h"
 
 int actCol = 0;
 std::string colFmt;
