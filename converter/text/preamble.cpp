@@ -343,7 +343,7 @@ void CmdDocumentStyle(int) {
   else if (cls == "slides")
     g_document_type = 4;
   else
-    fprintf(stderr, "\nDocument format <%s> unknown, using article format", cls.c_str());
+    diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
   if (options) setDocumentOptions(*strdup_noblanks(options));
 }
 
