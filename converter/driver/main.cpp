@@ -19,6 +19,7 @@
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "input/stack.h"
+#include "refs/xref.h"
 #include "text/encode.h"
 #include "text/fonts.h"
 #include "text/funct1.h"
@@ -731,6 +732,7 @@ int papyrine_main(int argc, char** argv) {
   PushTrackLineNumber(true);
   ConvertWholeDocument();
   PopSource();
+  FinishBookmarks();
   CloseRtf(&fRtf);
   fprintf(stdout, "\n");
   return 0;
