@@ -12,14 +12,15 @@
 #include "config/cfg.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "driver/main.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/xref.h"

@@ -15,14 +15,16 @@
 #include <vector>
 
 #include "config/cfg.h"
+#include "driver/diagnostics.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "driver/util.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/biblio.h"
 #include "refs/notes.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
+#include "text/sections.h"
 
 namespace {
 
@@ -777,4 +779,11 @@ void CmdHyperref(int code) {
     default:
       break;
   }
+}
+
+void CmdLink(int) {
+  diagnostics(4, "Entering hyperlatex \\link command");
+  getBraceParam();
+  getBracketParam();
+  getBraceParam();
 }

@@ -77,5 +77,7 @@ void CmdIndex(int code);
 void CmdPrintIndex(int code);
 void CmdHtml(int code);
 void CmdHyperref(int code);
+// Hyperlatex \link and \xlink: dropped with their arguments.
+void CmdLink(int code);
 
 void ResetBookmarks();  // for tests
