@@ -29,6 +29,7 @@
 #include "text/letterformat.h"
 #include "text/preamble.h"
 #include "text/sections.h"
+#include "text/tables.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void ResetAllModules() {
   ResetEnvironments();
   ResetParagraphState();
   ResetSections();
+  ResetTables();
   ResetBookmarks();
   ResetEncode();
   ResetPreamble();
