@@ -1,0 +1,8 @@
+#pragma once
+// Figures (as text, or as one LaTeX bitmap with -F), their sub-figures, and
+// environments whose body is dropped.
+
+void CmdFigure(int code);
+void CmdSubfigure(int code);
+void CmdSubfloat(int code);
+void CmdIgnoreEnviron(int code);
