@@ -134,8 +134,13 @@ std::optional<std::string> RenderWithGhostscript(const std::string& source, bool
 // before the file names, so that nothing in a name is taken for a format.
 bool ConvertWithImageMagick(const std::string& from_format, const std::string& source,
                             const std::string& to_format, const std::string& target) {
-  std::vector<std::string> argv = {"convert", from_format + ":" + AsArgument(source) + "[0]",
-                                   to_format + ":" + target};
+  std::vector<std::string> argv = {"convert", from_format + ":" + AsArgument(source) + "[0]"};
+  // Without the time of the conversion in it, the same document gives the same RTF.
+  if (to_format == "png") {
+    argv.push_back("-define");
+    argv.push_back("png:exclude-chunks=date,time");
+  }
+  argv.push_back(to_format + ":" + target);
   OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
   struct stat st;
   return run.ok() && stat(target.c_str(), &st) == 0 && st.st_size > 0;
@@ -191,6 +196,23 @@ void PicComment(std::string* out, unsigned kind, unsigned length) {
   if (length) PutBig16(out, length);
 }
 
+}  // namespace
+
+std::string PostScriptPict(const std::string& bitmap, const std::string& postscript) {
+  std::string pict = bitmap.substr(0, 552);
+  PicComment(&pict, 190, 0);
+  pict += bitmap.substr(552, bitmap.size() - 552 - 2);
+  size_t even = (postscript.size() + 1) & ~static_cast<size_t>(1);
+  PicComment(&pict, 192, static_cast<unsigned>(even));
+  pict += postscript;
+  if (postscript.size() % 2) pict.push_back(' ');
+  PicComment(&pict, 191, 0);
+  PutBig16(&pict, 0x00FF);
+  return pict;
+}
+
+namespace {
+
 struct EpsPictures {
   TempFile png, bitmap, pict;
   std::optional<std::string> png_path, pict_path;
@@ -224,15 +246,7 @@ bool eps_to_pict(const std::string& name, EpsPictures* out) {
     return true;
   }
   diagnostics(1, "eps size is 0x%X bytes", static_cast<unsigned>(postscript.size()));
-  std::string pict = pict_bytes->substr(0, 552);
-  PicComment(&pict, 190, 0);
-  pict += pict_bytes->substr(552, pict_bytes->size() - 552 - 2);
-  size_t even = (postscript.size() + 1) & ~static_cast<size_t>(1);
-  PicComment(&pict, 192, static_cast<unsigned>(even));
-  pict += postscript;
-  if (postscript.size() % 2) pict.push_back(' ');
-  PicComment(&pict, 191, 0);
-  PutBig16(&pict, 0x00FF);
+  std::string pict = PostScriptPict(*pict_bytes, postscript);
   std::optional<std::string> with_ps = MakeTempFile("pyr_", ".pict");
   if (!with_ps) {
     out->pict_path = *bitmap;

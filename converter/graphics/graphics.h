@@ -29,4 +29,9 @@ PictureSize ParseGraphicsOptions(const std::string& options);
 // A TeX length such as "5cm", "0.8\textwidth" or "\linewidth", in twips.
 std::optional<long> ParseGraphicsLength(const std::string& text);
 
+// A PICT that holds a bitmap PICT (at least 554 bytes: header, version 2
+// opening, picture, end) and an EPS file of at most 32000 bytes, for readers that
+// print the PostScript and show the bitmap.
+std::string PostScriptPict(const std::string& bitmap, const std::string& postscript);
+
 void ResetGraphics();  // for tests

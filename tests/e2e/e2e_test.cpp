@@ -18,6 +18,8 @@ struct Case {
   std::string input_file = "doc.tex", rtf_file = "doc.rtf";
   bool shipped_cfg = false, use_stdin = false, unbalanced = false;
   std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::pair<std::string, std::string>> copies;  // name beside the document, fixture
+  std::vector<std::string> empty_dirs;                      // made before, empty after the run
   std::string input;
   std::vector<std::string> rtf, rtf_not, err, err_not;
   int status = 0;
@@ -77,6 +79,13 @@ std::vector<Case> LoadCases() {
         c->unbalanced = true;
       } else if (line == "stdin") {
         c->use_stdin = true;
+      } else if (keyword("copy ") && line.find(": ") != std::string::npos) {
+        size_t colon = line.find(": ");
+        c->copies.emplace_back(line.substr(5, colon - 5), line.substr(colon + 2));
+        text = nullptr, list = nullptr;
+      } else if (keyword("empty-dir:")) {
+        c->empty_dirs.push_back(line.substr(line.find(':') + 2));
+        text = nullptr, list = nullptr;
       } else if (keyword("file ") && line.back() == ':') {
         c->files.emplace_back(line.substr(5, line.size() - 6), "");
         text = &c->files.back().second, list = nullptr;
@@ -140,6 +149,11 @@ TEST_P(E2E, Converts) {
   const Case& c = GetParam();
   std::string dir = MakeTempDir("papyrine-e2e-");
   for (auto& [name, content] : c.files) WriteFile(dir + "/" + name, content);
+  for (auto& [name, fixture] : c.copies) {
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+    WriteFile(dir + "/" + name, ReadFile(std::string(FIXTURES_DIR) + "/" + fixture));
+  }
+  for (const std::string& d : c.empty_dirs) std::filesystem::create_directories(dir + "/" + d);
   std::vector<std::string> argv = {PAPYRINE_BIN, "-P",
                                    c.shipped_cfg ? std::string(CFG_DIR) : std::string(FIXTURES_DIR) + "/cfgmin"};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -176,6 +190,8 @@ TEST_P(E2E, Converts) {
     EXPECT_EQ(rtf.find(n), std::string::npos) << "RTF holds <" << n << ">\n" << Shown(rtf, n);
   for (const std::string& n : c.err_not)
     EXPECT_EQ(r.err.find(n), std::string::npos) << "stderr holds <" << n << ">\n" << r.err;
+  for (const std::string& d : c.empty_dirs)
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/" + d)) << d << " holds files the run left behind";
   if (!HasFailure()) RemoveTree(dir);
 }
 
@@ -201,6 +217,11 @@ TEST_P(Runs, MatchTheCharacterLoop) {
   for (int pass = 0; pass < 2; pass++) {
     std::string dir = MakeTempDir("papyrine-runs-");
     for (auto& [name, content] : c.files) WriteFile(dir + "/" + name, content);
+    for (auto& [name, fixture] : c.copies) {
+      std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+      WriteFile(dir + "/" + name, ReadFile(std::string(FIXTURES_DIR) + "/" + fixture));
+    }
+    for (const std::string& d : c.empty_dirs) std::filesystem::create_directories(dir + "/" + d);
     WriteFile(dir + "/" + c.input_file, c.input);
     std::vector<std::string> argv = {PAPYRINE_BIN, "-P",
                                      c.shipped_cfg ? std::string(CFG_DIR) : std::string(FIXTURES_DIR) + "/cfgmin"};
