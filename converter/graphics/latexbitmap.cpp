@@ -10,7 +10,7 @@
 
 #include "defs/counters.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "driver/util.h"
 #include "graphics/outside.h"
 #include "graphics/pictures.h"

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <thread>
 
-#include "driver/main.h"
+#include "driver/output.h"
 #include "driver/util.h"
 
 extern char** environ;

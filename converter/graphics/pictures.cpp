@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 
 namespace {
 

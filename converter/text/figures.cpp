@@ -15,16 +15,20 @@
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "graphics/latexbitmap.h"
 #include "input/parser.h"
 #include "refs/xref.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
+#include "text/sections.h"
 
 namespace {
+
+// The caption taken out of a bitmap figure, written under the picture.
+std::optional<std::string> g_figure_caption;
 
 // The commands whose argument names a graphics file.
 const char* const file_id[] = {"\\epsffile", "\\includegraphics", ""};
@@ -128,7 +132,6 @@ void SubfigureParagraph(const std::string& body, const std::optional<std::string
 
 void CmdLatexFigure(int code) {
   bool starred = (code & ~ON) == 5;
-  diagnostics(1, "Entering CmdFigure");
   if (code & ON) {
     std::optional<std::string> placement = getBracketParam();
     diagnostics(4, "entering CmdFigure [%s]", placement ? placement->c_str() : "");
