@@ -34,4 +34,5 @@ std::optional<long> ParseGraphicsLength(const std::string& text);
 // print the PostScript and show the bitmap.
 std::string PostScriptPict(const std::string& bitmap, const std::string& postscript);
 
-void ResetGraphics();  // for tests
+// Forgets the \graphicspath directories between runs.
+void ResetGraphics();

@@ -233,6 +233,12 @@ void CmdSubfloat(int) {
   SubfigureParagraph(body, caption, label);
 }
 
+void ResetFigures() {
+  g_figure_caption.reset();
+  g_figure_label.reset();
+  g_processing_figure = false;
+}
+
 void CmdIgnoreEnviron(int code) {
   if (!(code & ON)) return;
   int kind = code & ~ON;

@@ -6,3 +6,6 @@ void CmdFigure(int code);
 void CmdSubfigure(int code);
 void CmdSubfloat(int code);
 void CmdIgnoreEnviron(int code);
+
+// Forgets a figure's caption and label and the sub-figure count between runs.
+void ResetFigures();
