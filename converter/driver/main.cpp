@@ -31,6 +31,7 @@
 #include "text/letterformat.h"
 #include "text/preamble.h"
 #include "text/sections.h"
+#include "text/tables.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void ResetAllModules() {
   ResetEnvironments();
   ResetParagraphState();
   ResetSections();
+  ResetTables();
   ResetBookmarks();
   ResetEncode();
   ResetPreamble();
@@ -326,6 +328,7 @@ int papyrine_main(int argc, char** argv) {
   PushTrackLineNumber(true);
   ConvertWholeDocument();
   PopSource();
+  FinishBookmarks();
   CloseRtf(&fRtf);
   fprintf(stdout, "\n");
   return 0;
