@@ -570,7 +570,7 @@ void ConvertWholeDocument() {
   diagnostics(2, "*******************\nsec_head=%s", head ? head->c_str() : "(null)");
   diagnostics(2, "*******************\nlabel=%s", label ? label->c_str() : "(null)");
   ConvertString(std::move(body));
-  while (head) {
+  while (head && !g_document_ended) {
     std::optional<std::string> next_head;
     getSection(&body, &next_head, &g_section_label);
     if (std::optional<std::string> tag = ExtractLabelTag(*head)) g_section_label = tag;

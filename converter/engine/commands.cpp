@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "defs/definitions.h"
+#include "defs/environments.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
 #include "driver/main.h"
@@ -15,10 +17,13 @@
 #include "input/parser.h"
 #include "math/equation.h"
 #include "refs/xref.h"
+#include "text/boxes.h"
 #include "text/chars.h"
 #include "text/fonts.h"
 #include "text/funct1.h"
+#include "text/lists.h"
 #include "text/preamble.h"
+#include "text/verbatim.h"
 
 namespace {
 
@@ -48,6 +53,20 @@ const CommandArray PreambleCommands[] = {
     {"newcounter", CmdCounter, 1},
     {"setcounter", CmdCounter, 2},
     {"addtocounter", CmdCounter, 3},
+    {"newcommand", CmdNewDef, DEF_NEWCOMMAND},
+    {"renewcommand", CmdNewDef, DEF_RENEWCOMMAND},
+    {"def", CmdNewDef, DEF_DEF},
+    {"newcommand*", CmdNewDef, DEF_NEWCOMMAND},
+    {"renewcommand*", CmdNewDef, DEF_RENEWCOMMAND},
+    {"providecommand", CmdNewDef, DEF_PROVIDECOMMAND},
+    {"providecommand*", CmdNewDef, DEF_PROVIDECOMMAND},
+    {"DeclareMathOperator", CmdNewDef, DEF_MATHOPERATOR},
+    {"DeclareMathOperator*", CmdNewDef, DEF_MATHOPERATOR},
+    {"newenvironment", CmdNewEnvironment, 1},
+    {"renewenvironment", CmdNewEnvironment, 2},
+    {"newenvironment*", CmdNewEnvironment, 1},
+    {"renewenvironment*", CmdNewEnvironment, 2},
+    {"newtheorem", CmdNewTheorem, 0},
     {"include", CmdInclude, 0},
     {"input", CmdInclude, 0},
     {"htmladdnormallink", CmdHtml, 8},
@@ -215,6 +234,17 @@ const CommandArray commands[] = {
     {"letterspace", CmdLength, 0},
     {"value", CmdCounter, 4},
 
+    {"mbox", CmdBox, 0},
+    {"hbox", CmdBox, 0},
+    {"vbox", CmdBox, 0},
+    {"verb", CmdVerb, 1},
+    {"verb*", CmdVerb, 2},
+    {"url", CmdVerb, 3},
+    {"newcount", CmdIgnoreDef, 0},
+    {"output", CmdIgnoreDef, 0},
+    {"let", CmdIgnoreLet, 0},
+    {"csname", CmdCsname, 0},
+
     {"maketitle", CmdMakeTitle, 0},
 
     {"baselineskip", Cmd_OptParam_Without_braces, 0},
@@ -285,6 +315,17 @@ const CommandArray params[] = {
     {"center", CmdAlign, 1},
     {"flushright", CmdAlign, 2},
     {"flushleft", CmdAlign, 3},
+    {"minipage", CmdMinipage, 0},
+    {"quote", CmdQuote, 1},
+    {"quotation", CmdQuote, 2},
+    {"list", CmdList, LIST_LIST},
+    {"itemize", CmdList, LIST_ITEMIZE},
+    {"enumerate", CmdList, LIST_ENUMERATE},
+    {"description", CmdList, LIST_DESCRIPTION},
+    {"verbatim", CmdVerbatim, 1},
+    {"Verbatim", CmdVerbatim, 2},
+    {"alltt", CmdVerbatim, 3},
+    {"verse", CmdVerse, 0},
     {"abstract", CmdAbstract, 0},
     {"titlepage", CmdTitlepage, 0},
     {"latexonly", CmdIgnore, 0},
@@ -310,6 +351,19 @@ const CommandArray params[] = {
     {"it", CmdFontShape, 18},
     {"sc", CmdFontShape, 19},
     {"sl", CmdFontShape, 17},
+    {"", nullptr, 0},
+};
+
+const CommandArray ItemizeCommands[] = {
+    {"item", CmdItem, LIST_ITEMIZE},
+    {"", nullptr, 0},
+};
+const CommandArray EnumerateCommands[] = {
+    {"item", CmdItem, LIST_ENUMERATE},
+    {"", nullptr, 0},
+};
+const CommandArray DescriptionCommands[] = {
+    {"item", CmdItem, LIST_DESCRIPTION},
     {"", nullptr, 0},
 };
 
@@ -413,6 +467,7 @@ const CommandArray hyperlatex[] = {
     {"Cite", CmdLabel, 4},
     {"Ref", CmdLabel, 2},
     {"Pageref", CmdLabel, 6},
+    {"S", CmdColsep, 0},
     {"", nullptr, 0},
 };
 
@@ -425,6 +480,9 @@ struct TableInfo {
 const TableInfo kTables[] = {
     {PREAMBLE_MODE, PreambleCommands, "preamble"},
     {DOCUMENT_MODE, commands, "document"},
+    {ITEMIZE_MODE, ItemizeCommands, "itemize"},
+    {ENUMERATE_MODE, EnumerateCommands, "enumerate"},
+    {DESCRIPTION_MODE, DescriptionCommands, "description"},
     {IGNORE_MODE, commands, "*papyrine ignored*"},
     {HYPERLATEX_MODE, hyperlatex, "hyperlatex"},
     {GERMAN_MODE, GermanModeCommands, "german"},
@@ -458,6 +516,16 @@ void ResetEnvironments() { Environments.clear(); }
 
 int CallCommandFunc(const std::string& name) {
   if (g_verbosity_level >= 5) diagnostics(5, "CallCommandFunc <%s>, iEnvCount = %d", name.c_str(), EnvironmentDepth());
+  // The user's definitions come first, so they replace built-in commands of the same name.
+  int def = existsDefinition(name);
+  if (def >= 0) {
+    std::optional<std::string> text = expandDefinition(def);
+    if (text) {
+      diagnostics(3, "CallCommandFunc <%s> expanded to <%s>", name.c_str(), text->c_str());
+      ConvertString(std::move(*text));
+      return 1;
+    }
+  }
   for (int i = EnvironmentDepth() - 1; i >= 0; i--) {
     const CommandArray* table = Environments[i];
     int j = FindRow(table, name);

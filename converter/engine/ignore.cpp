@@ -23,7 +23,27 @@ void SkipThrough(const std::string& marker) {
   std::string dropped = getTexUntil(marker, false);
   UpdateLineNumber(dropped);
 }
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+  return n;
+}
 }  // namespace
+
+void SkipEnvironmentBody(const std::string& name, bool raw) {
+  const std::string begin = "\\begin{" + name + "}";
+  const std::string end = "\\end{" + name + "}";
+  // An environment of the same name inside ends at its own \end, not this one's.
+  size_t open = 1;
+  while (open > 0) {
+    std::string dropped = getTexUntil(end, raw);
+    UpdateLineNumber(dropped);
+    open += Occurrences(dropped, begin);
+    open--;
+    if (!StillSource()) break;
+  }
+}
 
 // The value of an assignment such as \tolerance=1000: up to and including the
 // next blank or line end. A blank right after the '=' (as in \tolerance= 1000)
@@ -105,7 +125,7 @@ void Ignore_Environment(const std::string& name) {
             name.c_str());
   CmdEndParagraph(0);
   CmdIndent(2);
-  SkipThrough(marker);
+  SkipEnvironmentBody(name, false);
   // The \end closes the group and the brace level that the \begin opened.
   ConvertString(marker);
   diagnostics(4, "Exiting IgnoreEnvironment");

@@ -13,6 +13,8 @@
 #include "driver/globals.h"
 #include "driver/main.h"
 #include "driver/util.h"
+#include "defs/definitions.h"
+#include "defs/environments.h"
 #include "engine/commands.h"
 #include "text/fonts.h"
 
@@ -591,10 +593,11 @@ const char* const kSectionEntries[] = {
     "\\chapter",        "\\section",         "\\subsection",      "\\subsubsection",   "\\section*",
     "\\subsection*",    "\\subsubsection*",  "\\label",           "\\input",           "\\include",
     "\\verb",           "\\url",             "\\newcommand",      "\\def",             "\\renewcommand",
-    "\\end{document}",
+    "\\end{document}", "\\begin{Verbatim}",
 };
 constexpr int kEntries = sizeof(kSectionEntries) / sizeof(kSectionEntries[0]);
 constexpr int kEndDocument = 30;
+constexpr int kBeginVerbatimVariant = 31;
 
 char PeekRaw() {
   char c = getRawTexChar();
@@ -603,6 +606,37 @@ char PeekRaw() {
 }
 
 bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// Whether text (from the backslash on) can still become "\begin{name}" or "\end{name}".
+bool MayBeEnvironmentMarker(std::string_view text) {
+  for (std::string_view head : {std::string_view("\\begin{"), std::string_view("\\end{")}) {
+    if (text.size() <= head.size()) {
+      if (head.substr(0, text.size()) == text) return true;
+      continue;
+    }
+    if (text.substr(0, head.size()) != head) continue;
+    std::string_view name = text.substr(head.size());
+    if (name.size() > 100) return false;
+    for (char c : name)
+      if (c == '{' || c == '\\' || c == '\n' || c == '%') return false;
+    return true;
+  }
+  return false;
+}
+
+// Skips the blanks after a command name, and one line end unless a blank line follows.
+void SkipBlanksAfterName() {
+  char c;
+  do {
+    c = getRawTexChar();
+  } while (c == ' ');
+  if (c == '\n') {
+    char d = getRawTexChar();
+    ungetTexChar(d);
+    if (d != '\n') return;
+  }
+  ungetTexChar(c);
+}
 
 }  // namespace
 
@@ -662,6 +696,51 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       backslashes = 0;
     }
     if (match == 0) continue;
+
+    // The user's commands and environments are expanded in place: their text is
+    // pushed as a source and read on, and the call vanishes from the body.
+    std::string_view text(buffer.data() + command_at, buffer.size() - command_at);
+    bool user_possible = false;
+    if (DefinitionCount() > 0 && IsLetter(c) && text.size() >= 2 &&
+        maybeDefinition(text.substr(1), text.size() - 1)) {
+      user_possible = true;
+      if (text.size() >= 3 && !IsLetter(PeekRaw())) {
+        int def = existsDefinition(text.substr(1));
+        if (def >= 0) {
+          SkipBlanksAfterName();
+          std::optional<std::string> expansion = expandDefinition(def);
+          diagnostics(4, "getSection() expanded macro string is <%s>", expansion ? expansion->c_str() : "");
+          buffer.resize(command_at);
+          match = 0;
+          backslashes = 0;
+          PushSourceOwned(std::move(*expansion));
+          continue;
+        }
+      }
+    }
+    if (MayBeEnvironmentMarker(text)) {
+      user_possible = true;
+      if (c == '}') {
+        bool begin = text[1] == 'b';
+        std::string name(text.substr(begin ? 7 : 5, text.size() - (begin ? 8 : 6)));
+        int env = existsEnvironment(name);
+        if (env >= 0) {
+          std::optional<std::string> expansion = expandEnvironment(env, begin ? 1 : 2);
+          diagnostics(4, "matched <%s}>", std::string(text.substr(0, text.size() - 1)).c_str());
+          diagnostics(4, "expanded <%s>", expansion ? expansion->c_str() : "");
+          buffer.resize(command_at);
+          match = 0;
+          backslashes = 0;
+          std::string pushed = begin ? "{" + expansion.value_or("") : expansion.value_or("") + "}";
+          diagnostics(4, "getSection() expanded environment string is <%s>", pushed.c_str());
+          PushSourceOwned(std::move(pushed));
+          continue;
+        }
+        // A label inside a theorem or a numbered list names that number, not the section's.
+        if (existsTheorem(name) >= 0 || name == "enumerate") label_depth += begin ? 1 : -1;
+        user_possible = false;
+      }
+    }
     // Most commands share no first letter with the splitter's texts.
     static const struct FirstLetters {
       bool any[256] = {};
@@ -670,7 +749,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
           if (t[0]) any[static_cast<unsigned char>(t[1])] = true;
       }
     } kFirst;
-    if (match == 1 && !kFirst.any[static_cast<unsigned char>(c)]) {
+    if (match == 1 && !user_possible && !kFirst.any[static_cast<unsigned char>(c)]) {
       match = 0;
       continue;
     }
@@ -708,7 +787,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     }
     match++;
     if (matched < 0) {
-      if (!any) match = 0;
+      if (!any && !user_possible) match = 0;
       continue;
     }
     diagnostics(5, "matched %s", kSectionEntries[matched]);
@@ -750,9 +829,14 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       label_depth++;
     } else if (matched >= 9 && matched <= 13) {
       label_depth--;
-    } else if (matched == 2) {
-      buffer += getTexUntil("\\end{verbatim}", true);
-      buffer += "\\end{verbatim}";
+    } else if (matched == 2 || matched == kBeginVerbatimVariant) {
+      const char* marker = matched == 2 ? "\\end{verbatim}" : "\\end{Verbatim}";
+      buffer += getTexUntil(marker, true);
+      buffer += marker;
+    } else if (matched >= 27 && matched <= 29) {
+      // Definitions take effect now, so that the rest of the body is expanded with them.
+      buffer.resize(command_at);
+      CmdNewDef(matched == 27 ? DEF_NEWCOMMAND : matched == 28 ? DEF_DEF : DEF_RENEWCOMMAND);
     } else if (matched >= 14 && matched <= 21) {
       diagnostics(5, "possible end of section");
       diagnostics(5, "label_depth = %d", label_depth);
@@ -778,7 +862,6 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       }
       break;
     }
-    // \newcommand, \def and \renewcommand are left in the body for the conversion.
   }
   PopTrackLineNumber();
 }

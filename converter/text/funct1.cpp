@@ -11,6 +11,7 @@
 #include <string>
 
 #include "defs/counters.h"
+#include "defs/environments.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
 #include "driver/main.h"
@@ -239,7 +240,7 @@ void CmdVerbosityLevel(int) {
 void CmdBeginEnd(int code) {
   std::string name = getBraceParam();
   diagnostics(5, code == 1 ? "\\begin{%s}" : "\\end{%s}", name.c_str());
-  diagnostics(5, "failed to match environment");
+  if (UserBeginEnd(name, code)) return;
   diagnostics(5, "failed to match theorem");
   if (code == 1) {
     diagnostics(4, "\\begin{%s}", name.c_str());
@@ -260,6 +261,8 @@ void Environment(int code) {
     CmdEndParagraph(0);
     diagnostics(4, "Exiting  Environment (%d)", code);
     PopEnvironment();
+    // LaTeX reads nothing after \end{document}, wherever the converter meets it.
+    if (code == DOCUMENT_MODE) g_document_ended = true;
   }
 }
 
@@ -356,6 +359,9 @@ void CmdSection(int code) {
       incrementCounter(unit);
       if (level > 1)
         for (int lower = level; lower < 7; lower++) setCounter(levels[lower], 0);
+      // Theorems numbered within this unit or a lower one start again.
+      if (level > 1)
+        for (int lower = level - 1; lower < 7; lower++) resetTheoremCounter(levels[lower]);
       number = FormatUnitNumber(unit);
     }
     switch (level) {

@@ -17,6 +17,7 @@
 #include "engine/convert.h"
 #include "engine/ignore.h"
 #include "input/parser.h"
+#include "input/stack.h"
 #include "text/encode.h"
 #include "text/fonts.h"
 #include "text/funct1.h"
@@ -407,8 +408,17 @@ void CmdMakeTitle(int) {
 
 void CmdPreambleBeginEnd(int) {
   std::string name = getBraceParam();
-  if (name != "document") diagnostics(0, "\\begin{%s} found before \\begin{document}.  Giving up.  Sorry", name.c_str());
-  CallParamFunc(name, ON);
+  if (name == "document") {
+    CallParamFunc(name, ON);
+    return;
+  }
+  // A valid preamble may hold environments (filecontents writes a file when LaTeX
+  // runs): their text is skipped, and the group the \begin opened is closed again.
+  if (name != "filecontents" && name != "filecontents*")
+    diagnostics(1, "Environment <%s> in the preamble skipped", name.c_str());
+  SkipEnvironmentBody(name, true);
+  ret = RecursionLevel - PopBrace();
+  fprintRTF("}");
 }
 
 void CmdThePage(int) {

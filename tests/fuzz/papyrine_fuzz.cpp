@@ -16,7 +16,10 @@
 #include "driver/globals.h"
 #include "driver/main.h"
 #include "driver/util.h"
+#include "defs/definitions.h"
+#include "defs/environments.h"
 #include "engine/commands.h"
+#include "text/lists.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/xref.h"
@@ -48,6 +51,9 @@ void ResetAll() {
   ResetLengths();
   ResetBookmarks();
   ResetEnvironments();
+  ResetDefinitions();
+  ResetUserEnvironments();
+  ResetLists();
   ResetParagraphState();
   ResetPreamble();
   ResetCfg();

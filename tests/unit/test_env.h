@@ -10,7 +10,10 @@
 #include "defs/lengths.h"
 #include "driver/globals.h"
 #include "driver/main.h"
+#include "defs/definitions.h"
+#include "defs/environments.h"
 #include "engine/commands.h"
+#include "text/lists.h"
 #include "engine/convert.h"
 #include "refs/xref.h"
 #include "text/encode.h"
@@ -31,6 +34,12 @@ struct RtfCapture {
     ResetCounters();
     ResetLengths();
     ResetEnvironments();
+  ResetDefinitions();
+  ResetUserEnvironments();
+  ResetLists();
+    ResetDefinitions();
+    ResetUserEnvironments();
+    ResetLists();
     ResetParagraphState();
     ResetBookmarks();
     ResetEncode();
