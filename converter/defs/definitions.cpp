@@ -122,6 +122,7 @@ void newDefinition(const std::string& name, const std::string& def, int params,
 void renewDefinition(const std::string& name, const std::string& def, int params,
                      const std::optional<std::string>& opt_default) {
   diagnostics(3, "renewDefinition seeking <%s>\n", name.c_str());
+  if (Refused(name)) return;
   if (existsDefinition(name) < 0) {
     newDefinition(name, def, params, opt_default);
     diagnostics(1, "No existing definition for \\%s", name.c_str());
@@ -230,7 +231,8 @@ void CmdNewDef(int code) {
     if (code == DEF_MATHOPERATOR) {
       std::string text = getBraceParam();
       UpdateLineNumber(text);
-      def = "\\mathrm{" + text + "}";
+      // A box: its letters are set upright even inside a formula.
+      def = "\\mbox{" + text + "}";
     } else {
       std::optional<std::string> count = getBracketParam();
       if (count) UpdateLineNumber(*count);
@@ -255,7 +257,13 @@ void CmdNewDef(int code) {
   diagnostics(3, "CmdNewDef name=<%s> param=%d def=<%s>", name.c_str(), params, def.c_str());
 }
 
-void CmdIgnoreDef(int) {
+void CmdIgnoreDef(int code) {
+  if (code == 1) {
+    // \newcount\name: the register's name alone, and the blanks after it.
+    std::optional<std::string> name = getSimpleCommand();
+    if (name) skipSpaces();
+    return;
+  }
   char c;
   while ((c = getTexChar()) != '{')
     if (c == 0 && !StillSource()) return;
@@ -295,6 +303,7 @@ void CmdIgnoreLet(int) {
     ungetTexChar(c);
   }
   std::string source = ReadLetToken();
+  if (source.size() > 1 && source[0] == '\\' && isalpha(static_cast<unsigned char>(source[1]))) skipSpaces();
   diagnostics(4, "CmdIgnoreLet <%s> <%s>", target.c_str(), source.c_str());
   if (target.size() < 2 || target[0] != '\\' || source.empty()) return;
   std::string name = target.substr(1);

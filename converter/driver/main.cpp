@@ -543,7 +543,7 @@ void ConvertLatexPreamble() {
   FILE* saved = fRtf;
   SetHiddenRtfStream(saved);
   fRtf = stderr;
-  g_preamble = getTexUntil("\\begin{document}", true);
+  g_preamble = ReadPreambleText();
   diagnostics(4, "Entering ConvertString() from ConvertLatexPreamble <%s>", g_preamble.c_str());
   ConvertString(g_preamble);
   diagnostics(4, "Exiting ConvertString() from ConvertLatexPreamble");

@@ -240,7 +240,7 @@ const CommandArray commands[] = {
     {"verb", CmdVerb, 1},
     {"verb*", CmdVerb, 2},
     {"url", CmdVerb, 3},
-    {"newcount", CmdIgnoreDef, 0},
+    {"newcount", CmdIgnoreDef, 1},
     {"output", CmdIgnoreDef, 0},
     {"let", CmdIgnoreLet, 0},
     {"csname", CmdCsname, 0},

@@ -837,6 +837,11 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       // Definitions take effect now, so that the rest of the body is expanded with them.
       buffer.resize(command_at);
       CmdNewDef(matched == 27 ? DEF_NEWCOMMAND : matched == 28 ? DEF_DEF : DEF_RENEWCOMMAND);
+      // A definition on a line of its own leaves no blank line behind.
+      if (buffer.empty() || buffer.back() == '\n') {
+        char next = getRawTexChar();
+        if (next != '\n') ungetTexChar(next);
+      }
     } else if (matched >= 14 && matched <= 21) {
       diagnostics(5, "possible end of section");
       diagnostics(5, "label_depth = %d", label_depth);
