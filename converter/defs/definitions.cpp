@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
 #include "input/parser.h"
 
 namespace {

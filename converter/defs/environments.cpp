@@ -11,12 +11,14 @@
 #include "defs/counters.h"
 #include "defs/definitions.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "input/stack.h"
 #include "refs/xref.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
+#include "text/sections.h"
 #include "text/lists.h"
 
 namespace {

@@ -7,12 +7,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "defs/counters.h"
 #include "defs/definitions.h"
 #include "defs/environments.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "engine/convert.h"
+#include "engine/environments.h"
 #include "engine/ignore.h"
 #include "input/parser.h"
 #include "math/equation.h"
@@ -20,9 +22,11 @@
 #include "text/boxes.h"
 #include "text/chars.h"
 #include "text/fonts.h"
-#include "text/funct1.h"
+#include "text/letterformat.h"
 #include "text/lists.h"
+#include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/sections.h"
 #include "text/verbatim.h"
 
 namespace {
@@ -94,6 +98,16 @@ const CommandArray PreambleCommands[] = {
     {"listoffiles", CmdIgnoreParameter, 0},
     {"nofiles", CmdIgnoreParameter, 0},
     {"makelabels", CmdIgnoreParameter, 0},
+    {"signature", CmdSignature, 0},
+    // Letters declare the sender once, in the preamble or between letters.
+    {"address", CmdAddress, 0},
+    {"location", CmdLetterDetail, 1},
+    {"telephone", CmdLetterDetail, 2},
+    {"name", CmdLetterDetail, 3},
+    {"setkomavar", CmdKomaVar, 0},
+    {"setkomavar*", CmdKomaVar, 1},
+    {"setkomafont", CmdKomaVar, 3},
+    {"addtokomafont", CmdKomaVar, 3},
     {"", nullptr, 0},
 };
 
@@ -307,6 +321,7 @@ const CommandArray commands[] = {
     {"typein", CmdIgnoreParameter, 11},
     {"marginpar", CmdIgnoreParameter, 11},
     {"bibliographystyle", CmdIgnoreParameter, 1},
+    {"usekomavar", CmdKomaVar, 2},
     {"", nullptr, 0},
 };
 
@@ -327,6 +342,7 @@ const CommandArray params[] = {
     {"alltt", CmdVerbatim, 3},
     {"verse", CmdVerse, 0},
     {"abstract", CmdAbstract, 0},
+    {"letter", CmdLetter, 0},
     {"titlepage", CmdTitlepage, 0},
     {"latexonly", CmdIgnore, 0},
     {"eqnarray", CmdEquation, 8},
@@ -461,6 +477,20 @@ const CommandArray RussianModeCommands[] = {
     {"", nullptr, 0},
 };
 
+const CommandArray LetterCommands[] = {
+    {"opening", CmdOpening, 0},
+    {"closing", CmdClosing, 0},
+    {"address", CmdAddress, 0},
+    {"signature", CmdSignature, 0},
+    {"ps", CmdPs, 1},
+    {"cc", CmdPs, 2},
+    {"encl", CmdPs, 3},
+    {"location", CmdLetterDetail, 1},
+    {"telephone", CmdLetterDetail, 2},
+    {"name", CmdLetterDetail, 3},
+    {"", nullptr, 0},
+};
+
 const CommandArray hyperlatex[] = {
     {"link", CmdLink, 0},
     {"xlink", CmdLink, 0},
@@ -484,6 +514,7 @@ const TableInfo kTables[] = {
     {ENUMERATE_MODE, EnumerateCommands, "enumerate"},
     {DESCRIPTION_MODE, DescriptionCommands, "description"},
     {IGNORE_MODE, commands, "*papyrine ignored*"},
+    {LETTER_MODE, LetterCommands, "letter"},
     {HYPERLATEX_MODE, hyperlatex, "hyperlatex"},
     {GERMAN_MODE, GermanModeCommands, "german"},
     {FRENCH_MODE, FrenchModeCommands, "french"},

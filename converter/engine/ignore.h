@@ -17,3 +17,11 @@ void Ignore_Environment(const std::string& name);
 // Drops the text of an environment whose \begin{name} has been read, through its
 // matching \end{name}; environments of the same name inside it are skipped whole.
 void SkipEnvironmentBody(const std::string& name, bool raw);
+
+// Commands that write nothing.
+void CmdIgnore(int code);
+void CmdBottom(int code);
+// \verbositylevel{n} sets the trace level from inside the document.
+void CmdVerbosityLevel(int code);
+// Drops an argument given without braces, up to the first character that ends it.
+void Cmd_OptParam_Without_braces(int code);

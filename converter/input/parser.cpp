@@ -9,16 +9,27 @@
 #include <memory>
 #include <vector>
 
-#include "defs/lengths.h"
+#include "driver/diagnostics.h"
 #include "driver/globals.h"
-#include "driver/main.h"
 #include "driver/util.h"
-#include "defs/definitions.h"
-#include "defs/environments.h"
-#include "engine/commands.h"
-#include "text/fonts.h"
 
 namespace {
+
+int NoFontSize() { return 20; }
+int NoLength(const std::string&) { return 0; }
+void NoStyle(const std::string&) {}
+
+ReaderHooks hooks = {NoFontSize, NoLength, NoStyle};
+
+int NoDefinitions() { return 0; }
+bool NoPrefix(std::string_view, size_t) { return false; }
+int NoIndex(std::string_view) { return -1; }
+std::optional<std::string> NoExpansion(int) { return std::nullopt; }
+std::optional<std::string> NoEnvironmentExpansion(int, int) { return std::nullopt; }
+void NoDefinitionReader(SplitDefinition) {}
+
+SplitterHooks splitter = {NoDefinitions, NoPrefix,  NoIndex,           NoExpansion,
+                          NoIndex,       NoEnvironmentExpansion, NoIndex, NoDefinitionReader};
 
 // A source keeps its own copy of the text; files are read whole when pushed, which
 // makes reading fast and lets an included file end exactly where its bytes end.
@@ -516,7 +527,7 @@ int getDimension() {
     ungetTexChar(u1);
     std::string cmd = getSimpleCommand().value_or("\\");
     diagnostics(4, "getDimension() dimension is <%s>", cmd.c_str());
-    return static_cast<int>(n * getLength(cmd.substr(1)));
+    return static_cast<int>(n * hooks.named_length(cmd.substr(1)));
   }
   char u2 = static_cast<char>(tolower(static_cast<unsigned char>(getTexChar())));
   char unit[3] = {u1, u2, 0};
@@ -541,9 +552,9 @@ int getDimension() {
   else if (u1 == 's' && u2 == 'p')
     twips = n / 65536 * 20;
   else if (u1 == 'e' && u2 == 'x')
-    twips = CurrentFontSize() * n * 0.5;
+    twips = hooks.font_size() * n * 0.5;
   else if (u1 == 'e' && u2 == 'm')
-    twips = CurrentFontSize() * n;
+    twips = hooks.font_size() * n;
   else {
     ungetTexChar(u2);
     ungetTexChar(u1);
@@ -701,14 +712,14 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     // pushed as a source and read on, and the call vanishes from the body.
     std::string_view text(buffer.data() + command_at, buffer.size() - command_at);
     bool user_possible = false;
-    if (DefinitionCount() > 0 && IsLetter(c) && text.size() >= 2 &&
-        maybeDefinition(text.substr(1), text.size() - 1)) {
+    if (splitter.definition_count() > 0 && IsLetter(c) && text.size() >= 2 &&
+        splitter.maybe_definition(text.substr(1), text.size() - 1)) {
       user_possible = true;
       if (text.size() >= 3 && !IsLetter(PeekRaw())) {
-        int def = existsDefinition(text.substr(1));
+        int def = splitter.exists_definition(text.substr(1));
         if (def >= 0) {
           SkipBlanksAfterName();
-          std::optional<std::string> expansion = expandDefinition(def);
+          std::optional<std::string> expansion = splitter.expand_definition(def);
           diagnostics(4, "getSection() expanded macro string is <%s>", expansion ? expansion->c_str() : "");
           buffer.resize(command_at);
           match = 0;
@@ -723,9 +734,9 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       if (c == '}') {
         bool begin = text[1] == 'b';
         std::string name(text.substr(begin ? 7 : 5, text.size() - (begin ? 8 : 6)));
-        int env = existsEnvironment(name);
+        int env = splitter.exists_environment(name);
         if (env >= 0) {
-          std::optional<std::string> expansion = expandEnvironment(env, begin ? 1 : 2);
+          std::optional<std::string> expansion = splitter.expand_environment(env, begin ? 1 : 2);
           diagnostics(4, "matched <%s}>", std::string(text.substr(0, text.size() - 1)).c_str());
           diagnostics(4, "expanded <%s>", expansion ? expansion->c_str() : "");
           buffer.resize(command_at);
@@ -737,7 +748,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
           continue;
         }
         // A label inside a theorem or a numbered list names that number, not the section's.
-        if (existsTheorem(name) >= 0 || name == "enumerate") label_depth += begin ? 1 : -1;
+        if (splitter.exists_theorem(name) >= 0 || name == "enumerate") label_depth += begin ? 1 : -1;
         user_possible = false;
       }
     }
@@ -809,11 +820,9 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       diagnostics(4, matched == 23 ? "\\input{%s}" : "\\include{%s}", name.c_str());
       buffer.resize(command_at);
       if (name.find("german.sty") != std::string::npos) {
-        GermanMode = true;
-        PushEnvironment(12);
+        hooks.language_style("german");
       } else if (name.find("french.sty") != std::string::npos) {
-        FrenchMode = true;
-        PushEnvironment(13);
+        hooks.language_style("french");
       } else if (name.empty()) {
         diagnostics(1, "Empty or invalid filename in \\include{}");
       } else {
@@ -836,7 +845,9 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     } else if (matched >= 27 && matched <= 29) {
       // Definitions take effect now, so that the rest of the body is expanded with them.
       buffer.resize(command_at);
-      CmdNewDef(matched == 27 ? DEF_NEWCOMMAND : matched == 28 ? DEF_DEF : DEF_RENEWCOMMAND);
+      splitter.read_definition(matched == 27   ? SplitDefinition::NewCommand
+                               : matched == 28 ? SplitDefinition::Def
+                                               : SplitDefinition::RenewCommand);
       // A definition on a line of its own leaves no blank line behind.
       if (buffer.empty() || buffer.back() == '\n') {
         char next = getRawTexChar();
@@ -869,4 +880,33 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     }
   }
   PopTrackLineNumber();
+}
+
+void SetSplitterHooks(const SplitterHooks& h) {
+  splitter.definition_count = h.definition_count ? h.definition_count : NoDefinitions;
+  splitter.maybe_definition = h.maybe_definition ? h.maybe_definition : NoPrefix;
+  splitter.exists_definition = h.exists_definition ? h.exists_definition : NoIndex;
+  splitter.expand_definition = h.expand_definition ? h.expand_definition : NoExpansion;
+  splitter.exists_environment = h.exists_environment ? h.exists_environment : NoIndex;
+  splitter.expand_environment = h.expand_environment ? h.expand_environment : NoEnvironmentExpansion;
+  splitter.exists_theorem = h.exists_theorem ? h.exists_theorem : NoIndex;
+  splitter.read_definition = h.read_definition ? h.read_definition : NoDefinitionReader;
+}
+
+void SetReaderHooks(const ReaderHooks& h) {
+  hooks.font_size = h.font_size ? h.font_size : NoFontSize;
+  hooks.named_length = h.named_length ? h.named_length : NoLength;
+  hooks.language_style = h.language_style ? h.language_style : NoStyle;
+}
+
+std::optional<std::string> ExtractLabelTag(const std::string& text) {
+  size_t at = text.find("\\label{");
+  if (at == std::string::npos) at = text.find("\\label ");
+  if (at == std::string::npos) return std::nullopt;
+  PushSource(std::nullopt, std::string_view(text).substr(at + 6));
+  std::string arg = getBraceParam();
+  PopSource();
+  std::optional<std::string> label = strdup_nobadchars(arg);
+  diagnostics(4, "LabelTag = <%s>", label->c_str());
+  return label;
 }

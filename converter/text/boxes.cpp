@@ -6,7 +6,8 @@
 #include <string>
 
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

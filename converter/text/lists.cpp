@@ -10,12 +10,14 @@
 
 #include "defs/lengths.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/xref.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
+#include "text/sections.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
@@ -20,7 +20,7 @@
 #include "input/stack.h"
 #include "text/encode.h"
 #include "text/fonts.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
 
 namespace {
 
@@ -337,14 +337,14 @@ void CmdDocumentStyle(int) {
     g_document_type = 3;
   else if (cls == "report")
     g_document_type = 2;
-  else if (cls == "letter")
+  else if (cls == "letter" || cls == "scrlttr2")
     g_document_type = 5;
   else if (cls == "article")
     g_document_type = 1;
   else if (cls == "slides")
     g_document_type = 4;
   else
-    fprintf(stderr, "\nDocument format <%s> unknown, using article format", cls.c_str());
+    diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
   if (options) setDocumentOptions(*strdup_noblanks(options));
 }
 
@@ -508,6 +508,8 @@ void CmdInclude(int) {
   PushSource(name, std::nullopt);
   diagnostics(1, "Including file <%s>", name.c_str());
 }
+
+const std::optional<std::string>& PreambleDate() { return g_preambleDate; }
 
 void ResetPreamble() {
   g_preambleLandscape = false;

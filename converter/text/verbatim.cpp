@@ -7,12 +7,14 @@
 #include <string>
 
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/fonts.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
+#include "text/sections.h"
 
 namespace {
 

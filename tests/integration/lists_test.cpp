@@ -67,22 +67,29 @@ TEST(Sample2e, ListsQuotationsAndBoxesConvert) {
 
   std::optional<std::string> html = RtfToHtmlWithLibreOffice(dir + "/sample2e.rtf");
   SKIP_OR_FAIL_WITHOUT(html.has_value(), "LibreOffice");
+  // LibreOffice wraps long lines of its HTML wherever it likes.
+  std::string flat;
+  for (char c : *html) {
+    if (c == '\n' || c == '\r') c = ' ';
+    if (c == ' ' && !flat.empty() && flat.back() == ' ') continue;
+    flat += c;
+  }
   const Para paras[] = {
       {"Text is displayed by indenting it", false, nullptr},
       {"This is a short quotation.", true, nullptr},
       {"and longer ones.", false, nullptr},
       {"This is a longer quotation.", true, nullptr},
       {"This is the second paragraph of", true, nullptr},
-      {"This is the first item of an\nitemized list", true, "\xe2\x80\xa2"},
-      {"This is the second item of\nthe list", true, "\xe2\x80\xa2"},
-      {"This is the first item of an\nenumerated list", true, "1.\t"},
+      {"This is the first item of an itemized list", true, "\xe2\x80\xa2"},
+      {"This is the second item of the list", true, "\xe2\x80\xa2"},
+      {"This is the first item of an enumerated list", true, "1.\t"},
       {"This is the third item of the list.", true, "\xe2\x80\xa2"},
       {"There is an environment", true, nullptr},
   };
   double list_margin = 0;
   for (const Para& p : paras) {
     std::string before;
-    std::string tag = ParagraphTagOf(*html, p.text, &before);
+    std::string tag = ParagraphTagOf(flat, p.text, &before);
     ASSERT_FALSE(tag.empty()) << "no paragraph holds <" << p.text << ">";
     EXPECT_EQ(MarginLeft(tag) > 0, p.indented) << p.text << ": " << tag;
     if (p.marker) {

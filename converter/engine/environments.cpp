@@ -1,0 +1,41 @@
+// \begin and \end, and the environments that only switch command tables.
+
+#include "engine/environments.h"
+
+#include <string>
+
+#include "defs/environments.h"
+#include "driver/output.h"
+#include "engine/commands.h"
+#include "engine/convert.h"
+#include "input/parser.h"
+#include "text/paragraphs.h"
+
+void CmdBeginEnd(int code) {
+  std::string name = getBraceParam();
+  diagnostics(5, code == 1 ? "\\begin{%s}" : "\\end{%s}", name.c_str());
+  if (UserBeginEnd(name, code)) return;
+  diagnostics(5, "failed to match theorem");
+  if (code == 1) {
+    diagnostics(4, "\\begin{%s}", name.c_str());
+    CallParamFunc(name, ON);
+  } else {
+    diagnostics(4, "\\end{%s}", name.c_str());
+    CallParamFunc(name, 0);
+    CmdIndent(2);
+  }
+}
+
+void Environment(int code) {
+  if (code & ON) {
+    code &= ~ON;
+    diagnostics(4, "Entering Environment (%d)", code);
+    PushEnvironment(code);
+  } else {
+    CmdEndParagraph(0);
+    diagnostics(4, "Exiting  Environment (%d)", code);
+    PopEnvironment();
+    // LaTeX reads nothing after \end{document}, wherever the converter meets it.
+    if (code == DOCUMENT_MODE) g_document_ended = true;
+  }
+}
