@@ -32,6 +32,7 @@
 #include "text/lists.h"
 #include "text/preamble.h"
 #include "text/sections.h"
+#include "text/tables.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void ResetAllModules() {
   ResetLists();
   ResetParagraphState();
   ResetSections();
+  ResetTables();
   ResetBookmarks();
   ResetEncode();
   ResetPreamble();

@@ -19,12 +19,6 @@ constexpr size_t kMaxName = 100;
 
 bool EndOfInput(char c) { return c == 0 && !StillSource(); }
 
-// Drops everything up to and including marker; the dropped lines still count.
-void SkipThrough(const std::string& marker) {
-  std::string dropped = getTexUntil(marker, false);
-  UpdateLineNumber(dropped);
-}
-
 size_t Occurrences(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
@@ -107,7 +101,7 @@ int TryVariableIgnore(const std::string& name) {
   } else if (*kind == "ENVIRONMENT") {
     // No \begin opened a group or a brace level here, so the block up to
     // \end{name} is dropped whole, end marker included, and nothing is closed.
-    SkipThrough("\\end{" + name + "}");
+    SkipEnvironmentBody(name, false);
   } else if (*kind == "ENVCMD") {
     PushEnvironment(IGNORE_MODE);
   } else {

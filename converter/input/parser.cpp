@@ -604,11 +604,14 @@ const char* const kSectionEntries[] = {
     "\\chapter",        "\\section",         "\\subsection",      "\\subsubsection",   "\\section*",
     "\\subsection*",    "\\subsubsection*",  "\\label",           "\\input",           "\\include",
     "\\verb",           "\\url",             "\\newcommand",      "\\def",             "\\renewcommand",
-    "\\end{document}", "\\begin{Verbatim}",
+    "\\end{document}",    "\\begin{longtable}", "\\end{longtable}", "\\begin{Verbatim}",
 };
 constexpr int kEntries = sizeof(kSectionEntries) / sizeof(kSectionEntries[0]);
 constexpr int kEndDocument = 30;
-constexpr int kBeginVerbatimVariant = 31;
+// A longtable's label names the table, not the section around it.
+constexpr int kBeginLongtable = 31;
+constexpr int kEndLongtable = 32;
+constexpr int kBeginVerbatimVariant = 33;
 
 char PeekRaw() {
   char c = getRawTexChar();
@@ -834,9 +837,9 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       diagnostics(4, "\\label{%s}", arg.c_str());
       buffer += "{" + arg + "}";
       if (!*label && !arg.empty() && label_depth == 0) *label = strdup_nobadchars(arg);
-    } else if (matched >= 3 && matched <= 7) {
+    } else if ((matched >= 3 && matched <= 7) || matched == kBeginLongtable) {
       label_depth++;
-    } else if (matched >= 9 && matched <= 13) {
+    } else if ((matched >= 9 && matched <= 13) || matched == kEndLongtable) {
       label_depth--;
     } else if (matched == 2 || matched == kBeginVerbatimVariant) {
       const char* marker = matched == 2 ? "\\end{verbatim}" : "\\end{Verbatim}";
