@@ -376,7 +376,7 @@ const CommandArray commands[] = {
 };
 
 const CommandArray params[] = {
-    {"document", Environment, 2},
+    {"document", Environment, DOCUMENT_MODE},
     {"center", CmdAlign, 1},
     {"flushright", CmdAlign, 2},
     {"flushleft", CmdAlign, 3},
@@ -393,12 +393,12 @@ const CommandArray params[] = {
     {"table*", CmdTable, 3},
     {"latexonly", CmdIgnore, 0},
     {"thebibliography", CmdThebibliography, 0},
-    {"eqnarray", CmdEquation, 8},
-    {"eqnarray*", CmdEquation, 9},
-    {"equation", CmdEquation, 10},
-    {"equation*", CmdEquation, 11},
-    {"math", CmdEquation, 12},
-    {"displaymath", CmdEquation, 13},
+    {"eqnarray", CmdEquation, EQ_EQNARRAY},
+    {"eqnarray*", CmdEquation, EQ_EQNARRAY_STAR},
+    {"equation", CmdEquation, EQ_EQUATION},
+    {"equation*", CmdEquation, EQ_EQUATION_STAR},
+    {"math", CmdEquation, EQ_MATH},
+    {"displaymath", CmdEquation, EQ_DISPLAYMATH},
     {"em", CmdEmphasize, 4},
     {"rmfamily", CmdFontFamily, 4},
     {"sffamily", CmdFontFamily, 8},
