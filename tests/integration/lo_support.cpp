@@ -37,3 +37,7 @@ std::optional<std::string> RtfToTextWithLibreOffice(const std::string& rtf_path)
 std::optional<std::string> RtfToHtmlWithLibreOffice(const std::string& rtf_path) {
   return ConvertWithLibreOffice(rtf_path, "html", "html");
 }
+
+std::optional<std::string> RtfToFlatOdtWithLibreOffice(const std::string& rtf_path) {
+  return ConvertWithLibreOffice(rtf_path, "fodt", "fodt");
+}
