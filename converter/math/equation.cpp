@@ -29,22 +29,22 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {2, "$", "$", "SlurpEquation() ... $", "PrepareRtfEquation ... $", "FinishRtfEquation -- $"},
-    {3, "\\(", "\\)", "SlurpEquation() ... \\(", "PrepareRtfEquation ... \\(", "FinishRtfEquation -- \\)"},
-    {4, "\\[", "\\]", "SlurpEquation()-- \\[", "PrepareRtfEquation -- \\[", "FinishRtfEquation -- \\["},
-    {8, "\\begin{eqnarray}", "\\end{eqnarray}", "SlurpEquation() --- eqnarray", "PrepareRtfEquation --- eqnarray",
+    {EQ_DOLLAR, "$", "$", "SlurpEquation() ... $", "PrepareRtfEquation ... $", "FinishRtfEquation -- $"},
+    {EQ_PAREN, "\\(", "\\)", "SlurpEquation() ... \\(", "PrepareRtfEquation ... \\(", "FinishRtfEquation -- \\)"},
+    {EQ_BRACKET, "\\[", "\\]", "SlurpEquation()-- \\[", "PrepareRtfEquation -- \\[", "FinishRtfEquation -- \\["},
+    {EQ_EQNARRAY, "\\begin{eqnarray}", "\\end{eqnarray}", "SlurpEquation() --- eqnarray", "PrepareRtfEquation --- eqnarray",
      "FinishRtfEquation --- equation or eqnarray"},
-    {9, "\\begin{eqnarray*}", "\\end{eqnarray*}", "Entering CmdDisplayMath -- eqnarray* ",
+    {EQ_EQNARRAY_STAR, "\\begin{eqnarray*}", "\\end{eqnarray*}", "Entering CmdDisplayMath -- eqnarray* ",
      "PrepareRtfEquation -- eqnarray* ", "FinishRtfEquation -- eqnarray* "},
-    {10, "\\begin{equation}", "\\end{equation}", "SlurpEquation() -- equation", "PrepareRtfEquation -- equation",
+    {EQ_EQUATION, "\\begin{equation}", "\\end{equation}", "SlurpEquation() -- equation", "PrepareRtfEquation -- equation",
      "FinishRtfEquation --- equation or eqnarray"},
-    {11, "\\begin{equation*}", "\\end{equation*}", "SlurpEquation() -- equation*", "PrepareRtfEquation -- equation*",
+    {EQ_EQUATION_STAR, "\\begin{equation*}", "\\end{equation*}", "SlurpEquation() -- equation*", "PrepareRtfEquation -- equation*",
      "FinishRtfEquation -- equation*"},
-    {12, "\\begin{math}", "\\end{math}", "SlurpEquation() ... \\begin{math}", "PrepareRtfEquation ... \\begin{math}",
+    {EQ_MATH, "\\begin{math}", "\\end{math}", "SlurpEquation() ... \\begin{math}", "PrepareRtfEquation ... \\begin{math}",
      "FinishRtfEquation -- \\end{math}"},
-    {13, "\\begin{displaymath}", "\\end{displaymath}", "SlurpEquation -- displaymath",
+    {EQ_DISPLAYMATH, "\\begin{displaymath}", "\\end{displaymath}", "SlurpEquation -- displaymath",
      "PrepareRtfEquation -- displaymath", "FinishRtfEquation -- displaymath"},
-    {14, "$$", "$$", "SlurpEquation() -- $$", "PrepareRtfEquation -- $$", "FinishRtfEquation -- $$"},
+    {EQ_DOUBLE_DOLLAR, "$$", "$$", "SlurpEquation() -- $$", "PrepareRtfEquation -- $$", "FinishRtfEquation -- $$"},
 };
 
 const Kind* FindKind(int kind) {
@@ -63,7 +63,7 @@ void SlurpEquation(int kind, std::string* pre, std::string* eq, std::string* pos
   diagnostics(4, "%s", k->slurp_trace);
   *pre = k->pre;
   *post = k->post;
-  *eq = kind == 2 ? SlurpDollarEquation() : getTexUntil(*post, false);
+  *eq = kind == EQ_DOLLAR ? SlurpDollarEquation() : getTexUntil(*post, false);
 }
 
 void WriteEquationAsComment(const std::string& pre, const std::string& eq, const std::string& post) {
@@ -83,33 +83,33 @@ void PrepareRtfEquation(int kind, bool EQ_Needed) {
   if (!k) diagnostics(0, "calling PrepareRtfEquation with OFF code");
   diagnostics(4, "%s", k->prepare_trace);
   switch (kind) {
-    case 2:
-    case 3:
+    case EQ_DOLLAR:
+    case EQ_PAREN:
       fprintRTF("{");
       SetTexMode(MODE_MATH);
       break;
-    case 12:
+    case EQ_MATH:
       SetTexMode(MODE_MATH);
       break;
-    case 4:
+    case EQ_BRACKET:
       fprintRTF("\\par\\par\n{\\pard\\tqc\\tx%d\\tqr\\tx%d\n\\tab ", b, w);
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 14:
+    case EQ_DOUBLE_DOLLAR:
       CmdEndParagraph(0);
       g_show_equation_number = false;
       fprintRTF("{\\pard\\tqc\\tx%d\\tab ", b);
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 13:
-    case 11:
+    case EQ_DISPLAYMATH:
+    case EQ_EQUATION_STAR:
       g_show_equation_number = false;
       fprintRTF("\\par\\par\n\\pard");
       fprintRTF("\\tqc\\tx%d", b);
       fprintRTF("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 10:
+    case EQ_EQUATION:
       g_equation_column = 5;
       g_show_equation_number = true;
       fprintRTF("\\par\\par\n\\pard");
@@ -117,14 +117,14 @@ void PrepareRtfEquation(int kind, bool EQ_Needed) {
       fprintRTF("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 9:
-    case 8:
-      g_show_equation_number = kind == 8;
+    case EQ_EQNARRAY_STAR:
+    case EQ_EQNARRAY:
+      g_show_equation_number = kind == EQ_EQNARRAY;
       g_processing_eqnarray = true;
       g_processing_tabular = true;
       g_equation_column = 1;
       fprintRTF("\\par\\par\n\\pard");
-      if (kind == 9)
+      if (kind == EQ_EQNARRAY_STAR)
         fprintRTF("\\tqr\\tx%d\\tqc\\tx%d\\tql\\tx%d", a, b, c);
       else
         fprintRTF("\\tqr\\tx%d\\tqc\\tx%d\\tql\\tx%d\\tqr\\tx%d", a, b, c, w);
@@ -159,37 +159,37 @@ void FinishRtfEquation(int kind, bool EQ_Needed) {
   if (!k) diagnostics(0, "calling FinishRtfEquation with OFF code");
   diagnostics(4, "%s", k->finish_trace);
   switch (kind) {
-    case 2:
-    case 3:
+    case EQ_DOLLAR:
+    case EQ_PAREN:
       fprintRTF("}");
       SetTexMode(MODE_HORIZONTAL);
       break;
-    case 12:
+    case EQ_MATH:
       CmdIndent(2);
       SetTexMode(MODE_HORIZONTAL);
       break;
-    case 4:
+    case EQ_BRACKET:
       SetTexMode(MODE_VERTICAL);
       fprintRTF("\\par\\par\n}");
       break;
-    case 14:
+    case EQ_DOUBLE_DOLLAR:
       CmdEndParagraph(0);
       CmdIndent(2);
       fprintRTF("}");
       break;
-    case 13:
-    case 11:
+    case EQ_DISPLAYMATH:
+    case EQ_EQUATION_STAR:
       CmdEndParagraph(0);
       CmdIndent(2);
       break;
-    case 9:
+    case EQ_EQNARRAY_STAR:
       CmdEndParagraph(0);
       CmdIndent(2);
       g_processing_eqnarray = false;
       g_processing_tabular = false;
       break;
-    case 8:
-    case 10:
+    case EQ_EQNARRAY:
+    case EQ_EQUATION:
       WriteEquationNumber();
       g_processing_eqnarray = false;
       g_processing_tabular = false;
@@ -322,7 +322,7 @@ void CmdEquation(int code) {
   std::string pre, eq, post;
   SlurpEquation(kind, &pre, &eq, &post);
   diagnostics(4, "Entering CmdEquation --------%x\n<%s>\n<%s>\n<%s>", code, pre.c_str(), eq.c_str(), post.c_str());
-  bool inline_eq = kind == 12 || kind == 2 || kind == 3;
+  bool inline_eq = kind == EQ_MATH || kind == EQ_DOLLAR || kind == EQ_PAREN;
   int number = getCounter("equation");
   if (g_equation_comment) WriteEquationAsComment(pre, eq, post);
   diagnostics(4, "inline=%d  inline_bitmap=%d", inline_eq, g_equation_inline_bitmap);
@@ -333,7 +333,8 @@ void CmdEquation(int code) {
     setCounter("equation", number);
     WriteEquationAsRTF(kind, &eq);
   }
-  if (kind >= 8 && kind <= 13) ConvertString(post);
+  // The environments' \end runs through the environment machinery.
+  if (kind >= EQ_EQNARRAY && kind <= EQ_DISPLAYMATH) ConvertString(post);
 }
 
 void CmdNonumber(int) { g_suppress_equation_number = true; }
