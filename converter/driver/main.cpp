@@ -20,10 +20,12 @@
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "graphics/graphics.h"
 #include "input/parser.h"
 #include "input/stack.h"
 #include "refs/xref.h"
 #include "text/encode.h"
+#include "text/figures.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
 #include "text/letterformat.h"
@@ -80,6 +82,8 @@ void ResetAllModules() {
   ResetPreamble();
   ResetLetters();
   ResetUserPngScale();
+  ResetGraphics();
+  ResetFigures();
   InstallHooks();
 }
 
@@ -264,9 +268,7 @@ int papyrine_main(int argc, char** argv) {
       }
       case 'S': g_field_separator = ';'; break;
       case 'T': g_tmp_path = optarg; break;
-      case 'v':
-        fprintf(stderr, "%s: %s\n", progname.c_str(), Version);
-        return 0;
+      case 'v': fprintf(stderr, "%s: %s\n", progname.c_str(), Version); return 0;
       case 'V':
         fprintf(stderr, "%s: %s\n", progname.c_str(), Version);
         fprintf(stderr, "RTFPATH = '%s'\n", EnvOrNull("RTFPATH"));
