@@ -14,7 +14,7 @@
 #include <new>
 
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "engine/convert.h"
 
 namespace {

@@ -1,49 +1,60 @@
+// The counter store and the commands that define and change counters.
+
 #include "defs/counters.h"
 
 #include <cstdio>
-#include <vector>
+
+#include "defs/named_table.h"
+#include "driver/diagnostics.h"
+#include "input/parser.h"
 
 namespace {
-
-struct Counter {
-  std::string name;
-  int number;
-};
-// Entries are kept in creation order and never removed; a name matches the first
-// entry that contains it, so "sec" finds "section".
-std::vector<Counter> Counters;
-
-int existsCounter(const std::string& name) {
-  for (size_t i = 0; i < Counters.size(); i++)
-    if (Counters[i].name.find(name) != std::string::npos) return static_cast<int>(i);
-  return -1;
-}
-
+NamedIntegerTable Counters;
 }  // namespace
 
-void ResetCounters() { Counters.clear(); }
+void ResetCounters() { Counters.Clear(); }
 
-void setCounter(const std::string& name, int value) {
-  int i = existsCounter(name);
-  if (i < 0)
-    Counters.push_back({name, value});
-  else
-    Counters[i].number = value;
-}
+void setCounter(const std::string& name, int value) { Counters.Set(name, value); }
 
-void incrementCounter(const std::string& name) {
-  int i = existsCounter(name);
-  if (i < 0)
-    Counters.push_back({name, 1});
-  else
-    Counters[i].number++;
-}
+void incrementCounter(const std::string& name) { Counters.Increment(name); }
 
 int getCounter(const std::string& name) {
-  int i = existsCounter(name);
-  if (i < 0) {
+  const int* v = Counters.Find(name);
+  if (!v) {
     fprintf(stderr, "No counter of type <%s>", name.c_str());
     return 0;
   }
-  return Counters[i].number;
+  return *v;
+}
+
+void RegisterDefaultCounters() {
+  static const char* const counters[] = {"page",         "chapter",  "section", "subsection",
+                                         "subsubsection", "paragraph", "subparagraph", "figure",
+                                         "table",        "equation", "footnote", "mpfootnote"};
+  for (const char* c : counters) setCounter(c, 0);
+  setCounter("secnumdepth", 2);
+}
+
+void CmdCounter(int code) {
+  std::string name = getBraceParam();
+  diagnostics(4, "Entering CmdCounter(), <%s>", name.c_str());
+  if (code == 1) {
+    setCounter(name, 0);
+  } else if (code == 2 || code == 3) {
+    std::string value_text = getBraceParam();
+    int value = 0;
+    size_t open = value_text.find('{'), close = value_text.find('}');
+    if (open != std::string::npos && close != std::string::npos && close > open) {
+      std::string counter = value_text.substr(open + 1, close - open - 1);
+      diagnostics(4, "CmdCounter() processing \\value{%s}", counter.c_str());
+      value = getCounter(counter);
+    } else if (sscanf(value_text.c_str(), "%d", &value) != 1) {
+      fprintf(stderr, "\nBad parameter in set/addcounter{%s}{%s}\n", name.c_str(), value_text.c_str());
+      return;
+    }
+    if (code == 2)
+      setCounter(name, value);
+    else
+      setCounter(name, getCounter(name) + value);
+  }
 }

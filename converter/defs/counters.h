@@ -6,4 +6,8 @@
 void setCounter(const std::string& name, int value);
 void incrementCounter(const std::string& name);
 int getCounter(const std::string& name);
+// \newcounter (1), \setcounter (2), \addtocounter (3).
+void CmdCounter(int code);
+// The standard counters every run starts with.
+void RegisterDefaultCounters();
 void ResetCounters();  // for tests

@@ -1,45 +1,29 @@
+// The length store and the commands that define and change lengths.
+
 #include "defs/lengths.h"
 
-#include <vector>
+#include <cstdio>
 
-#include "defs/counters.h"
-#include "driver/main.h"
+#include "defs/named_table.h"
+#include "driver/diagnostics.h"
 #include "input/parser.h"
 
 namespace {
-
-struct Length {
-  std::string name;
-  int distance;
-};
 // Same matching rule as the counters: the first entry containing the name.
-std::vector<Length> Lengths;
-
-int existsLength(const std::string& name) {
-  for (size_t i = 0; i < Lengths.size(); i++)
-    if (Lengths[i].name.find(name) != std::string::npos) return static_cast<int>(i);
-  return -1;
-}
-
+NamedIntegerTable Lengths;
 }  // namespace
 
-void ResetLengths() { Lengths.clear(); }
+void ResetLengths() { Lengths.Clear(); }
 
-void setLength(const std::string& name, int twips) {
-  int i = existsLength(name);
-  if (i < 0)
-    Lengths.push_back({name, twips});
-  else
-    Lengths[i].distance = twips;
-}
+void setLength(const std::string& name, int twips) { Lengths.Set(name, twips); }
 
 int getLength(const std::string& name) {
-  int i = existsLength(name);
-  if (i < 0) {
+  const int* v = Lengths.Find(name);
+  if (!v) {
     diagnostics(1, "No length of type %s", name.c_str());
     return 0;
   }
-  return Lengths[i].distance;
+  return *v;
 }
 
 void CmdSetTexLength(int code) {
@@ -56,7 +40,7 @@ void CmdSetTexLength(int code) {
   if (code >= 1 && code <= 12) setLength(names[code], size);
 }
 
-void RegisterDefaultLengthsAndCounters() {
+void RegisterDefaultLengths() {
   static const struct {
     const char* name;
     int twips;
@@ -69,9 +53,38 @@ void RegisterDefaultLengthsAndCounters() {
       {"parskip", 0},
   };
   for (const auto& l : lengths) setLength(l.name, l.twips);
-  static const char* const counters[] = {"page",         "chapter",  "section", "subsection",
-                                         "subsubsection", "paragraph", "subparagraph", "figure",
-                                         "table",        "equation", "footnote", "mpfootnote"};
-  for (const char* c : counters) setCounter(c, 0);
-  setCounter("secnumdepth", 2);
+}
+
+void CmdLength(int code) {
+  if (code == 0) {
+    skipSpaces();
+    char c = getTexChar();
+    if (c == '=')
+      skipSpaces();
+    else
+      ungetTexChar(c);
+    getDimension();
+    return;
+  }
+  std::string arg = getBraceParam();
+  if (arg.size() < 2) {
+    fprintf(stderr, "missing argument in \\newlength \\addtolength or \\setlength");
+    return;
+  }
+  std::string name = arg.substr(1);
+  diagnostics(4, "Entering CmdLength(), <%s>", name.c_str());
+  if (code == 1) {
+    setLength(name, 0);
+    return;
+  }
+  char c = getNonSpace();
+  if (c != '{') {
+    fprintf(stderr, "bad parameter to \\addtolength or \\setlength");
+    return;
+  }
+  int d = getDimension();
+  do {
+    c = getTexChar();
+  } while (c != '}' && !(c == 0 && !StillSource()));
+  setLength(name, code == 2 ? d : getLength(name) + d);
 }

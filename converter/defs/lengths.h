@@ -6,6 +6,8 @@
 void setLength(const std::string& name, int twips);
 int getLength(const std::string& name);
 void CmdSetTexLength(int code);
+// \newlength (1), \setlength (2), \addtolength (3); code 0 drops a plain assignment.
+void CmdLength(int code);
+// The standard lengths every run starts with.
+void RegisterDefaultLengths();
 void ResetLengths();  // for tests
-// The standard lengths and counters every run starts with.
-void RegisterDefaultLengthsAndCounters();

@@ -1,5 +1,5 @@
-// The run driver: command line, file names, start-up order, preamble and body,
-// plus the diagnostics printer and the two writers of the RTF stream.
+// The run driver: command line, file names, start-up order, preamble and body, and
+// the hooks that connect the bottom floor to the modules above it.
 
 #include "driver/main.h"
 
@@ -12,135 +12,24 @@
 
 #include "buildconfig.h"
 #include "config/cfg.h"
+#include "defs/counters.h"
 #include "defs/lengths.h"
+#include "driver/diagnostics.h"
 #include "driver/globals.h"
+#include "driver/output.h"
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "input/stack.h"
+#include "refs/xref.h"
 #include "text/encode.h"
 #include "text/fonts.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
 #include "text/preamble.h"
-
-// ---- program-wide settings and document state ----
-int g_verbosity_level = 1;
-bool g_RTF_warnings = false;
-int g_safety_braces = 0;
-int g_dots_per_inch = 300;
-char g_field_separator = ',';
-bool g_inline_eq_align = true;
-bool g_latex_figures = false;
-bool g_equation_display_rtf = true;
-bool g_equation_inline_rtf = true;
-bool g_equation_display_bitmap = false;
-bool g_equation_inline_bitmap = false;
-bool g_equation_comment = false;
-double g_user_eq_scale = 1.22;
-double g_user_fig_scale = 1.35;
-std::optional<std::string> g_config_path;
-std::optional<std::string> g_tmp_path;
-std::optional<std::string> g_tex_name;
-std::optional<std::string> g_rtf_name;
-std::optional<std::string> g_aux_name;
-std::optional<std::string> g_bbl_name;
-std::optional<std::string> g_home_dir;
-std::string progname = "papyrine";
-const char* Version = PAPYRINE_VERSION;
-std::string g_preamble;
-bool g_little_endian = false;
-
-bool GermanMode = false;
-bool FrenchMode = false;
-bool RussianMode = false;
-std::string g_encoding = "cp1252";
-int g_fcharset = 0;
-bool twoside = false;
-bool twocolumn = false;
-bool titlepage = false;
-bool pagenumbering = true;
-int headings = 0;
-int g_document_type = 1;
-bool g_processing_preamble = true;
-bool g_processing_figure = false;
-bool g_processing_eqnarray = false;
-bool g_processing_tabular = false;
-bool g_processing_equation = false;
-bool g_processing_tabbing = false;
-int g_processing_arrays = 0;
-int g_processing_fields = 0;
-bool g_show_equation_number = false;
-bool g_suppress_equation_number = false;
-int g_equation_column = 1;
-int g_enumerate_depth = 0;
-bool g_aux_file_missing = false;
-int indent = 0;
-char alignment = 'j';
-int RecursionLevel = 0;
-FILE* fRtf = nullptr;
-
-std::optional<std::string> g_section_label;
-std::optional<std::string> g_figure_label;
-std::optional<std::string> g_table_label;
-std::optional<std::string> g_equation_label;
-
-void ResetGlobals() {
-  g_verbosity_level = 1;
-  g_RTF_warnings = false;
-  g_safety_braces = 0;
-  g_dots_per_inch = 300;
-  g_field_separator = ',';
-  g_inline_eq_align = true;
-  g_latex_figures = false;
-  g_equation_display_rtf = g_equation_inline_rtf = true;
-  g_equation_display_bitmap = g_equation_inline_bitmap = g_equation_comment = false;
-  g_user_eq_scale = 1.22;
-  g_user_fig_scale = 1.35;
-  g_config_path.reset();
-  g_tmp_path.reset();
-  g_tex_name.reset();
-  g_rtf_name.reset();
-  g_aux_name.reset();
-  g_bbl_name.reset();
-  g_home_dir.reset();
-  g_preamble.clear();
-  GermanMode = FrenchMode = RussianMode = false;
-  g_encoding = "cp1252";
-  g_fcharset = 0;
-  twoside = twocolumn = titlepage = false;
-  pagenumbering = true;
-  headings = 0;
-  g_document_type = 1;
-  g_processing_preamble = true;
-  g_processing_figure = g_processing_eqnarray = g_processing_tabular = false;
-  g_processing_equation = g_processing_tabbing = false;
-  g_processing_arrays = g_processing_fields = 0;
-  g_show_equation_number = g_suppress_equation_number = false;
-  g_equation_column = 1;
-  g_enumerate_depth = 0;
-  g_aux_file_missing = false;
-  indent = 0;
-  alignment = 'j';
-  RecursionLevel = 0;
-  fRtf = nullptr;
-  g_section_label.reset();
-  g_figure_label.reset();
-  g_table_label.reset();
-  g_equation_label.reset();
-}
+#include "text/sections.h"
 
 namespace {
-
-// While the preamble is converted fRtf is standard error; the real output waits here
-// so that a fatal error can still close it with its braces.
-FILE* hidden_rtf = nullptr;
-// Whether the document group has been opened in the output yet.
-bool rtf_document_opened = false;
-// Real RTF groups open in the output (escaped braces are text, not groups), so that
-// closing can end every group a broken document left open.
-long rtf_group_depth = 0;
-bool rtf_escape = false;
 
 const char* OrNull(const std::optional<std::string>& s) { return s ? s->c_str() : "(null)"; }
 const char* EnvOrNull(const char* name) {
@@ -148,348 +37,46 @@ const char* EnvOrNull(const char* name) {
   return v ? v : "(null)";
 }
 
-// The RTF goes through one buffer in front of the stream: most writes are a few
-// bytes, and a stdio call for each would cost more than the conversion itself.
-constexpr size_t kOutSize = 1 << 16;
-char obuf[kOutSize];
-size_t olen = 0;
-FILE* obuf_file = nullptr;
+void EndParagraphForClose() { CmdEndParagraph(0); }
+int BraceDepth() { return BraceLevel; }
+int LengthByName(const std::string& name) { return getLength(name); }
 
-void FlushOut() {
-  if (obuf_file && olen) fwrite(obuf, 1, olen, obuf_file);
-  olen = 0;
-}
-
-inline void Out(FILE* f, const char* p, size_t n) {
-  if (f != obuf_file) {
-    FlushOut();
-    obuf_file = f;
-  }
-  if (olen + n > kOutSize) {
-    FlushOut();
-    if (n > kOutSize) {
-      fwrite(p, 1, n, f);
-      return;
-    }
-  }
-  memcpy(obuf + olen, p, n);
-  olen += n;
-}
-
-inline void OutC(FILE* f, char c) {
-  if (f != obuf_file) {
-    FlushOut();
-    obuf_file = f;
-  }
-  if (olen == kOutSize) FlushOut();
-  obuf[olen++] = c;
-}
-
-// The bytes the RTF writer must look at: group braces, control words, 8-bit bytes.
-struct SpecialTable {
-  bool special[256] = {};
-  SpecialTable() {
-    special[static_cast<unsigned char>('{')] = special[static_cast<unsigned char>('}')] = true;
-    special[static_cast<unsigned char>('\\')] = true;
-    for (int c = 128; c < 256; c++) special[c] = true;
-  }
-};
-const SpecialTable kRtfSpecial;
-
-// Writes formatted RTF bytes: plain runs go out in one piece, braces and control
-// words are reported to the font tracker, 8-bit bytes go to the encoder.
-void EmitRtf(const char* text, size_t n) {
-  FILE* out = fRtf;
-  if (!out) return;
-  size_t run = 0;
-  for (size_t i = 0; i < n; i++) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!kRtfSpecial.special[c]) continue;
-    // A UTF-8 character cut short must be reported before the text that cut it.
-    if (i > run || c < 128) {
-      FlushEightBitChar();
-      out = fRtf;
-      if (!out) return;
-    }
-    if (i > run) {
-      Out(out, text + run, i - run);
-      rtf_escape = false;
-    }
-    run = i + 1;
-    if (c >= 128) {
-      rtf_escape = false;
-      WriteEightBitChar(static_cast<char>(c));
-      out = fRtf;
-      if (!out) return;
-      continue;
-    }
-    OutC(out, static_cast<char>(c));
-    // An escaped brace is text, not a group, and the second backslash of "\\\\" starts
-    // no control word; neither touches the font state.
-    bool escaped = rtf_escape;
-    rtf_escape = c == '\\' && !escaped;
-    if (escaped) continue;
-    if (c == '{') {
-      if (out != stderr) rtf_group_depth++;
-      PushFontSettings();
-    } else if (c == '}') {
-      if (out != stderr) rtf_group_depth--;
-      PopFontSettings();
-    } else {
-      MonitorFontChanges(std::string_view(text + i, n - i));
-    }
-  }
-  if (n > run) {
-    FlushEightBitChar();
-    out = fRtf;
-    if (!out) return;
-    Out(out, text + run, n - run);
-    rtf_escape = false;
+void SelectLanguageStyle(const std::string& language) {
+  if (language == "german") {
+    GermanMode = true;
+    PushEnvironment(GERMAN_MODE);
+  } else if (language == "french") {
+    FrenchMode = true;
+    PushEnvironment(FRENCH_MODE);
   }
 }
 
 }  // namespace
 
-void SetHiddenRtfStream(FILE* f) { hidden_rtf = f; }
-
-void DiscardRtfOutput() {
-  olen = 0;
-  obuf_file = nullptr;
-  rtf_escape = false;
+void InstallHooks() {
+  SetOutputHooks({PushFontSettings, PopFontSettings, MonitorFontChanges, WriteEightBitChar, FlushEightBitChar,
+                  EndParagraphForClose, WriteRtfHeaderOpening});
+  SetDiagnosticsHooks(
+      {CurrentLineNumber, CurrentFileName, BraceDepth, FlushRtfBeforeMessage, WriteRtfWarning, CloseRtfAndExit});
+  SetReaderHooks({CurrentFontSize, LengthByName, SelectLanguageStyle});
 }
 
-void FlushRtfOutput() {
-  FlushOut();
-  if (obuf_file) fflush(obuf_file);
-}
-
-std::string FormatStringV(const char* format, va_list ap) {
-  va_list copy;
-  va_copy(copy, ap);
-  char small[256];
-  int n = vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0) return std::string();
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  vsnprintf(out.data(), out.size(), format, ap);
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
-std::string FormatString(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  std::string s = FormatStringV(format, ap);
-  va_end(ap);
-  return s;
-}
-
-void diagnostics(int level, const char* format, ...) {
-  if (level <= g_verbosity_level) {
-    // RTF written to standard error during the preamble must come out in order.
-    if (obuf_file == stderr) FlushOut();
-    int line = CurrentLineNumber();
-    std::optional<std::string> name = CurrentFileName();
-    if (level == 0) {
-      fprintf(stderr, "\nError! line=%d ", line);
-    } else if (level == 1) {
-      fprintf(stderr, "\nWarning line=%d ", line);
-    } else if (level <= 6) {
-      fprintf(stderr, "\n%s %4d rec=%d ", name ? name->c_str() : "(null)", line, RecursionLevel);
-      int braces = BraceLevel;
-      for (int i = 0; i < braces; i++) fputc('{', stderr);
-      for (int i = braces; i < 8; i++) fputc(' ', stderr);
-      for (int i = 0; i < RecursionLevel; i++) fputs("  ", stderr);
-    } else {
-      fprintf(stderr, "\nline=%d ", line);
-    }
-    va_list ap;
-    va_start(ap, format);
-    std::string msg = FormatStringV(format, ap);
-    va_end(ap);
-    // The RTF copy goes first; it is skipped while the preamble writes to standard error.
-    if (level == 1 && g_RTF_warnings && fRtf && fRtf != stderr) {
-      fprintRTF("{\\plain\\cf2 [papyrine:");
-      for (char c : msg) putRtfChar(c);
-      fprintRTF("]}");
-    }
-    fputs(msg.c_str(), stderr);
-  }
-  if (level == 0) {
-    fputc('\n', stderr);
-    CloseRtfAndExit(1);
-  }
-}
-
-void (*g_fatal_exit_hook)(int status) = nullptr;
-
-namespace {
-bool closing_for_exit = false;
-}
-
-void ResetDriver() { closing_for_exit = false; }
-
-void CloseRtfAndExit(int status) {
-  // An error raised while closing must not close again.
-  if (closing_for_exit) exit(status);
-  closing_for_exit = true;
-  fflush(stderr);
-  if (hidden_rtf) {
-    fRtf = hidden_rtf;
-    hidden_rtf = nullptr;
-  }
-  if (fRtf) CloseRtf(&fRtf);
-  if (g_fatal_exit_hook) g_fatal_exit_hook(status);
-  exit(status);
-}
-
-namespace {
-
-// The RTF writer's formats are nearly all plain %d, %c, %s and %u: those are formatted
-// here, which costs far less than a trip through vsnprintf for every small write.
-bool SimpleFormat(const char* format) {
-  for (const char* p = format; (p = strchr(p, '%')) != nullptr; p += 2) {
-    char k = p[1];
-    if (k != 'd' && k != 'c' && k != 's' && k != 'u' && k != '%') return false;
-  }
-  return true;
-}
-
-void AppendInt(std::string* out, long long v) {
-  char buf[24];
-  int n = 0;
-  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  do {
-    buf[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u);
-  if (v < 0) out->push_back('-');
-  while (n) out->push_back(buf[--n]);
-}
-
-void FormatSimple(std::string* out, const char* format, va_list ap) {
-  for (const char* p = format; *p; p++) {
-    if (*p != '%') {
-      const char* next = strchr(p, '%');
-      size_t len = next ? static_cast<size_t>(next - p) : strlen(p);
-      out->append(p, len);
-      p += len - 1;
-      continue;
-    }
-    switch (*++p) {
-      case 'd': AppendInt(out, va_arg(ap, int)); break;
-      case 'u': AppendInt(out, va_arg(ap, unsigned)); break;
-      case 'c': out->push_back(static_cast<char>(va_arg(ap, int))); break;
-      case 's': {
-        const char* str = va_arg(ap, const char*);
-        out->append(str ? str : "(null)");
-        break;
-      }
-      default: out->push_back('%'); break;
-    }
-  }
-}
-
-}  // namespace
-
-void fprintRTF(const char* format, ...) {
-  if (!fRtf) return;
-  // Most calls are fixed texts; they need no formatting pass.
-  if (!strchr(format, '%')) {
-    EmitRtf(format, strlen(format));
-    return;
-  }
-  va_list ap;
-  va_start(ap, format);
-  std::string s;
-  if (SimpleFormat(format))
-    FormatSimple(&s, format, ap);
-  else
-    s = FormatStringV(format, ap);
-  va_end(ap);
-  EmitRtf(s.data(), s.size());
-}
-
-void MarkRtfDocumentOpened() { rtf_document_opened = true; }
-
-void WriteRtfText(const char* text, size_t length) { EmitRtf(text, length); }
-
-void WritePlainRtf(const char* text, size_t length) {
-  if (!fRtf) return;
-  FlushEightBitChar();
-  if (!fRtf) return;
-  Out(fRtf, text, length);
-  rtf_escape = false;
-}
-
-void WriteRtfByte(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  if (u >= 128 || c == '{' || c == '}' || c == '\\') {
-    EmitRtf(&c, 1);
-  } else if (fRtf) {
-    // A UTF-8 character cut short must be reported before the text that cut it.
-    FlushEightBitChar();
-    if (!fRtf) return;
-    OutC(fRtf, c);
-    rtf_escape = false;
-  }
-}
-
-void putRtfChar(char c) {
-  if (!fRtf) return;
-  rtf_escape = false;
-  switch (c) {
-    case '\\': Out(fRtf, "\\\\", 2); break;
-    case '{': Out(fRtf, "\\{", 2); break;
-    case '}': Out(fRtf, "\\}", 2); break;
-    case '\n': Out(fRtf, "\n\\par ", 6); break;
-    default: OutC(fRtf, c); break;
-  }
-}
-
-void OpenRtfFile(const std::optional<std::string>& filename, FILE** f) {
-  rtf_document_opened = false;
-  rtf_group_depth = 0;
-  rtf_escape = false;
-  if (!filename) {
-    diagnostics(4, "Writing RTF to stdout");
-    *f = stdout;
-    return;
-  }
-  std::string path = g_home_dir ? *g_home_dir + *filename : *filename;
-  diagnostics(3, "Opening RTF file <%s>", path.c_str());
-  *f = fopen(path.c_str(), "wb");
-  if (!*f) diagnostics(0, "Error opening RTF file <%s>\n", path.c_str());
-}
-
-void CloseRtf(FILE** f) {
-  if (!*f) return;
-  // A run that stops before the header leaves an empty but complete document.
-  if (!rtf_document_opened && *f != stderr) {
-    fRtf = *f;
-    WriteRtfHeaderOpening();
-  }
-  CmdEndParagraph(0);
-  if (BraceLevel > 1) diagnostics(1, "Mismatched '{' in RTF file, Conversion may cause problems.");
-  if (g_safety_braces < BraceLevel - 1)
-    diagnostics(1, "Try translating with 'papyrine -Z%d %s'", BraceLevel - 1, OrNull(g_tex_name));
-  // Groups a broken document left open are closed here, so the file is always a
-  // complete RTF document; the safety braces asked for with -Z still count.
-  for (long i = rtf_group_depth - 1 - g_safety_braces; i > 0; i--) OutC(*f, '}');
-  rtf_group_depth = 0;
-  Out(*f, "}\n", 2);
-  for (int i = 0; i < g_safety_braces; i++) OutC(*f, '}');
-  FlushOut();
-  FILE* closing = *f;
-  *f = nullptr;
-  if (closing != stdout && closing != stderr) {
-    if (fclose(closing) != 0) diagnostics(1, "Error closing RTF-File");
-  } else {
-    fflush(closing);
-  }
-  if (fRtf == closing) fRtf = nullptr;
-  diagnostics(4, "Closed RTF file");
+void ResetAllModules() {
+  ResetGlobals();
+  ResetOutput();
+  ResetParser();
+  ResetConvert();
+  ResetFonts();
+  ResetCounters();
+  ResetLengths();
+  ResetEnvironments();
+  ResetParagraphState();
+  ResetSections();
+  ResetBookmarks();
+  ResetEncode();
+  ResetPreamble();
+  ResetUserPngScale();
+  InstallHooks();
 }
 
 [[noreturn]] void usage() {
@@ -536,7 +123,10 @@ void SetEndianness() {
   g_little_endian = (first == 0xDD);
 }
 
-void InitializeLatexLengths() { RegisterDefaultLengthsAndCounters(); }
+void InitializeLatexLengths() {
+  RegisterDefaultLengths();
+  RegisterDefaultCounters();
+}
 
 void ConvertLatexPreamble() {
   diagnostics(4, "Reading LaTeX Preamble");
@@ -600,6 +190,7 @@ void DetectUtf8Input() {
 }  // namespace
 
 int papyrine_main(int argc, char** argv) {
+  ResetAllModules();
   SetEndianness();
   progname = argc > 0 && argv[0] ? argv[0] : "papyrine";
   std::optional<std::string> language;

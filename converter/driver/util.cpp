@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/diagnostics.h"
 #include "driver/globals.h"
-#include "driver/main.h"
-#include "input/parser.h"
 
 namespace {
 double user_png_scale = -1.0;
@@ -44,18 +43,6 @@ std::optional<std::string> strdup_noendblanks(const std::optional<std::string>& 
   if (b == std::string::npos) return std::string();
   size_t e = s->find_last_not_of(" \n");
   return s->substr(b, e - b + 1);
-}
-
-std::optional<std::string> ExtractLabelTag(const std::string& text) {
-  size_t at = text.find("\\label{");
-  if (at == std::string::npos) at = text.find("\\label ");
-  if (at == std::string::npos) return std::nullopt;
-  PushSource(std::nullopt, std::string_view(text).substr(at + 6));
-  std::string arg = getBraceParam();
-  PopSource();
-  std::optional<std::string> label = strdup_nobadchars(arg);
-  diagnostics(4, "LabelTag = <%s>", label->c_str());
-  return label;
 }
 
 std::vector<std::string> SplitAt(const std::string& text, char separator) {

@@ -1,5 +1,5 @@
 #pragma once
-// String helpers, label names, opening files beside the document, the temporary
+// String helpers, opening files beside the document, the temporary
 // directory and the scale of embedded bitmaps.
 
 #include <cstdio>
@@ -11,7 +11,6 @@ std::optional<std::string> strdup_together(const std::optional<std::string>& s, 
 std::optional<std::string> strdup_noblanks(const std::optional<std::string>& s);
 std::optional<std::string> strdup_nobadchars(const std::optional<std::string>& text);
 std::optional<std::string> strdup_noendblanks(const std::optional<std::string>& s);
-std::optional<std::string> ExtractLabelTag(const std::string& text);
 // The pieces of text between the separators (an empty text gives one empty piece).
 std::vector<std::string> SplitAt(const std::string& text, char separator);
 

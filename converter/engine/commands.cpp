@@ -7,18 +7,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "defs/counters.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "engine/convert.h"
+#include "engine/environments.h"
 #include "engine/ignore.h"
 #include "input/parser.h"
 #include "math/equation.h"
 #include "refs/xref.h"
 #include "text/chars.h"
 #include "text/fonts.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/sections.h"
 
 namespace {
 

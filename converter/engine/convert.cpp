@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/direct.h"
 #include "engine/ignore.h"
@@ -15,7 +15,7 @@
 #include "input/stack.h"
 #include "math/equation.h"
 #include "text/chars.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
 #include "text/tables.h"
 
 int g_TeX_mode = MODE_VERTICAL;

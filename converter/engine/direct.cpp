@@ -8,7 +8,7 @@
 
 #include "config/cfg.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "engine/convert.h"
 #include "text/fonts.h"
 

@@ -6,12 +6,13 @@
 #include <cctype>
 
 #include "config/cfg.h"
-#include "driver/main.h"
+#include "driver/globals.h"
+#include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/fonts.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
 
 namespace {
 constexpr size_t kMaxName = 100;
@@ -109,4 +110,24 @@ void Ignore_Environment(const std::string& name) {
   // The \end closes the group and the brace level that the \begin opened.
   ConvertString(marker);
   diagnostics(4, "Exiting IgnoreEnvironment");
+}
+
+void CmdIgnore(int) {}
+void CmdBottom(int) {}
+
+void CmdVerbosityLevel(int) {
+  std::string s = getBraceParam();
+  g_verbosity_level = atoi(s.c_str());
+}
+
+void Cmd_OptParam_Without_braces(int) {
+  char c, last = 0;
+  for (;;) {
+    c = getTexChar();
+    if (c == 0 || c == ' ' || c == '\\' || c == '{' || c == '\n' || c == ',' || c == '}' || c == '"' || c == '[' ||
+        c == '$' || (c == '.' && !isdigit(static_cast<unsigned char>(last))))
+      break;
+    last = c;
+  }
+  ungetTexChar(c);
 }

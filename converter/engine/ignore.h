@@ -14,3 +14,11 @@ void IgnoreVar();
 void IgnoreCmd();
 // Skips an environment that nothing knows, leaving a visible note in its place.
 void Ignore_Environment(const std::string& name);
+
+// Commands that write nothing.
+void CmdIgnore(int code);
+void CmdBottom(int code);
+// \verbositylevel{n} sets the trace level from inside the document.
+void CmdVerbosityLevel(int code);
+// Drops an argument given without braces, up to the first character that ends it.
+void Cmd_OptParam_Without_braces(int code);

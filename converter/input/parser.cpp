@@ -9,14 +9,17 @@
 #include <memory>
 #include <vector>
 
-#include "defs/lengths.h"
+#include "driver/diagnostics.h"
 #include "driver/globals.h"
-#include "driver/main.h"
 #include "driver/util.h"
-#include "engine/commands.h"
-#include "text/fonts.h"
 
 namespace {
+
+int NoFontSize() { return 20; }
+int NoLength(const std::string&) { return 0; }
+void NoStyle(const std::string&) {}
+
+ReaderHooks hooks = {NoFontSize, NoLength, NoStyle};
 
 // A source keeps its own copy of the text; files are read whole when pushed, which
 // makes reading fast and lets an included file end exactly where its bytes end.
@@ -514,7 +517,7 @@ int getDimension() {
     ungetTexChar(u1);
     std::string cmd = getSimpleCommand().value_or("\\");
     diagnostics(4, "getDimension() dimension is <%s>", cmd.c_str());
-    return static_cast<int>(n * getLength(cmd.substr(1)));
+    return static_cast<int>(n * hooks.named_length(cmd.substr(1)));
   }
   char u2 = static_cast<char>(tolower(static_cast<unsigned char>(getTexChar())));
   char unit[3] = {u1, u2, 0};
@@ -539,9 +542,9 @@ int getDimension() {
   else if (u1 == 's' && u2 == 'p')
     twips = n / 65536 * 20;
   else if (u1 == 'e' && u2 == 'x')
-    twips = CurrentFontSize() * n * 0.5;
+    twips = hooks.font_size() * n * 0.5;
   else if (u1 == 'e' && u2 == 'm')
-    twips = CurrentFontSize() * n;
+    twips = hooks.font_size() * n;
   else {
     ungetTexChar(u2);
     ungetTexChar(u1);
@@ -730,11 +733,9 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       diagnostics(4, matched == 23 ? "\\input{%s}" : "\\include{%s}", name.c_str());
       buffer.resize(command_at);
       if (name.find("german.sty") != std::string::npos) {
-        GermanMode = true;
-        PushEnvironment(12);
+        hooks.language_style("german");
       } else if (name.find("french.sty") != std::string::npos) {
-        FrenchMode = true;
-        PushEnvironment(13);
+        hooks.language_style("french");
       } else if (name.empty()) {
         diagnostics(1, "Empty or invalid filename in \\include{}");
       } else {
@@ -781,4 +782,22 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     // \newcommand, \def and \renewcommand are left in the body for the conversion.
   }
   PopTrackLineNumber();
+}
+
+void SetReaderHooks(const ReaderHooks& h) {
+  hooks.font_size = h.font_size ? h.font_size : NoFontSize;
+  hooks.named_length = h.named_length ? h.named_length : NoLength;
+  hooks.language_style = h.language_style ? h.language_style : NoStyle;
+}
+
+std::optional<std::string> ExtractLabelTag(const std::string& text) {
+  size_t at = text.find("\\label{");
+  if (at == std::string::npos) at = text.find("\\label ");
+  if (at == std::string::npos) return std::nullopt;
+  PushSource(std::nullopt, std::string_view(text).substr(at + 6));
+  std::string arg = getBraceParam();
+  PopSource();
+  std::optional<std::string> label = strdup_nobadchars(arg);
+  diagnostics(4, "LabelTag = <%s>", label->c_str());
+  return label;
 }

@@ -53,5 +53,19 @@ void CmdIgnoreParameter(int code);
 // command with its title (none at the end of the document) and the first label.
 void getSection(std::string* body, std::optional<std::string>* next_head, std::optional<std::string>* label);
 
+// The label of the first \\label in text, made safe as a bookmark name; none without one.
+std::optional<std::string> ExtractLabelTag(const std::string& text);
+
+// What the reader needs from the modules above it, installed by the driver: the
+// current font size in half points for em and ex, a named length in twips, and what
+// reading german.sty or french.sty selects.
+struct ReaderHooks {
+  int (*font_size)();
+  int (*named_length)(const std::string& name);
+  void (*language_style)(const std::string& language);
+};
+// Null members keep the built-in default (20 half points, length 0, nothing).
+void SetReaderHooks(const ReaderHooks& hooks);
+
 // Clears every source and the reader state (for tests).
 void ResetParser();

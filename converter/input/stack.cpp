@@ -1,7 +1,7 @@
 #include "input/stack.h"
 
+#include "driver/diagnostics.h"
 #include "driver/globals.h"
-#include "driver/main.h"
 
 int BraceLevel = 0;
 

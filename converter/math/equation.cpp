@@ -9,13 +9,13 @@
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/xref.h"
 #include "text/fonts.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "driver/util.h"
 #include "engine/convert.h"
 #include "input/parser.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
+#include "text/sections.h"
 
 namespace {
 
@@ -214,4 +215,11 @@ void CmdHtml(int code) {
   } else if (code == 9) {
     ConvertString(text);
   }
+}
+
+void CmdLink(int) {
+  diagnostics(4, "Entering hyperlatex \\link command");
+  getBraceParam();
+  getBracketParam();
+  getBraceParam();
 }

@@ -13,5 +13,7 @@ void CmdLabel(int code);
 void CmdIndex(int code);
 void CmdPrintIndex(int code);
 void CmdHtml(int code);
+// Hyperlatex \link and \xlink: dropped with their arguments.
+void CmdLink(int code);
 
 void ResetBookmarks();  // for tests

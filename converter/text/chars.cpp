@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/fonts.h"
@@ -417,4 +417,45 @@ void CmdCyrillicStrChar(const std::string& hex)
         fprintRTF("\\'%s", hex.c_str());
     else
         fprintRTF("{\\f%d\\'%s}", n, hex.c_str());
+}
+
+void CmdNonBreakSpace(int) { fprintRTF("\\~"); }
+void CmdLdots(int) { fprintRTF("..."); }
+void CmdToday(int) { fprintRTF("\\chdate "); }
+
+// ---- German shorthands ----
+
+void TranslateGerman() {
+  char c = getTexChar();
+  switch (c) {
+    case 'a': fprintRTF("\\'e4"); break;
+    case 'o': fprintRTF("\\'f6"); break;
+    case 'u': fprintRTF("\\'fc"); break;
+    case 's': fprintRTF("\\'df"); break;
+    case 'A': fprintRTF("\\'c4"); break;
+    case 'O': fprintRTF("\\'d6"); break;
+    case 'U': fprintRTF("\\'dc"); break;
+    case '`': fprintRTF("{\\'84}"); break;
+    case '\'': fprintRTF("\\ldblquote "); break;
+    case '"':
+    case '-':
+    case '<':
+    case '>':
+    case '|':
+      break;
+    default:
+      fprintRTF("%c", c);
+      break;
+  }
+}
+
+void GermanPrint(int code) {
+  switch (code) {
+    case 1: fprintRTF("ck"); break;
+    case 2: fprintRTF("{\\'84}"); break;
+    case 3: fprintRTF(","); break;
+    case 4: fprintRTF("\\lquote "); break;
+    case 5: fprintRTF("\\ldblquote "); break;
+    default: break;
+  }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Accents, logos, characters by code, French abbreviations and Cyrillic letters.
+// Accents, logos, characters by code, French abbreviations, Cyrillic letters,
+// small fixed texts and the German shorthands.
 
 #include <string>
 
@@ -31,3 +32,12 @@ void CmdFrenchAbbrev(int code);
 void CmdCyrillicChar(int code);
 // A Windows-1251 character given as two hexadecimal digits.
 void CmdCyrillicStrChar(const std::string& hex);
+
+void CmdNonBreakSpace(int code);
+void CmdLdots(int code);
+void CmdToday(int code);
+
+// The character after a '"' in German mode.
+void TranslateGerman();
+// \ck 1, \glqq 2, \glq 3, \grq 4, \grqq 5.
+void GermanPrint(int code);

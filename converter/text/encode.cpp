@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "input/parser.h"
 #include "text/chars.h"
 #include "text/encode_tables.h"

@@ -7,7 +7,7 @@
 
 #include "config/cfg.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

@@ -11,7 +11,7 @@
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
@@ -19,7 +19,7 @@
 #include "input/parser.h"
 #include "text/encode.h"
 #include "text/fonts.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "text/tables.h"
 
-#include "driver/main.h"
+#include "driver/output.h"
 
 int actCol = 0;
 std::string colFmt;

@@ -10,20 +10,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "config/cfg.h"
-#include "defs/counters.h"
-#include "defs/lengths.h"
 #include "driver/globals.h"
 #include "driver/main.h"
-#include "driver/util.h"
-#include "engine/commands.h"
-#include "engine/convert.h"
-#include "input/parser.h"
-#include "refs/xref.h"
-#include "text/encode.h"
-#include "text/fonts.h"
-#include "text/funct1.h"
-#include "text/preamble.h"
+#include "driver/output.h"
 
 namespace {
 
@@ -36,23 +25,6 @@ std::string Dir() {
     return std::string(mkdtemp(t));
   }();
   return dir;
-}
-
-void ResetAll() {
-  ResetGlobals();
-  ResetDriver();
-  ResetParser();
-  ResetConvert();
-  ResetFonts();
-  ResetCounters();
-  ResetLengths();
-  ResetBookmarks();
-  ResetEnvironments();
-  ResetParagraphState();
-  ResetPreamble();
-  ResetCfg();
-  ResetEncode();
-  ResetUserPngScale();
 }
 
 }  // namespace
@@ -68,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   fwrite(data, 1, size, f);
   fclose(f);
-  ResetAll();
+  ResetAllModules();
   g_fatal_exit_hook = Escape;
   std::string prog = "papyrine", p = "-P", cfg = CFG_DIR, quiet = "-d0";
   char* argv[] = {prog.data(), p.data(), cfg.data(), quiet.data(), tex.data(), nullptr};

@@ -415,6 +415,7 @@ TEST(Utf8Selection, InputencOptions)
 // number is that of the first font, 3.
 
 #include "driver/main.h"
+#include "driver/output.h"
 #include "rtfcheck.h"
 #include "test_env.h"
 #include "text/preamble.h"

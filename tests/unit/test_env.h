@@ -10,11 +10,13 @@
 #include "defs/lengths.h"
 #include "driver/globals.h"
 #include "driver/main.h"
+#include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "refs/xref.h"
 #include "text/encode.h"
-#include "text/funct1.h"
+#include "text/paragraphs.h"
+#include "text/sections.h"
 #include "text/preamble.h"
 #include "input/parser.h"
 #include "input/stack.h"
@@ -24,20 +26,9 @@ struct RtfCapture {
   char* data = nullptr;
   size_t size = 0;
   RtfCapture() {
-    ResetGlobals();
-    ResetParser();
-    ResetConvert();
-    ResetFonts();
-    ResetCounters();
-    ResetLengths();
-    ResetEnvironments();
-    ResetParagraphState();
-    ResetBookmarks();
-    ResetEncode();
-    ResetPreamble();
-    RegisterDefaultLengthsAndCounters();
+    ResetAllModules();
+    InitializeLatexLengths();
     InitializeDocumentFont(3, 20, 13, 1);
-    DiscardRtfOutput();
     fRtf = open_memstream(&data, &size);
     InitializeStack();
     PushTrackLineNumber(true);

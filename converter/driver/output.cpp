@@ -1,0 +1,335 @@
+// The RTF output stream and its writers.
+
+#include "driver/output.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/globals.h"
+#include "input/stack.h"
+
+namespace {
+
+void Nothing() {}
+void NoControlWord(std::string_view) {}
+void NoEightBit(char) {}
+
+OutputHooks hooks = {Nothing, Nothing, NoControlWord, NoEightBit, Nothing, Nothing, Nothing};
+
+// While the preamble is converted fRtf is standard error; the real output waits here
+// so that a fatal error can still close it with its braces.
+FILE* hidden_rtf = nullptr;
+// Whether the document group has been opened in the output yet.
+bool rtf_document_opened = false;
+// Real RTF groups open in the output (escaped braces are text, not groups), so that
+// closing can end every group a broken document left open.
+long rtf_group_depth = 0;
+bool rtf_escape = false;
+bool closing_for_exit = false;
+
+const char* OrNull(const std::optional<std::string>& s) { return s ? s->c_str() : "(null)"; }
+
+// The RTF goes through one buffer in front of the stream: most writes are a few
+// bytes, and a stdio call for each would cost more than the conversion itself.
+constexpr size_t kOutSize = 1 << 16;
+char obuf[kOutSize];
+size_t olen = 0;
+FILE* obuf_file = nullptr;
+
+void FlushOut() {
+  if (obuf_file && olen) fwrite(obuf, 1, olen, obuf_file);
+  olen = 0;
+}
+
+inline void Out(FILE* f, const char* p, size_t n) {
+  if (f != obuf_file) {
+    FlushOut();
+    obuf_file = f;
+  }
+  if (olen + n > kOutSize) {
+    FlushOut();
+    if (n > kOutSize) {
+      fwrite(p, 1, n, f);
+      return;
+    }
+  }
+  memcpy(obuf + olen, p, n);
+  olen += n;
+}
+
+inline void OutC(FILE* f, char c) {
+  if (f != obuf_file) {
+    FlushOut();
+    obuf_file = f;
+  }
+  if (olen == kOutSize) FlushOut();
+  obuf[olen++] = c;
+}
+
+// The bytes the RTF writer must look at: group braces, control words, 8-bit bytes.
+struct SpecialTable {
+  bool special[256] = {};
+  SpecialTable() {
+    special[static_cast<unsigned char>('{')] = special[static_cast<unsigned char>('}')] = true;
+    special[static_cast<unsigned char>('\\')] = true;
+    for (int c = 128; c < 256; c++) special[c] = true;
+  }
+};
+const SpecialTable kRtfSpecial;
+
+// Writes formatted RTF bytes: plain runs go out in one piece, braces and control
+// words are reported to the font tracker, 8-bit bytes go to the encoder.
+void EmitRtf(const char* text, size_t n) {
+  FILE* out = fRtf;
+  if (!out) return;
+  size_t run = 0;
+  for (size_t i = 0; i < n; i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!kRtfSpecial.special[c]) continue;
+    // A UTF-8 character cut short must be reported before the text that cut it.
+    if (i > run || c < 128) {
+      hooks.flush_eight_bit();
+      out = fRtf;
+      if (!out) return;
+    }
+    if (i > run) {
+      Out(out, text + run, i - run);
+      rtf_escape = false;
+    }
+    run = i + 1;
+    if (c >= 128) {
+      rtf_escape = false;
+      hooks.eight_bit_char(static_cast<char>(c));
+      out = fRtf;
+      if (!out) return;
+      continue;
+    }
+    OutC(out, static_cast<char>(c));
+    // An escaped brace is text, not a group, and the second backslash of "\\\\" starts
+    // no control word; neither touches the font state.
+    bool escaped = rtf_escape;
+    rtf_escape = c == '\\' && !escaped;
+    if (escaped) continue;
+    if (c == '{') {
+      if (out != stderr) rtf_group_depth++;
+      hooks.group_opened();
+    } else if (c == '}') {
+      if (out != stderr) rtf_group_depth--;
+      hooks.group_closed();
+    } else {
+      hooks.control_word(std::string_view(text + i, n - i));
+    }
+  }
+  if (n > run) {
+    hooks.flush_eight_bit();
+    out = fRtf;
+    if (!out) return;
+    Out(out, text + run, n - run);
+    rtf_escape = false;
+  }
+}
+
+// The RTF writer's formats are nearly all plain %d, %c, %s and %u: those are formatted
+// here, which costs far less than a trip through vsnprintf for every small write.
+bool SimpleFormat(const char* format) {
+  for (const char* p = format; (p = strchr(p, '%')) != nullptr; p += 2) {
+    char k = p[1];
+    if (k != 'd' && k != 'c' && k != 's' && k != 'u' && k != '%') return false;
+  }
+  return true;
+}
+
+void AppendInt(std::string* out, long long v) {
+  char buf[24];
+  int n = 0;
+  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  do {
+    buf[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (v < 0) out->push_back('-');
+  while (n) out->push_back(buf[--n]);
+}
+
+void FormatSimple(std::string* out, const char* format, va_list ap) {
+  for (const char* p = format; *p; p++) {
+    if (*p != '%') {
+      const char* next = strchr(p, '%');
+      size_t len = next ? static_cast<size_t>(next - p) : strlen(p);
+      out->append(p, len);
+      p += len - 1;
+      continue;
+    }
+    switch (*++p) {
+      case 'd': AppendInt(out, va_arg(ap, int)); break;
+      case 'u': AppendInt(out, va_arg(ap, unsigned)); break;
+      case 'c': out->push_back(static_cast<char>(va_arg(ap, int))); break;
+      case 's': {
+        const char* str = va_arg(ap, const char*);
+        out->append(str ? str : "(null)");
+        break;
+      }
+      default: out->push_back('%'); break;
+    }
+  }
+}
+
+}  // namespace
+
+void SetOutputHooks(const OutputHooks& h) {
+  hooks.group_opened = h.group_opened ? h.group_opened : Nothing;
+  hooks.group_closed = h.group_closed ? h.group_closed : Nothing;
+  hooks.control_word = h.control_word ? h.control_word : NoControlWord;
+  hooks.eight_bit_char = h.eight_bit_char ? h.eight_bit_char : NoEightBit;
+  hooks.flush_eight_bit = h.flush_eight_bit ? h.flush_eight_bit : Nothing;
+  hooks.end_paragraph = h.end_paragraph ? h.end_paragraph : Nothing;
+  hooks.open_document = h.open_document ? h.open_document : Nothing;
+}
+
+void SetHiddenRtfStream(FILE* f) { hidden_rtf = f; }
+
+void DiscardRtfOutput() {
+  olen = 0;
+  obuf_file = nullptr;
+  rtf_escape = false;
+}
+
+void ResetOutput() {
+  closing_for_exit = false;
+  hidden_rtf = nullptr;
+  rtf_document_opened = false;
+  rtf_group_depth = 0;
+  DiscardRtfOutput();
+}
+
+void FlushRtfOutput() {
+  FlushOut();
+  if (obuf_file) fflush(obuf_file);
+}
+
+void FlushRtfBeforeMessage() {
+  if (obuf_file == stderr) FlushOut();
+}
+
+void WriteRtfWarning(const std::string& message) {
+  if (!fRtf || fRtf == stderr) return;
+  fprintRTF("{\\plain\\cf2 [papyrine:");
+  for (char c : message) putRtfChar(c);
+  fprintRTF("]}");
+}
+
+void (*g_fatal_exit_hook)(int status) = nullptr;
+
+void CloseRtfAndExit(int status) {
+  // An error raised while closing must not close again.
+  if (closing_for_exit) exit(status);
+  closing_for_exit = true;
+  fflush(stderr);
+  if (hidden_rtf) {
+    fRtf = hidden_rtf;
+    hidden_rtf = nullptr;
+  }
+  if (fRtf) CloseRtf(&fRtf);
+  if (g_fatal_exit_hook) g_fatal_exit_hook(status);
+  exit(status);
+}
+
+void fprintRTF(const char* format, ...) {
+  if (!fRtf) return;
+  // Most calls are fixed texts; they need no formatting pass.
+  if (!strchr(format, '%')) {
+    EmitRtf(format, strlen(format));
+    return;
+  }
+  va_list ap;
+  va_start(ap, format);
+  std::string s;
+  if (SimpleFormat(format))
+    FormatSimple(&s, format, ap);
+  else
+    s = FormatStringV(format, ap);
+  va_end(ap);
+  EmitRtf(s.data(), s.size());
+}
+
+void MarkRtfDocumentOpened() { rtf_document_opened = true; }
+
+void WriteRtfText(const char* text, size_t length) { EmitRtf(text, length); }
+
+void WritePlainRtf(const char* text, size_t length) {
+  if (!fRtf) return;
+  hooks.flush_eight_bit();
+  if (!fRtf) return;
+  Out(fRtf, text, length);
+  rtf_escape = false;
+}
+
+void WriteRtfByte(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 128 || c == '{' || c == '}' || c == '\\') {
+    EmitRtf(&c, 1);
+  } else if (fRtf) {
+    // A UTF-8 character cut short must be reported before the text that cut it.
+    hooks.flush_eight_bit();
+    if (!fRtf) return;
+    OutC(fRtf, c);
+    rtf_escape = false;
+  }
+}
+
+void putRtfChar(char c) {
+  if (!fRtf) return;
+  rtf_escape = false;
+  switch (c) {
+    case '\\': Out(fRtf, "\\\\", 2); break;
+    case '{': Out(fRtf, "\\{", 2); break;
+    case '}': Out(fRtf, "\\}", 2); break;
+    case '\n': Out(fRtf, "\n\\par ", 6); break;
+    default: OutC(fRtf, c); break;
+  }
+}
+
+void OpenRtfFile(const std::optional<std::string>& filename, FILE** f) {
+  rtf_document_opened = false;
+  rtf_group_depth = 0;
+  rtf_escape = false;
+  if (!filename) {
+    diagnostics(4, "Writing RTF to stdout");
+    *f = stdout;
+    return;
+  }
+  std::string path = g_home_dir ? *g_home_dir + *filename : *filename;
+  diagnostics(3, "Opening RTF file <%s>", path.c_str());
+  *f = fopen(path.c_str(), "wb");
+  if (!*f) diagnostics(0, "Error opening RTF file <%s>\n", path.c_str());
+}
+
+void CloseRtf(FILE** f) {
+  if (!*f) return;
+  // A run that stops before the header leaves an empty but complete document.
+  if (!rtf_document_opened && *f != stderr) {
+    fRtf = *f;
+    hooks.open_document();
+  }
+  hooks.end_paragraph();
+  if (BraceLevel > 1) diagnostics(1, "Mismatched '{' in RTF file, Conversion may cause problems.");
+  if (g_safety_braces < BraceLevel - 1)
+    diagnostics(1, "Try translating with 'papyrine -Z%d %s'", BraceLevel - 1, OrNull(g_tex_name));
+  // Groups a broken document left open are closed here, so the file is always a
+  // complete RTF document; the safety braces asked for with -Z still count.
+  for (long i = rtf_group_depth - 1 - g_safety_braces; i > 0; i--) OutC(*f, '}');
+  rtf_group_depth = 0;
+  Out(*f, "}\n", 2);
+  for (int i = 0; i < g_safety_braces; i++) OutC(*f, '}');
+  FlushOut();
+  FILE* closing = *f;
+  *f = nullptr;
+  if (closing != stdout && closing != stderr) {
+    if (fclose(closing) != 0) diagnostics(1, "Error closing RTF-File");
+  } else {
+    fflush(closing);
+  }
+  if (fRtf == closing) fRtf = nullptr;
+  diagnostics(4, "Closed RTF file");
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The RTF output stream: one buffer in front of fRtf, the writers that fill it, the
+// count of open groups, and opening and closing the file. This sits at the bottom of
+// the house; the font tracker, the 8-bit encoder, the paragraph end and the header
+// opening it needs are reached through hooks the driver installs.
+
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "driver/diagnostics.h"
+
+// The only writers of the RTF stream.
+void fprintRTF(const char* format, ...) PRINTF_LIKE(1, 2);
+void putRtfChar(char c);
+// Writes text that needs no formatting, with the same font tracking as fprintRTF.
+void WriteRtfText(const char* text, size_t length);
+// Text known to hold no brace, backslash or 8-bit byte: written as it is.
+void WritePlainRtf(const char* text, size_t length);
+// One character of RTF, the same as fprintRTF("%c", c).
+void WriteRtfByte(char c);
+
+void OpenRtfFile(const std::optional<std::string>& filename, FILE** f);
+void CloseRtf(FILE** f);
+
+// Closes the RTF output with its braces and ends the program.
+[[noreturn]] void CloseRtfAndExit(int status);
+// Called instead of exit() when set (the fuzzing harness leaves the run this way);
+// it must not return.
+extern void (*g_fatal_exit_hook)(int status);
+
+// The stream the RTF really goes to while fRtf points at standard error during the preamble.
+void SetHiddenRtfStream(FILE* f);
+// Writes out what the RTF writers have buffered.
+void FlushRtfOutput();
+// Writes out the buffer when it holds RTF meant for standard error, so that a message
+// printed there comes after it.
+void FlushRtfBeforeMessage();
+// Copies a warning into the RTF as red text (option -W); skipped while the preamble
+// writes to standard error.
+void WriteRtfWarning(const std::string& message);
+// Forgets what is buffered and for which stream (for tests that reuse streams).
+void DiscardRtfOutput();
+// Called once the document group has been opened in the real output.
+void MarkRtfDocumentOpened();
+// Forgets a close in progress and what is buffered (for tests and the fuzzing harness).
+void ResetOutput();
+
+struct OutputHooks {
+  // The font tracker follows every real group and control word written.
+  void (*group_opened)();
+  void (*group_closed)();
+  void (*control_word)(std::string_view text_from_backslash);
+  // Bytes of 0x80 and above go to the encoder; an unfinished character is flushed
+  // before any other byte is written.
+  void (*eight_bit_char)(char c);
+  void (*flush_eight_bit)();
+  // What CloseRtf writes before the closing braces: the last paragraph's end, and the
+  // document opening when the run stopped before the header.
+  void (*end_paragraph)();
+  void (*open_document)();
+};
+// Null members do nothing.
+void SetOutputHooks(const OutputHooks& hooks);

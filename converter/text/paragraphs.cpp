@@ -1,0 +1,219 @@
+// The paragraph layer: when RTF paragraphs open and close and with which properties,
+// vertical space, line breaks, alignment, page and column breaks and small spaces.
+
+#include "text/paragraphs.h"
+
+#include <string>
+
+#include "defs/counters.h"
+#include "defs/lengths.h"
+#include "driver/globals.h"
+#include "driver/output.h"
+#include "engine/commands.h"
+#include "engine/convert.h"
+#include "input/parser.h"
+#include "refs/xref.h"
+#include "text/fonts.h"
+
+int indent_right = 0;
+bool g_paragraph_no_indent = false;
+bool g_paragraph_inhibit_indent = false;
+
+namespace {
+char old_alignment_before_center = 'j';
+char old_alignment_before_right = 'j';
+char old_alignment_before_left = 'j';
+char old_alignment_before_centerline = 'j';
+}  // namespace
+
+void ResetParagraphState() {
+  indent = 0;
+  indent_right = 0;
+  alignment = 'j';
+  g_paragraph_no_indent = g_paragraph_inhibit_indent = false;
+  old_alignment_before_center = old_alignment_before_right = 'j';
+  old_alignment_before_left = old_alignment_before_centerline = 'j';
+  twocolumn = false;
+}
+
+void CmdStartParagraph(int) {
+  int parindent = getLength("parindent");
+  diagnostics(5, "CmdStartParagraph mode = %d", GetTexMode());
+  diagnostics(5, "Noindent is %d", g_paragraph_no_indent);
+  diagnostics(5, "Inhibit  is %d", g_paragraph_inhibit_indent);
+  diagnostics(5, "parindent  is %d", parindent);
+  fprintRTF("\\q%c\\li%d ", alignment, indent);
+  if (indent_right != 0) fprintRTF("\\ri%d ", indent_right);
+  fprintRTF("\\fi%d ", (g_paragraph_no_indent || g_paragraph_inhibit_indent) ? 0 : parindent);
+  // Set directly: going through SetTexMode would start the paragraph a second time.
+  if (g_TeX_mode != MODE_HORIZONTAL && g_verbosity_level >= 4) diagnostics(4, "TeX mode now %s", "horizontal");
+  g_TeX_mode = MODE_HORIZONTAL;
+  g_paragraph_no_indent = false;
+  g_paragraph_inhibit_indent = false;
+}
+
+void CmdEndParagraph(int) {
+  int mode = GetTexMode();
+  diagnostics(5, "CmdEndParagraph mode = %d", mode);
+  if (mode != MODE_VERTICAL) {
+    fprintRTF("\\par\n");
+    SetTexMode(MODE_VERTICAL);
+  }
+  g_paragraph_inhibit_indent = false;
+}
+
+void CmdIndent(int code) {
+  diagnostics(5, "CmdIndent mode = %d", GetTexMode());
+  if (code == 1) {
+    g_paragraph_no_indent = true;
+  } else if (code == 2) {
+    g_paragraph_inhibit_indent = true;
+  } else if (code == 3) {
+    g_paragraph_no_indent = false;
+    g_paragraph_inhibit_indent = false;
+  }
+  diagnostics(5, "Noindent is %d", g_paragraph_no_indent);
+  diagnostics(5, "Inhibit  is %d", g_paragraph_inhibit_indent);
+}
+
+void CmdVspace(int code) {
+  int mode = GetTexMode();
+  int v = 0;
+  switch (code) {
+    case -1:
+      v = getDimension();
+      break;
+    case 0: {
+      char c;
+      do {
+        c = getTexChar();
+      } while (c != '{' && !(c == 0 && !StillSource()));
+      v = getDimension();
+      if (c == '{') parseBrace();
+      break;
+    }
+    case 1: v = getLength("smallskipamount"); break;
+    case 2: v = getLength("medskipamount"); break;
+    case 3: v = getLength("bigskipamount"); break;
+    default: break;
+  }
+  diagnostics(4, "CmdVspace mode = %d, vspace=%d", mode, v);
+  if (v < 0) v = 0;
+  fprintRTF("\\sa%d ", v);
+  if (mode == MODE_VERTICAL) {
+    fprintRTF("\\par ");
+  } else {
+    CmdEndParagraph(0);
+    CmdIndent(2);
+  }
+  fprintRTF("\\sa0");
+}
+
+void CmdSpace(float kk) {
+  int s = static_cast<int>(CurrentFontSize() * kk);
+  fprintRTF("{\\fs%d  }", s);
+}
+
+void CmdQuad(int kk) {
+  fprintRTF("{\\emspace ");
+  for (int i = 0; i < kk; i++) fprintRTF(" ");
+  fprintRTF("}");
+}
+
+void CmdSlashSlash(int) {
+  if (g_processing_arrays) {
+    ungetTexChar(getNonBlank());
+    fprintRTF("%c", g_field_separator);
+    return;
+  }
+  char c = getTexChar();
+  if (c != '*') ungetTexChar(c);
+  getBracketParam();
+  if (g_processing_eqnarray) {
+    if (g_processing_fields) fprintRTF("}}{\\fldrslt }}");
+    if (g_show_equation_number && !g_suppress_equation_number) {
+      for (; g_equation_column < 3; g_equation_column++) fprintRTF("\\tab ");
+      incrementCounter("equation");
+      fprintRTF("\\tab{\\b0 (");
+      InsertBookmark(g_equation_label, FormatString("%d", getCounter("equation")));
+      g_equation_label.reset();
+      fprintRTF(")}");
+    }
+    fprintRTF("\\par\n\\tab ");
+    if (g_processing_fields) fprintRTF("{\\field{\\*\\fldinst{ EQ ");
+    g_suppress_equation_number = false;
+    g_equation_column = 1;
+    return;
+  }
+  CmdEndParagraph(0);
+  CmdIndent(2);
+}
+
+void CmdAlign(int code) {
+  if (code == 5) {
+    getBraceParam();
+    return;
+  }
+  CmdEndParagraph(0);
+  switch (code) {
+    case ON | 1:
+      CmdIndent(1);
+      old_alignment_before_center = alignment;
+      alignment = 'c';
+      break;
+    case 1:
+      alignment = old_alignment_before_center;
+      CmdEndParagraph(0);
+      CmdIndent(2);
+      break;
+    case ON | 2:
+      old_alignment_before_right = alignment;
+      alignment = 'r';
+      CmdIndent(1);
+      break;
+    case 2:
+      alignment = old_alignment_before_right;
+      CmdIndent(2);
+      break;
+    case ON | 3:
+      old_alignment_before_left = alignment;
+      alignment = 'l';
+      CmdIndent(1);
+      break;
+    case 3:
+      alignment = old_alignment_before_left;
+      CmdIndent(2);
+      break;
+    case 4:
+      old_alignment_before_centerline = alignment;
+      alignment = 'c';
+      fprintRTF("{");
+      diagnostics(4, "Entering Convert from CmdAlign (centerline)");
+      Convert();
+      diagnostics(4, "Exiting Convert from CmdAlign (centerline)");
+      alignment = old_alignment_before_centerline;
+      CmdEndParagraph(0);
+      fprintRTF("}");
+      break;
+    default:
+      break;
+  }
+}
+
+void CmdNewPage(int code) {
+  CmdEndParagraph(0);
+  if (code == 1)
+    fprintRTF("\\page ");
+  else if (code == 2)
+    fprintRTF(twocolumn ? "\\column " : "\\page ");
+}
+
+void CmdColumn(int code) {
+  if (code == 1) {
+    fprintRTF("\\page \\colsx709\\endnhere ");
+    twocolumn = false;
+  } else if (code == 2) {
+    fprintRTF("\\page \\cols2\\colsx709\\endnhere ");
+    twocolumn = true;
+  }
+}

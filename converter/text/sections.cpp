@@ -1,0 +1,221 @@
+// Sectioning commands with their numbers, captions, the abstract and the title page.
+
+#include "text/sections.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "config/cfg.h"
+#include "defs/counters.h"
+#include "driver/globals.h"
+#include "driver/output.h"
+#include "engine/convert.h"
+#include "engine/commands.h"
+#include "input/parser.h"
+#include "refs/xref.h"
+#include "text/paragraphs.h"
+
+bool g_processing_table = false;
+
+namespace {
+char oldalignment = 'j';
+}  // namespace
+
+void ResetSections() {
+  g_processing_table = false;
+  oldalignment = 'j';
+}
+
+std::string FormatUnitNumber(const std::string& name) {
+  bool article = g_document_type == 1;
+  auto c = [](const char* n) { return getCounter(n); };
+  if (name == "part") return FormatString("%d", c("part"));
+  if (name == "chapter") return FormatString("%d", c("chapter"));
+  if (name == "section")
+    return article ? FormatString("%d.", c("section")) : FormatString("%d.%d", c("chapter"), c("section"));
+  if (name == "subsection")
+    return article ? FormatString("%d.%d", c("section"), c("subsection"))
+                   : FormatString("%d.%d.%d", c("chapter"), c("section"), c("subsection"));
+  if (name == "subsubsection")
+    return article ? FormatString("%d.%d.%d", c("section"), c("subsection"), c("subsubsection"))
+                   : FormatString("%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"), c("subsubsection"));
+  if (name == "paragraph")
+    return article ? FormatString("%d.%d.%d.%d", c("section"), c("subsection"), c("subsubsection"), c("paragraph"))
+                   : FormatString("%d.%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"),
+                                  c("subsubsection"), c("paragraph"));
+  if (name == "subparagraph")
+    return article ? FormatString("%d.%d.%d.%d.%d", c("section"), c("subsection"), c("subsubsection"),
+                                  c("paragraph"), c("subparagraph"))
+                   : FormatString("%d.%d.%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"),
+                                  c("subsubsection"), c("paragraph"), c("subparagraph"));
+  return "";
+}
+
+void CmdSection(int code) {
+  std::optional<std::string> toc = getBracketParam();
+  std::string title = getBraceParam();
+  if (toc)
+    diagnostics(4, "entering CmdSection [%s]{%s}", toc->c_str(), title.c_str());
+  else
+    diagnostics(4, "entering CmdSection {%s}", title.c_str());
+  CmdEndParagraph(0);
+  CmdIndent(1);
+  CmdStartParagraph(0);
+
+  static const char* const levels[] = {"part", "chapter", "section", "subsection", "subsubsection", "paragraph",
+                                       "subparagraph"};
+  static const int thresholds[] = {0, -1, 0, 1, 2, 3, 4};
+  bool starred = code > 10;
+  int level = starred ? code - 10 : code;
+  if (level >= 1 && level <= 7) {
+    const char* unit = levels[level - 1];
+    bool numbered = !starred && (level == 1 || getCounter("secnumdepth") >= thresholds[level - 1]);
+    std::string number;
+    if (numbered) {
+      incrementCounter(unit);
+      if (level > 1)
+        for (int lower = level; lower < 7; lower++) setCounter(levels[lower], 0);
+      number = FormatUnitNumber(unit);
+    }
+    switch (level) {
+      case 1:
+        fprintRTF("\\page");
+        fprintRTF("{\\qc\\b\\fs40 ");
+        ConvertBabelName("PARTNAME");
+        if (numbered) fprintRTF("%s\\par ", number.c_str());
+        ConvertString(title);
+        CmdEndParagraph(0);
+        fprintRTF("}\n\\page");
+        break;
+      case 2:
+        fprintRTF("\\page{\\plain\\b\\fs40\\kerning28 ");
+        ConvertBabelName("CHAPTERNAME");
+        if (numbered) {
+          fprintRTF(" ");
+          InsertBookmark(g_section_label, number);
+        }
+        fprintRTF("\\par\\par}{\\fi0\\plain\\b\\fs40\\kerning28 ");
+        ConvertString(title);
+        CmdEndParagraph(0);
+        fprintRTF("}");
+        break;
+      case 3:
+      case 4:
+      case 5:
+        CmdVspace(level == 3 ? 3 : 2);
+        fprintRTF(level == 3 ? "{\\plain\\b " : "{\\plain\\b\\fs24 ");
+        if (numbered) {
+          if (level == 3) fprintRTF("\\fs32 ");
+          InsertBookmark(g_section_label, number);
+          fprintRTF("  ");
+        }
+        ConvertString(title);
+        CmdEndParagraph(0);
+        fprintRTF("}");
+        CmdVspace(1);
+        break;
+      default:
+        CmdVspace(2);
+        fprintRTF("{\\plain\\b ");
+        if (numbered) {
+          InsertBookmark(g_section_label, number);
+          fprintRTF("  ");
+        }
+        ConvertString(title);
+        fprintRTF("}  ");
+        break;
+    }
+  }
+  g_section_label.reset();
+  CmdIndent(1);
+}
+
+void CmdCaption(int) {
+  char saved = alignment;
+  alignment = 'c';
+  std::optional<std::string> short_caption = getBracketParam();
+  if (short_caption)
+    diagnostics(4, "entering CmdCaption [%s]", short_caption->c_str());
+  else
+    diagnostics(4, "entering CmdCaption");
+  CmdEndParagraph(0);
+  CmdIndent(1);
+  CmdStartParagraph(0);
+  fprintRTF("{");
+  int n;
+  if (g_processing_figure) {
+    incrementCounter("figure");
+    ConvertBabelName("FIGURENAME");
+    n = getCounter("figure");
+  } else {
+    incrementCounter("table");
+    ConvertBabelName("TABLENAME");
+    n = getCounter("table");
+  }
+  fprintRTF(" ");
+  std::string number = g_document_type == 1 ? FormatString("%d", n) : FormatString("%d.%d", getCounter("chapter"), n);
+  if (g_processing_figure && g_figure_label)
+    InsertBookmark(g_figure_label, number);
+  else if (g_processing_table && g_table_label)
+    InsertBookmark(g_table_label, number);
+  else
+    fprintRTF("%s", number.c_str());
+  fprintRTF(":  ");
+  std::string text = getBraceParam();
+  diagnostics(4, "in CmdCaption [%s]", text.c_str());
+  ConvertString(text);
+  fprintRTF("}");
+  CmdEndParagraph(0);
+  alignment = saved;
+  diagnostics(4, "exiting CmdCaption");
+}
+
+std::optional<std::string> ExtractCaptionTag(std::string* text) {
+  size_t at = text->find("\\caption{");
+  if (at == std::string::npos) at = text->find("\\caption ");
+  if (at == std::string::npos) {
+    diagnostics(4, "CaptionTag = <%s>", "missing");
+    return std::nullopt;
+  }
+  PushSource(std::nullopt, std::string_view(*text).substr(at + 8));
+  std::string arg = getBraceParam();
+  PopSource();
+  size_t arg_at = text->find(arg, at + 8);
+  size_t end = arg_at == std::string::npos ? text->size() : std::min(text->size(), arg_at + arg.size() + 1);
+  text->erase(at, end - at);
+  diagnostics(4, "CaptionTag = <%s>", arg.c_str());
+  return arg;
+}
+
+void CmdAbstract(int code) {
+  CmdEndParagraph(0);
+  if (code & ON) {
+    if (g_document_type == 2) fprintRTF("\\page ");
+    CmdStartParagraph(0);
+    fprintRTF("\\qc{\\b ");
+    ConvertBabelName("ABSTRACTNAME");
+    fprintRTF("}");
+    CmdEndParagraph(0);
+    indent += 1024;
+    indent_right += 1024;
+    oldalignment = alignment;
+    alignment = 'j';
+  } else {
+    CmdEndParagraph(0);
+    indent -= 1024;
+    indent_right -= 1024;
+    alignment = oldalignment;
+    CmdVspace(2);
+  }
+}
+
+void CmdTitlepage(int code) {
+  if (code & ON) {
+    fprintRTF("\n\\par\\pard \\page ");
+    fprintRTF("\n\\par\\q%c ", alignment);
+  } else {
+    fprintRTF("\\pard ");
+    fprintRTF("\n\\par\\q%c \\page ", alignment);
+  }
+}
