@@ -22,6 +22,7 @@
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "input/stack.h"
+#include "math/equation.h"
 #include "refs/xref.h"
 #include "text/encode.h"
 #include "text/fonts.h"
@@ -76,6 +77,7 @@ void ResetAllModules() {
   ResetEncode();
   ResetPreamble();
   ResetUserPngScale();
+  ResetEquations();
   InstallHooks();
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "driver/globals.h"
-#include "driver/main.h"
+#include "driver/output.h"
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
@@ -25,8 +25,6 @@ int upright = 0;
 int open_lefts = 0;
 
 std::string Trimmed(const std::string& s) { return strdup_noendblanks(s).value_or(""); }
-
-void ConvertTrimmed(const std::string& s) { ConvertString(Trimmed(s)); }
 
 // Reads a delimiter after \left or \right whole: one character, an escaped character
 // such as \{ or \|, or a control word such as \langle.
@@ -354,11 +352,11 @@ void CmdMathFont(int code) {
     case 8: {
       // Script, double-struck and Fraktur letters are characters of their own.
       static const char* const prefix[] = {"\\mathcal{", "\\mathbb{", "\\mathfrak{"};
-      std::string arg = getBraceParam();
       if (!math && code == 6) {
-        ConvertString(arg);
+        CmdFontFamily(15);
         return;
       }
+      std::string arg = getBraceParam();
       WriteLinearText(LinearForm(prefix[code - 6] + arg + "}"), g_processing_fields != 0);
       return;
     }

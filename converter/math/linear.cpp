@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "config/cfg.h"
-#include "driver/main.h"
+#include "driver/globals.h"
+#include "driver/output.h"
 
 namespace {
 
@@ -853,9 +854,14 @@ std::string LinearForm(const std::string& latex) {
   return Encode(tidy);
 }
 
-void WriteLinearText(const std::string& utf8) {
+std::string LinearRtf(const std::string& utf8, bool field_text) {
   std::string rtf;
   for (char32_t c : Decode(utf8)) {
+    if (field_text && (c == '(' || c == ')' || c == static_cast<unsigned char>(g_field_separator))) {
+      rtf += "\\\\";
+      rtf.push_back(static_cast<char>(c));
+      continue;
+    }
     switch (c) {
       case '\\': rtf += "\\\\"; break;
       case '{': rtf += "\\{"; break;
@@ -877,5 +883,10 @@ void WriteLinearText(const std::string& utf8) {
         break;
     }
   }
+  return rtf;
+}
+
+void WriteLinearText(const std::string& utf8, bool field_text) {
+  std::string rtf = LinearRtf(utf8, field_text);
   WriteRtfText(rtf.data(), rtf.size());
 }

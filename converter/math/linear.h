@@ -11,5 +11,8 @@ std::string LinearForm(const std::string& latex);
 
 // Writes a UTF-8 text into the RTF: ASCII as it is (with RTF's special characters
 // escaped), everything else as \uN with a '?' for readers without Unicode, a tab
-// as "\tab " and a line feed as "\line ".
-void WriteLinearText(const std::string& utf8);
+// as "\tab " and a line feed as "\line ". Inside a field instruction (field_text)
+// parentheses and the field separator are escaped as well.
+void WriteLinearText(const std::string& utf8, bool field_text = false);
+// The same RTF as a text.
+std::string LinearRtf(const std::string& utf8, bool field_text = false);
