@@ -258,7 +258,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
         number_column = 1;
         fprintRTF("\\tqc\\tx%d", b);
       }
-      if (k->numbered) fprintRTF("\\tqr\\tx%d", w);
+      if (k->numbered || formula_has_tag) fprintRTF("\\tqr\\tx%d", w);
       fprintRTF("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
@@ -298,7 +298,7 @@ void WriteEquationNumber() {
   equation_tag.reset();
   equation_tag_starred = false;
   if (!tag && (!g_show_equation_number || g_suppress_equation_number)) return;
-  std::string number = tag ? LinearForm(*tag) : NextNumber();
+  std::string number = tag ? LinearTextForm(*tag) : NextNumber();
   for (; g_equation_column < number_column; g_equation_column++) fprintRTF("\\tab ");
   fprintRTF(starred ? "\\tab{\\b0 " : "\\tab{\\b0 (");
   // The bookmark encloses exactly the number, so a reference to it reads right.

@@ -26,6 +26,22 @@ int open_lefts = 0;
 
 std::string Trimmed(const std::string& s) { return strdup_noendblanks(s).value_or(""); }
 
+// Each converted argument is one more input source, and their number is bounded; an
+// argument nested so deeply that the bound is near is written as its linear form, so
+// that a deep formula costs its inner layout but not the run.
+constexpr int kDeepestConvertedArgument = 80;
+bool deep_warned = false;
+
+void ConvertMath(const std::string& arg) {
+  if (SourceDepth() < kDeepestConvertedArgument) {
+    ConvertString(arg);
+    return;
+  }
+  if (!deep_warned) diagnostics(1, "Formula nested too deeply: its innermost part is written as plain text");
+  deep_warned = true;
+  WriteLinearText(LinearForm(arg), g_processing_fields != 0);
+}
+
 // Reads a delimiter after \left or \right whole: one character, an escaped character
 // such as \{ or \|, or a control word such as \langle.
 std::string ReadDelimiter() {
@@ -97,6 +113,7 @@ bool MathLettersUpright() { return upright > 0; }
 void ResetFields() {
   upright = 0;
   open_lefts = 0;
+  deep_warned = false;
 }
 
 int CloseOpenDelimiters() {
@@ -152,9 +169,9 @@ void CmdFraction(int) {
   diagnostics(4, "CmdFraction -- numerator   = <%s>", numerator.c_str());
   diagnostics(4, "CmdFraction -- denominator = <%s>", denominator.c_str());
   fprintRTF(" \\\\F(");
-  ConvertString(numerator);
+  ConvertMath(numerator);
   fprintRTF("%c", g_field_separator);
-  ConvertString(denominator);
+  ConvertMath(denominator);
   fprintRTF(")");
 }
 
@@ -163,9 +180,9 @@ void CmdBinomial(int) {
   skipSpaces();
   std::string k = Trimmed(getBraceParam());
   fprintRTF(" \\\\b (\\\\a (");
-  ConvertString(n);
+  ConvertMath(n);
   fprintRTF("%c", g_field_separator);
-  ConvertString(k);
+  ConvertMath(k);
   fprintRTF("))");
 }
 
@@ -173,9 +190,9 @@ void CmdRoot(int) {
   std::optional<std::string> index = getBracketParam();
   std::string radicand = getBraceParam();
   fprintRTF(" \\\\R(");
-  if (index && !index->empty()) ConvertString(*index);
+  if (index && !index->empty()) ConvertMath(*index);
   fprintRTF("%c", g_field_separator);
-  ConvertString(radicand);
+  ConvertMath(radicand);
   fprintRTF(")");
 }
 
@@ -189,7 +206,7 @@ void CmdLim(int code) {
   const char* name = code == 0 ? "lim" : code == 1 ? "lim sup" : "lim inf";
   if (lower) {
     fprintRTF("\\\\a\\\\ac(%s%c", name, g_field_separator);
-    ConvertString(*lower);
+    ConvertMath(*lower);
     fprintRTF(")");
   } else {
     fprintRTF("%s", name);
@@ -230,9 +247,9 @@ void CmdIntegral(int code) {
       diagnostics(0, "Illegal code to CmdIntegral");
       return;
   }
-  if (lower) ConvertString(*lower);
+  if (lower) ConvertMath(*lower);
   fprintRTF("%c", g_field_separator);
-  if (upper) ConvertString(*upper);
+  if (upper) ConvertMath(*upper);
   fprintRTF("%c )", g_field_separator);
 }
 
@@ -271,16 +288,16 @@ void CmdStackrel(int code) {
   if (code == 1) {
     // \underset{mark}{base}: the base on top, the small mark below it.
     fprintRTF(" \\\\a (");
-    ConvertString(lower);
+    ConvertMath(lower);
     fprintRTF("%c{\\fs%d ", g_field_separator, static_cast<int>(size / 1.2));
-    ConvertString(upper);
+    ConvertMath(upper);
     fprintRTF("}) ");
     return;
   }
   fprintRTF(" \\\\a ({\\fs%d ", static_cast<int>(size / 1.2));
-  ConvertString(upper);
+  ConvertMath(upper);
   fprintRTF("}%c", g_field_separator);
-  ConvertString(lower);
+  ConvertMath(lower);
   fprintRTF(") ");
 }
 
@@ -371,10 +388,12 @@ void CmdMathFont(int code) {
       return;
     }
     case 10: {
+      // An operator name stands apart from its operand, as TeX sets it.
       std::string arg = getBraceParam();
       upright++;
       ConvertString(arg);
       upright--;
+      if (math) fprintRTF(" ");
       return;
     }
     case 11: {

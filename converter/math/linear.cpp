@@ -133,13 +133,18 @@ const Symbol kSymbols[] = {
     {"varphi", "φ"},     {"chi", "χ"},        {"psi", "ψ"},         {"omega", "ω"},      {"Gamma", "Γ"},
     {"Delta", "Δ"},      {"Theta", "Θ"},      {"Lambda", "Λ"},      {"Xi", "Ξ"},         {"Pi", "Π"},
     {"Sigma", "Σ"},      {"Upsilon", "Υ"},    {"Phi", "Φ"},         {"Psi", "Ψ"},        {"Omega", "Ω"},
-    {"quad", "  "},      {"qquad", "    "},   {"lim", "lim"},       {"limsup", "lim sup"}, {"liminf", "lim inf"},
+    {"quad", " "},   {"qquad", "  "},   {"lim", "lim"},       {"limsup", "lim sup"}, {"liminf", "lim inf"},
 };
 
 const char* const kOperatorNames[] = {
     "sin", "cos", "tan", "cot", "sec", "csc", "sinh", "cosh", "tanh", "coth", "arcsin", "arccos", "arctan", "exp",
     "log", "ln", "lg", "det", "dim", "ker", "max", "min", "sup", "inf", "arg", "deg", "gcd", "hom", "Pr", "bmod",
     "mod", "lim", "limsup", "liminf",
+};
+
+const char* const kLargeOperators[] = {
+    "sum", "prod", "coprod", "int", "iint", "iiint", "oint", "bigcup", "bigcap", "bigoplus", "bigotimes",
+    "bigvee", "bigwedge", "bigsqcup", "lim", "limsup", "liminf",
 };
 
 // Commands that print nothing and take no argument.
@@ -442,6 +447,10 @@ class Renderer {
   // otherwise ^ or _ with the script in parentheses when it is more than one symbol.
   void AppendScript(u32& out, bool super) {
     u32 arg = Sub(Arg());
+    if (arg.empty()) {
+      out.push_back(super ? '^' : '_');
+      return;
+    }
     u32 mapped;
     bool all = !arg.empty();
     for (char32_t c : arg) {
@@ -760,7 +769,7 @@ class Renderer {
     if (name == "stackrel" || name == "overset" || name == "underset") {
       u32 mark = Sub(Arg());
       u32 base = Sub(Arg());
-      out += Wrap(base);
+      out += base.size() == 1 ? base : Wrap(base);
       for (char32_t c : mark) {
         auto m = name == "underset" ? Lookup(kSubscripts, c) : Lookup(kSuperscripts, c);
         if (!m) {
@@ -811,13 +820,14 @@ class Renderer {
     for (const Symbol& sym : kSymbols) {
       if (name == sym.name) {
         out += Decode(sym.text);
-        if (In(name, kOperatorNames, std::size(kOperatorNames))) OperatorSpace(out);
+        if (In(name, kLargeOperators, std::size(kLargeOperators)) || In(name, kOperatorNames, std::size(kOperatorNames)))
+          Limits(out);
         return;
       }
     }
     if (In(name, kOperatorNames, std::size(kOperatorNames))) {
       out += Decode(name);
-      OperatorSpace(out);
+      Limits(out);
       return;
     }
     std::optional<std::string> value = SearchRtfCmd("\\" + std::string(name), CONFIG_DIRECT);
@@ -828,6 +838,33 @@ class Renderer {
       }
     }
     out += Decode(name);
+  }
+
+  // A large operator takes its limits at once, and a blank sets it apart from its
+  // operand.
+  void Limits(u32& out) {
+    bool any = false;
+    for (;;) {
+      size_t save = p_;
+      SkipBlanks();
+      if (p_ < s_.size() && (s_[p_] == '^' || s_[p_] == '_')) {
+        bool super = s_[p_] == '^';
+        p_++;
+        AppendScript(out, super);
+        any = true;
+        continue;
+      }
+      if (s_.compare(p_, 7, "\\limits") == 0 || s_.compare(p_, 9, "\\nolimits") == 0) {
+        p_ += s_[p_ + 1] == 'l' ? 7 : 9;
+        continue;
+      }
+      p_ = save;
+      break;
+    }
+    size_t q = p_;
+    while (q < s_.size() && (s_[q] == ' ' || s_[q] == '\n')) q++;
+    bool more = q < s_.size() && s_[q] != '}' && s_[q] != '&' && s_.compare(q, 2, "\\\\") != 0;
+    if (more && (any || s_[q] != '(')) out.push_back(' ');
   }
 
   // An operator name is followed by a blank when an operand follows directly.
@@ -884,6 +921,15 @@ std::string LinearRtf(const std::string& utf8, bool field_text) {
     }
   }
   return rtf;
+}
+
+std::string LinearTextForm(const std::string& latex) {
+  Renderer r(latex, 0);
+  u32 out = r.Text();
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  size_t lead = 0;
+  while (lead < out.size() && out[lead] == ' ') lead++;
+  return Encode(out.substr(lead));
 }
 
 void WriteLinearText(const std::string& utf8, bool field_text) {

@@ -13,6 +13,9 @@ std::string LinearForm(const std::string& latex);
 // escaped), everything else as \uN with a '?' for readers without Unicode, a tab
 // as "\tab " and a line feed as "\line ". Inside a field instruction (field_text)
 // parentheses and the field separator are escaped as well.
+// The same for a text-mode argument such as a \tag: blanks count, $...$ is a formula.
+std::string LinearTextForm(const std::string& latex);
+
 void WriteLinearText(const std::string& utf8, bool field_text = false);
 // The same RTF as a text.
 std::string LinearRtf(const std::string& utf8, bool field_text = false);
