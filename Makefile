@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all deps example test test-sanitize bench install clean
+.PHONY: all deps example test test-sanitize bench install clean format format-check
 
 all:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -19,12 +19,17 @@ example: all
 	./$(BUILD)/papyrine examples/example.tex
 	@echo "wrote examples/example.rtf"
 
+# The suite is configured only where GoogleTest is installed.
+NO_GTEST := make test needs GoogleTest: install the Debian package libgtest-dev (apt-get install libgtest-dev)
+
 test: all
+	@test -f $(BUILD)/tests/CTestTestfile.cmake || { echo "$(NO_GTEST)" >&2; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DPAPYRINE_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@test -f $(ASAN_BUILD)/tests/CTestTestfile.cmake || { echo "$(NO_GTEST)" >&2; exit 1; }
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: all
@@ -32,6 +37,17 @@ bench: all
 
 install: all
 	cmake --install $(BUILD)
+
+# One style for the whole tree (.clang-format); the generated code-page tables keep
+# the generator's layout. `make format` rewrites the files, `make format-check` only
+# reports the ones that differ and fails.
+FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h' ':!:converter/text/encode_tables.*')
+
+format:
+	clang-format -i $(FORMAT_FILES)
+
+format-check:
+	clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -71,7 +71,7 @@ namespace {
   std::vfprintf(stderr, fmt, ap);
   std::fputc('\n', stderr);
   std::fflush(stderr);
-  std::exit(1);
+  EndRun(1);
 }
 
 }  // namespace
@@ -185,7 +185,7 @@ FILE* open_cfg(const char* name) {
   diagnostics(1, "Current RTFPATH: %s", env != nullptr ? env : "(null)");
   diagnostics(1, "Current  CFGDIR: %s", CFGDIR);
   diagnostics(0, " Giving up.  Have a nice day.");
-  std::exit(1);  // diagnostics(0, ...) does not return
+  return nullptr;  // not reached: a level-0 diagnostic ends the run
 }
 
 void ReadCfg() {

@@ -21,7 +21,7 @@ void incrementCounter(const std::string& name) { Counters.Increment(name); }
 int getCounter(const std::string& name) {
   const int* v = Counters.Find(name);
   if (!v) {
-    fprintf(stderr, "No counter of type <%s>", name.c_str());
+    diagnostics(1, "No counter of type <%s>", name.c_str());
     return 0;
   }
   return *v;
@@ -49,7 +49,7 @@ void CmdCounter(int code) {
       diagnostics(4, "CmdCounter() processing \\value{%s}", counter.c_str());
       value = getCounter(counter);
     } else if (sscanf(value_text.c_str(), "%d", &value) != 1) {
-      fprintf(stderr, "\nBad parameter in set/addcounter{%s}{%s}\n", name.c_str(), value_text.c_str());
+      diagnostics(1, "Bad parameter in set/addcounter{%s}{%s}", name.c_str(), value_text.c_str());
       return;
     }
     if (code == 2)

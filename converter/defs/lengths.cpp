@@ -68,7 +68,7 @@ void CmdLength(int code) {
   }
   std::string arg = getBraceParam();
   if (arg.size() < 2) {
-    fprintf(stderr, "missing argument in \\newlength \\addtolength or \\setlength");
+    diagnostics(1, "missing argument in \\newlength \\addtolength or \\setlength");
     return;
   }
   std::string name = arg.substr(1);
@@ -79,7 +79,7 @@ void CmdLength(int code) {
   }
   char c = getNonSpace();
   if (c != '{') {
-    fprintf(stderr, "bad parameter to \\addtolength or \\setlength");
+    diagnostics(1, "bad parameter to \\addtolength or \\setlength");
     return;
   }
   int d = getDimension();

@@ -79,7 +79,11 @@ void diagnostics(int level, const char* format, ...) {
   }
   if (level == 0) {
     fputc('\n', stderr);
-    hooks.fatal(1);
-    exit(1);
+    EndRun(1);
   }
+}
+
+void EndRun(int status) {
+  hooks.fatal(status);
+  exit(status);
 }

@@ -12,6 +12,10 @@
 // Messages: level 0 ends the run (status 1), 1 warns, 2..7 trace.
 void diagnostics(int level, const char* format, ...) PRINTF_LIKE(2, 3);
 
+// The one way out after a fatal error: closes the RTF as a level-0 diagnostic does
+// and ends the run with the status.
+[[noreturn]] void EndRun(int status);
+
 // printf into a std::string of any length.
 std::string FormatString(const char* format, ...) PRINTF_LIKE(1, 2);
 std::string FormatStringV(const char* format, va_list ap);
@@ -25,7 +29,7 @@ struct DiagnosticsHooks {
   void (*before_print)();
   // Copies a warning into the RTF (option -W).
   void (*copy_warning)(const std::string& message);
-  // Ends the run after a level-0 message; the run ends with exit() if it returns.
+  // Closes the output and ends the run after a fatal error; exit() follows if it returns.
   void (*fatal)(int status);
 };
 // Null members keep the built-in default (line 0, no file, no copy, exit).

@@ -27,6 +27,7 @@
 #include "text/encode.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
+#include "text/letterformat.h"
 #include "text/preamble.h"
 #include "text/sections.h"
 
@@ -76,6 +77,7 @@ void ResetAllModules() {
   ResetBookmarks();
   ResetEncode();
   ResetPreamble();
+  ResetLetters();
   ResetUserPngScale();
   ResetEquations();
   InstallHooks();
@@ -115,7 +117,7 @@ void ResetAllModules() {
   fprintf(stderr, "RTFPATH designates the directory for configuration files (*.cfg)\n");
   fprintf(stderr, "\t RTFPATH = '%s'\n", EnvOrNull("RTFPATH"));
   fprintf(stderr, "\t CFGDIR  = '%s'\n\n", PAPYRINE_CFGDIR);
-  exit(1);
+  EndRun(1);
 }
 
 void SetEndianness() {
@@ -223,7 +225,7 @@ int papyrine_main(int argc, char** argv) {
       case 'D':
         if (!ReadIntArg(optarg, &g_dots_per_inch)) g_dots_per_inch = 300;
         if (g_dots_per_inch < 25 || g_dots_per_inch > 600)
-          fprintf(stderr, "Dots per inch must be between 25 and 600 dpi\n");
+          diagnostics(1, "Dots per inch must be between 25 and 600 dpi");
         break;
       case 'F': g_latex_figures = true; break;
       case 'h': usage();

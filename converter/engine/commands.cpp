@@ -20,6 +20,7 @@
 #include "refs/xref.h"
 #include "text/chars.h"
 #include "text/fonts.h"
+#include "text/letterformat.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
 #include "text/sections.h"
@@ -79,6 +80,16 @@ const CommandArray PreambleCommands[] = {
     {"listoffiles", CmdIgnoreParameter, 0},
     {"nofiles", CmdIgnoreParameter, 0},
     {"makelabels", CmdIgnoreParameter, 0},
+    {"signature", CmdSignature, 0},
+    // Letters declare the sender once, in the preamble or between letters.
+    {"address", CmdAddress, 0},
+    {"location", CmdLetterDetail, 1},
+    {"telephone", CmdLetterDetail, 2},
+    {"name", CmdLetterDetail, 3},
+    {"setkomavar", CmdKomaVar, 0},
+    {"setkomavar*", CmdKomaVar, 1},
+    {"setkomafont", CmdKomaVar, 3},
+    {"addtokomafont", CmdKomaVar, 3},
     {"", nullptr, 0},
 };
 
@@ -320,6 +331,7 @@ const CommandArray commands[] = {
     {"typein", CmdIgnoreParameter, 11},
     {"marginpar", CmdIgnoreParameter, 11},
     {"bibliographystyle", CmdIgnoreParameter, 1},
+    {"usekomavar", CmdKomaVar, 2},
     {"", nullptr, 0},
 };
 
@@ -329,6 +341,7 @@ const CommandArray params[] = {
     {"flushright", CmdAlign, 2},
     {"flushleft", CmdAlign, 3},
     {"abstract", CmdAbstract, 0},
+    {"letter", CmdLetter, 0},
     {"titlepage", CmdTitlepage, 0},
     {"latexonly", CmdIgnore, 0},
     {"eqnarray", CmdEquation, 8},
@@ -474,6 +487,20 @@ const CommandArray RussianModeCommands[] = {
     {"", nullptr, 0},
 };
 
+const CommandArray LetterCommands[] = {
+    {"opening", CmdOpening, 0},
+    {"closing", CmdClosing, 0},
+    {"address", CmdAddress, 0},
+    {"signature", CmdSignature, 0},
+    {"ps", CmdPs, 1},
+    {"cc", CmdPs, 2},
+    {"encl", CmdPs, 3},
+    {"location", CmdLetterDetail, 1},
+    {"telephone", CmdLetterDetail, 2},
+    {"name", CmdLetterDetail, 3},
+    {"", nullptr, 0},
+};
+
 const CommandArray hyperlatex[] = {
     {"link", CmdLink, 0},
     {"xlink", CmdLink, 0},
@@ -493,6 +520,7 @@ const TableInfo kTables[] = {
     {PREAMBLE_MODE, PreambleCommands, "preamble"},
     {DOCUMENT_MODE, commands, "document"},
     {IGNORE_MODE, commands, "*papyrine ignored*"},
+    {LETTER_MODE, LetterCommands, "letter"},
     {HYPERLATEX_MODE, hyperlatex, "hyperlatex"},
     {GERMAN_MODE, GermanModeCommands, "german"},
     {FRENCH_MODE, FrenchModeCommands, "french"},

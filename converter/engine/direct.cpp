@@ -24,11 +24,10 @@ int WriteFontName(const std::string& value, size_t* pos, std::string& out) {
   }
   size_t end = value.find('*', i);
   if (end == std::string::npos || end - i > kMaxName) {
-    // There is no sensible RTF for a broken value, so the run stops here. The
-    // RTF written so far stays as it is, unclosed, to show where it happened.
+    // There is no sensible RTF for a broken value, so the run stops here, with the
+    // RTF written so far closed like that of any other fatal error.
     std::fprintf(stderr, "\n%s: ERROR: Invalid fontname in direct command", progname.c_str());
-    FlushRtfOutput();
-    std::exit(1);
+    EndRun(1);
   }
   out += FormatString("%u", static_cast<unsigned>(RtfFontNumber(value.substr(i, end - i))));
   *pos = end;

@@ -336,14 +336,14 @@ void CmdDocumentStyle(int) {
     g_document_type = 3;
   else if (cls == "report")
     g_document_type = 2;
-  else if (cls == "letter")
+  else if (cls == "letter" || cls == "scrlttr2")
     g_document_type = 5;
   else if (cls == "article")
     g_document_type = 1;
   else if (cls == "slides")
     g_document_type = 4;
   else
-    fprintf(stderr, "\nDocument format <%s> unknown, using article format", cls.c_str());
+    diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
   if (options) setDocumentOptions(*strdup_noblanks(options));
 }
 
@@ -450,6 +450,8 @@ void CmdInclude(int) {
   PushSource(name, std::nullopt);
   diagnostics(1, "Including file <%s>", name.c_str());
 }
+
+const std::optional<std::string>& PreambleDate() { return g_preambleDate; }
 
 void ResetPreamble() {
   g_preambleLandscape = false;

@@ -2,6 +2,7 @@
 // Document setup: the class and its options, packages, title data, headers and
 // footers, and the RTF header.
 
+#include <optional>
 #include <string>
 
 void WriteRtfHeader();
@@ -26,5 +27,8 @@ void CmdThePage(int code);
 void CmdHeadFoot(int code);
 void CmdHyphenation(int code);
 void CmdInclude(int code);
+
+// The date given with \date, in LaTeX form; none when the document gives none.
+const std::optional<std::string>& PreambleDate();
 
 void ResetPreamble();  // for tests

@@ -1,0 +1,22 @@
+#pragma once
+// Letters: the letter environment and the commands that lay out a business letter
+// (addresses, date, salutation, closing with signature, postscripts, copies and
+// enclosures), for the letter class and for scrlttr2 documents.
+
+// The letter environment (param row): pushes the letter commands at its begin.
+void CmdLetter(int code);
+void CmdOpening(int code);
+void CmdClosing(int code);
+void CmdAddress(int code);
+void CmdSignature(int code);
+// 1 \ps, 2 \cc, 3 \encl.
+void CmdPs(int code);
+// \location 1, \telephone 2, \name 3: read so they do not leak as text.
+void CmdLetterDetail(int code);
+// scrlttr2: \setkomavar{name}[label]{value} (code 0), the starred form that sets a
+// label only (1), \usekomavar{name} (2), and the font settings that take two
+// arguments (3).
+void CmdKomaVar(int code);
+
+// Forgets every stored address, signature and letter variable.
+void ResetLetters();
