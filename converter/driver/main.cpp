@@ -30,6 +30,7 @@
 #include "text/letterformat.h"
 #include "text/preamble.h"
 #include "text/sections.h"
+#include "text/tables.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ void ResetAllModules() {
   ResetEnvironments();
   ResetParagraphState();
   ResetSections();
+  ResetTables();
   ResetBookmarks();
   ResetEncode();
   ResetPreamble();

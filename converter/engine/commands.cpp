@@ -24,6 +24,7 @@
 #include "text/paragraphs.h"
 #include "text/preamble.h"
 #include "text/sections.h"
+#include "text/tables.h"
 
 namespace {
 
@@ -80,6 +81,20 @@ const CommandArray PreambleCommands[] = {
     {"listoffiles", CmdIgnoreParameter, 0},
     {"nofiles", CmdIgnoreParameter, 0},
     {"makelabels", CmdIgnoreParameter, 0},
+    {"hline", CmdHline, 0},
+    {"cline", CmdHline, 1},
+    {"toprule", CmdHline, 2},
+    {"midrule", CmdHline, 2},
+    {"bottomrule", CmdHline, 2},
+    {"cmidrule", CmdHline, 3},
+    {"addlinespace", CmdHline, 4},
+    {"specialrule", CmdHline, 5},
+    {"morecmidrules", CmdHline, 6},
+    {"endfirsthead", CmdHline, 6},
+    {"endhead", CmdHline, 6},
+    {"endfoot", CmdHline, 6},
+    {"endlastfoot", CmdHline, 6},
+    {"newcolumntype", CmdNewColumnType, 0},
     {"signature", CmdSignature, 0},
     // Letters declare the sender once, in the preamble or between letters.
     {"address", CmdAddress, 0},
@@ -331,6 +346,14 @@ const CommandArray commands[] = {
     {"typein", CmdIgnoreParameter, 11},
     {"marginpar", CmdIgnoreParameter, 11},
     {"bibliographystyle", CmdIgnoreParameter, 1},
+    {"multicolumn", CmdMultiCol, 0},
+    {"multirow", CmdMultiRow, 0},
+    {"centering", CmdCentering, 1},
+    {"raggedleft", CmdCentering, 2},
+    {"raggedright", CmdCentering, 3},
+    {"resizebox", CmdScaleBox, 1},
+    {"resizebox*", CmdScaleBox, 1},
+    {"scalebox", CmdScaleBox, 2},
     {"usekomavar", CmdKomaVar, 2},
     {"", nullptr, 0},
 };
@@ -343,6 +366,14 @@ const CommandArray params[] = {
     {"abstract", CmdAbstract, 0},
     {"letter", CmdLetter, 0},
     {"titlepage", CmdTitlepage, 0},
+    {"tabular", CmdTabular, 1},
+    {"tabular*", CmdTabular, 2},
+    {"longtable", CmdTabular, 3},
+    {"longtable*", CmdTabular, 4},
+    {"tabbing", CmdTabular, 5},
+    {"tabularx", CmdTabular, 6},
+    {"table", CmdTable, 2},
+    {"table*", CmdTable, 3},
     {"latexonly", CmdIgnore, 0},
     {"eqnarray", CmdEquation, 8},
     {"eqnarray*", CmdEquation, 9},

@@ -594,10 +594,13 @@ const char* const kSectionEntries[] = {
     "\\chapter",        "\\section",         "\\subsection",      "\\subsubsection",   "\\section*",
     "\\subsection*",    "\\subsubsection*",  "\\label",           "\\input",           "\\include",
     "\\verb",           "\\url",             "\\newcommand",      "\\def",             "\\renewcommand",
-    "\\end{document}",
+    "\\end{document}",    "\\begin{longtable}", "\\end{longtable}",
 };
 constexpr int kEntries = sizeof(kSectionEntries) / sizeof(kSectionEntries[0]);
 constexpr int kEndDocument = 30;
+// A longtable's label names the table, not the section around it.
+constexpr int kBeginLongtable = 31;
+constexpr int kEndLongtable = 32;
 
 char PeekRaw() {
   char c = getRawTexChar();
@@ -747,9 +750,9 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       diagnostics(4, "\\label{%s}", arg.c_str());
       buffer += "{" + arg + "}";
       if (!*label && !arg.empty() && label_depth == 0) *label = strdup_nobadchars(arg);
-    } else if (matched >= 3 && matched <= 7) {
+    } else if ((matched >= 3 && matched <= 7) || matched == kBeginLongtable) {
       label_depth++;
-    } else if (matched >= 9 && matched <= 13) {
+    } else if ((matched >= 9 && matched <= 13) || matched == kEndLongtable) {
       label_depth--;
     } else if (matched == 2) {
       buffer += getTexUntil("\\end{verbatim}", true);

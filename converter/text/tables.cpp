@@ -1,6 +1,28 @@
+// Tables become native RTF tables: the whole body is read first, split into rows and
+// cells, the rules and spans are worked out from the format and the rule commands,
+// and then every row is written as \trowd with one \cellx per column and every cell
+// converted on its own.
+
 #include "text/tables.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "defs/counters.h"
+#include "defs/lengths.h"
+#include "driver/globals.h"
 #include "driver/output.h"
+#include "driver/util.h"
+#include "engine/commands.h"
+#include "engine/convert.h"
+#include "input/parser.h"
+#include "text/fonts.h"
+#include "text/paragraphs.h"
+#include "text/sections.h"
 
 int actCol = 0;
 std::string colFmt;
@@ -10,5 +32,1212 @@ char ColumnAlignment(int col) {
   return 'l';
 }
 
-void CmdTabjump() { fprintRTF("\\tab "); }
-void CmdTabset() {}
+namespace {
+
+// A format like *{1000000000}{c} stops growing here; no real table comes close.
+constexpr size_t kMaxColumns = 100000;
+// Formats that expand into themselves (a user column type naming itself) stop here.
+constexpr int kMaxFormatDepth = 20;
+// The narrowest column written, so that cell edges always grow from left to right.
+constexpr int kMinColumnWidth = 100;
+
+struct ColumnType {
+  int args = 0;
+  std::string spec;
+};
+// Column types defined with \newcolumntype, by their letter.
+std::map<char, ColumnType> column_types;
+
+// Tables being written; a table met inside a cell of another is written as text.
+int table_depth = 0;
+// Alignments saved by the table floats, innermost last.
+std::vector<char> float_alignments;
+
+bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+
+size_t SkipBlanks(std::string_view s, size_t i) {
+  while (i < s.size() && IsBlank(s[i])) i++;
+  return i;
+}
+
+std::string Trim(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && IsBlank(s[a])) a++;
+  while (b > a && IsBlank(s[b - 1])) b--;
+  return std::string(s.substr(a, b - a));
+}
+
+// Reads a group that opens at s[*i] (after blanks) with open and ends at its matching
+// close; without the opening character nothing is read. An unclosed group takes the
+// rest of the text.
+bool ReadGroup(std::string_view s, size_t* i, char open, char close, std::string* out) {
+  size_t j = SkipBlanks(s, *i);
+  if (j >= s.size() || s[j] != open) return false;
+  int depth = 1;
+  size_t k = j + 1;
+  for (; k < s.size(); k++) {
+    char c = s[k];
+    if (c == '\\') {
+      k++;
+      continue;
+    }
+    if (c == open && open != close) depth++;
+    if (c == close && --depth == 0) break;
+  }
+  size_t end = std::min(k, s.size());
+  *out = std::string(s.substr(j + 1, end - j - 1));
+  *i = end < s.size() ? end + 1 : end;
+  return true;
+}
+
+std::string ReadGroupOrEmpty(std::string_view s, size_t* i) {
+  std::string out;
+  ReadGroup(s, i, '{', '}', &out);
+  return out;
+}
+
+// Is there the command \name at s[i], not the beginning of a longer name?
+bool CommandAt(std::string_view s, size_t i, std::string_view name) {
+  if (i >= s.size() || s[i] != '\\') return false;
+  if (s.substr(i + 1, name.size()) != name) return false;
+  size_t e = i + 1 + name.size();
+  return e >= s.size() || !IsLetter(s[e]);
+}
+
+// A width such as "3cm", "0.3\textwidth" or "\linewidth", in twips.
+int ReadWidth(const std::string& text) {
+  std::string t = Trim(text);
+  for (const char* other : {"\\linewidth", "\\columnwidth", "\\hsize"}) {
+    size_t at;
+    while ((at = t.find(other)) != std::string::npos) t.replace(at, strlen(other), "\\textwidth");
+  }
+  if (t.empty()) return 0;
+  if (t[0] == '\\') t.insert(0, "1");
+  PushSource(std::nullopt, std::string_view(t));
+  int w = getDimension();
+  PopSource();
+  return w;
+}
+
+// Alignment commands at the front of a cell (a >{...} prefix) set the alignment of
+// the column; they would otherwise change the alignment of the whole document.
+void ApplyPrefix(TableColumn* col, const std::string& prefix) {
+  std::string p = prefix;
+  static const struct {
+    const char* name;
+    char align;
+  } kAligns[] = {{"centering", 'c'}, {"raggedleft", 'r'}, {"raggedright", 'l'}, {"RaggedRight", 'l'},
+                 {"RaggedLeft", 'r'}, {"Centering", 'c'}, {"arraybackslash", 0}};
+  for (const auto& a : kAligns) {
+    for (size_t at = 0; (at = p.find(std::string("\\") + a.name, at)) != std::string::npos;) {
+      if (!CommandAt(p, at, a.name)) {
+        at++;
+        continue;
+      }
+      p.erase(at, strlen(a.name) + 1);
+      if (a.align) col->align = a.align;
+    }
+  }
+  col->before = Trim(p);
+}
+
+void ParseInto(std::string_view f, TableFormat* out, int depth, const std::string& whole) {
+  if (depth > kMaxFormatDepth) {
+    diagnostics(1, "Column format {%s} nests too deeply; the rest is ignored", whole.c_str());
+    return;
+  }
+  std::string pending_before;
+  auto add = [&](char align) -> TableColumn* {
+    if (out->columns.size() >= kMaxColumns) return nullptr;
+    TableColumn col;
+    col.align = align;
+    ApplyPrefix(&col, pending_before);
+    pending_before.clear();
+    out->columns.push_back(col);
+    return &out->columns.back();
+  };
+  size_t i = 0;
+  while (i < f.size()) {
+    if (out->columns.size() >= kMaxColumns) {
+      diagnostics(1, "More than %zu columns in the format; the rest is ignored", kMaxColumns);
+      return;
+    }
+    char c = f[i];
+    std::string arg;
+    switch (c) {
+      case 'l':
+      case 'c':
+      case 'r':
+        i++;
+        add(c);
+        break;
+      case 'p':
+      case 'm':
+      case 'b': {
+        i++;
+        ReadGroup(f, &i, '{', '}', &arg);
+        TableColumn* col = add('l');
+        if (col) {
+          col->width = std::max(0, ReadWidth(arg));
+          col->valign = c == 'p' ? 't' : (c == 'm' ? 'c' : 'b');
+        }
+        break;
+      }
+      case 'X': {
+        i++;
+        TableColumn* col = add('l');
+        if (col) col->x = true;
+        break;
+      }
+      case 'S': {
+        // siunitx numbers, with an optional list of settings.
+        i++;
+        ReadGroup(f, &i, '[', ']', &arg);
+        add('r');
+        break;
+      }
+      case 'D': {
+        // dcolumn numbers: three arguments.
+        i++;
+        for (int k = 0; k < 3; k++) ReadGroup(f, &i, '{', '}', &arg);
+        add('r');
+        break;
+      }
+      case '|':
+        i++;
+        if (out->columns.empty())
+          out->rules_before++;
+        else
+          out->columns.back().rules_after++;
+        break;
+      case '!':
+        i++;
+        ReadGroup(f, &i, '{', '}', &arg);
+        break;
+      case '@':
+        i++;
+        ReadGroup(f, &i, '{', '}', &arg);
+        // @{} only takes the padding away and \extracolsep only spreads the columns.
+        if (!Trim(arg).empty() && Trim(arg).rfind("\\extracolsep", 0) != 0)
+          diagnostics(1, " '@{text}' not supported.\n");
+        break;
+      case '>':
+        i++;
+        ReadGroup(f, &i, '{', '}', &arg);
+        pending_before += arg;
+        break;
+      case '<':
+        i++;
+        ReadGroup(f, &i, '{', '}', &arg);
+        if (!out->columns.empty()) out->columns.back().after += arg;
+        break;
+      case '*': {
+        i++;
+        std::string count_text, spec;
+        ReadGroup(f, &i, '{', '}', &count_text);
+        ReadGroup(f, &i, '{', '}', &spec);
+        long count = strtol(count_text.c_str(), nullptr, 10);
+        if (count < 0) count = 0;
+        for (long k = 0; k < count && out->columns.size() < kMaxColumns; k++) ParseInto(spec, out, depth + 1, whole);
+        if (out->columns.size() >= kMaxColumns && count > 0)
+          diagnostics(1, "More than %zu columns in the format; the rest is ignored", kMaxColumns);
+        break;
+      }
+      case '{':
+        ReadGroup(f, &i, '{', '}', &arg);
+        break;
+      case ' ':
+      case '\n':
+      case '\t':
+      case '\r':
+        i++;
+        break;
+      default: {
+        i++;
+        auto type = column_types.find(c);
+        if (type != column_types.end()) {
+          std::string spec = type->second.spec;
+          for (int k = 1; k <= type->second.args && k <= 9; k++) {
+            std::string value;
+            ReadGroup(f, &i, '{', '}', &value);
+            std::string mark = "#" + std::to_string(k);
+            for (size_t at; (at = spec.find(mark)) != std::string::npos;) spec.replace(at, 2, value);
+          }
+          // A prefix given before the user type applies to its first column.
+          size_t first = out->columns.size();
+          ParseInto(spec, out, depth + 1, whole);
+          if (first < out->columns.size() && !pending_before.empty()) {
+            TableColumn& col = out->columns[first];
+            std::string joined = pending_before + col.before;
+            pending_before.clear();
+            ApplyPrefix(&col, joined);
+          }
+        } else {
+          diagnostics(1, "Unknown column type '%c' in the format {%s} ignored", c, whole.c_str());
+        }
+        break;
+      }
+    }
+  }
+}
+
+// ---- the rules between rows ----
+
+enum class Border { None, Single, Double, Heavy, Light };
+
+struct PartialRule {
+  int first, last;  // columns, from 1
+  Border kind;
+};
+
+struct Rules {
+  int hlines = 0;
+  Border full = Border::None;
+  std::vector<PartialRule> partial;
+  int space = 0;  // \addlinespace, twips
+
+  void Add(const Rules& o) {
+    hlines += o.hlines;
+    if (full == Border::None) full = o.full;
+    partial.insert(partial.end(), o.partial.begin(), o.partial.end());
+    space += o.space;
+  }
+  // The rule under column col (from 1). An \hline wins over partial rules.
+  Border At(int col) const {
+    if (hlines >= 2) return Border::Double;
+    if (hlines == 1) return Border::Single;
+    if (full != Border::None) return full;
+    for (const PartialRule& p : partial)
+      if (col >= p.first && col <= p.last) return p.kind;
+    return Border::None;
+  }
+};
+
+const char* BorderRtf(Border b) {
+  switch (b) {
+    case Border::Single: return "\\brdrs";
+    case Border::Double: return "\\brdrdb";
+    case Border::Heavy: return "\\brdrs\\brdrw16";
+    case Border::Light: return "\\brdrs\\brdrw10";
+    default: return "";
+  }
+}
+
+// "a-b" of \cline and \cmidrule; a single number is a one-column rule.
+bool ReadColumnRange(const std::string& text, int* a, int* b) {
+  const char* p = text.c_str();
+  char* end;
+  long first = strtol(p, &end, 10);
+  if (end == p || first < 1) return false;
+  long last = first;
+  const char* dash = strchr(end, '-');
+  if (dash) {
+    long l = strtol(dash + 1, &end, 10);
+    if (end == dash + 1) return false;
+    last = l;
+  }
+  if (last < first) std::swap(first, last);
+  *a = static_cast<int>(std::min<long>(first, 1L << 30));
+  *b = static_cast<int>(std::min<long>(last, 1L << 30));
+  return true;
+}
+
+int DefaultLineSpace() { return CurrentFontSize() * 5; }  // half an em
+
+// Reads the rule commands at the front of a row; *i ends at the row's own text.
+Rules ReadRules(std::string_view s, size_t* i) {
+  Rules r;
+  for (;;) {
+    size_t j = SkipBlanks(s, *i);
+    std::string arg;
+    size_t k;
+    if (CommandAt(s, j, "hline")) {
+      r.hlines++;
+      *i = j + 6;
+    } else if (CommandAt(s, j, "cline")) {
+      k = j + 6;
+      ReadGroup(s, &k, '{', '}', &arg);
+      int a, b;
+      if (ReadColumnRange(arg, &a, &b)) r.partial.push_back({a, b, Border::Single});
+      *i = k;
+    } else if (CommandAt(s, j, "toprule") || CommandAt(s, j, "bottomrule") || CommandAt(s, j, "midrule")) {
+      bool mid = s[j + 1] == 'm';
+      k = j + 1;
+      while (k < s.size() && IsLetter(s[k])) k++;
+      ReadGroup(s, &k, '[', ']', &arg);
+      if (!mid || r.full == Border::None) r.full = mid ? Border::Light : Border::Heavy;
+      *i = k;
+    } else if (CommandAt(s, j, "cmidrule")) {
+      k = j + 9;
+      ReadGroup(s, &k, '[', ']', &arg);
+      ReadGroup(s, &k, '(', ')', &arg);
+      arg.clear();
+      ReadGroup(s, &k, '{', '}', &arg);
+      int a, b;
+      if (ReadColumnRange(arg, &a, &b)) r.partial.push_back({a, b, Border::Light});
+      *i = k;
+    } else if (CommandAt(s, j, "addlinespace")) {
+      k = j + 13;
+      if (ReadGroup(s, &k, '[', ']', &arg))
+        r.space += std::max(0, ReadWidth(arg));
+      else
+        r.space += DefaultLineSpace();
+      *i = k;
+    } else if (CommandAt(s, j, "specialrule")) {
+      k = j + 12;
+      for (int n = 0; n < 3; n++) ReadGroup(s, &k, '{', '}', &arg);
+      r.full = Border::Heavy;
+      *i = k;
+    } else if (CommandAt(s, j, "morecmidrules") || CommandAt(s, j, "hdashline")) {
+      k = j + 1;
+      while (k < s.size() && IsLetter(s[k])) k++;
+      if (s[j + 1] == 'h') r.hlines++;
+      *i = k;
+    } else if (CommandAt(s, j, "noalign")) {
+      k = j + 8;
+      ReadGroup(s, &k, '{', '}', &arg);
+      *i = k;
+    } else {
+      *i = j;
+      return r;
+    }
+  }
+}
+
+// ---- rows and cells ----
+
+struct Cell {
+  std::string text;
+  int col = 0;   // first column, from 0
+  int span = 1;  // columns covered
+  bool multicolumn = false;
+  TableColumn own;       // the \multicolumn format's column
+  int own_rules_before = 0;
+  int vspan = 0;    // \multirow rows (negative: the text is at the bottom)
+  int vmerge = 0;   // 1 first cell of a vertical merge, 2 a covered cell
+  bool filler = false;
+};
+
+enum class Section { Body, FirstHead, Head, Foot, LastFoot };
+
+struct Entry {
+  enum Kind { Row, RulesOnly, Caption } kind = Row;
+  Rules rules;  // the rules above the row
+  std::vector<Cell> cells;
+  std::string text;  // the caption command
+  int height = 0;
+  std::string raw;
+};
+
+// Braces a cell leaves open are closed, and closing braces without an opening one
+// are dropped, so that a broken cell cannot close the groups around the table.
+std::string BalanceBraces(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 4);
+  int depth = 0;
+  bool dropped = false;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      out.push_back(c);
+      out.push_back(text[++i]);
+      continue;
+    }
+    if (c == '{') depth++;
+    if (c == '}') {
+      if (depth == 0) {
+        dropped = true;
+        continue;
+      }
+      depth--;
+    }
+    out.push_back(c);
+  }
+  if (depth > 0 || dropped) diagnostics(1, "Unbalanced braces in the table cell <%s>", text.c_str());
+  out.append(static_cast<size_t>(depth), '}');
+  return out;
+}
+
+std::string JoinPrefix(const std::string& before, const std::string& text, const std::string& after) {
+  std::string out = before;
+  if (!before.empty() && IsLetter(before.back()) && !text.empty()) out.push_back(' ');
+  out += text;
+  out += after;
+  return out;
+}
+
+Cell ParseCell(const std::string& raw) {
+  Cell cell;
+  std::string t = Trim(raw);
+  if (CommandAt(t, 0, "multicolumn")) {
+    size_t i = 12;
+    std::string span_text = ReadGroupOrEmpty(t, &i);
+    std::string fmt = ReadGroupOrEmpty(t, &i);
+    std::string text = ReadGroupOrEmpty(t, &i);
+    cell.multicolumn = true;
+    cell.span = atoi(span_text.c_str());
+    TableFormat f = ParseColumnFormat(fmt);
+    if (!f.columns.empty()) cell.own = f.columns[0];
+    cell.own_rules_before = f.rules_before;
+    diagnostics(5, "TabularMultiParameters n=%d, align=%c", cell.span, cell.own.align);
+    t = Trim(text + t.substr(std::min(i, t.size())));
+  }
+  if (CommandAt(t, 0, "multirow")) {
+    size_t i = 9;
+    std::string n = ReadGroupOrEmpty(t, &i), ignored;
+    ReadGroup(t, &i, '[', ']', &ignored);
+    ReadGroupOrEmpty(t, &i);
+    ReadGroup(t, &i, '[', ']', &ignored);
+    std::string text = ReadGroupOrEmpty(t, &i);
+    cell.vspan = atoi(n.c_str());
+    t = Trim(text + t.substr(std::min(i, t.size())));
+  }
+  cell.text = t;
+  return cell;
+}
+
+bool IsCaptionText(std::string_view t) { return CommandAt(t, 0, "caption") || CommandAt(t, 0, "caption*"); }
+
+// ---- layout ----
+
+struct Layout {
+  std::vector<TableColumn> columns;
+  int rules_before = 0;
+  std::vector<int> right;  // right edge of each column, twips
+  char position = 'l';     // 'l', 'c' or 'r': where the table stands
+};
+
+// A rough width of a cell's text, for the columns of a tabularx that are not X.
+int EstimateTextWidth(const std::string& text) {
+  int chars = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (c == '\\') {
+      size_t k = i + 1;
+      while (k < text.size() && IsLetter(text[k])) k++;
+      i = k == i + 1 ? i + 1 : k - 1;
+      continue;
+    }
+    if (c == '{' || c == '}' || c == '$' || IsBlank(c)) continue;
+    chars++;
+  }
+  return chars * CurrentFontSize() * 5 + 240;
+}
+
+void ComputeWidths(Layout* L, int total, bool tabularx, const std::vector<Entry*>& rows, size_t format_columns) {
+  size_t n = L->columns.size();
+  if (n == 0) return;
+  if (total <= 0) total = getLength("textwidth");
+  if (total <= 0) total = 6900;
+  std::vector<int> w(n, 0);
+  int fixed = 0, free_count = 0, x_count = 0;
+  for (size_t c = 0; c < n; c++) {
+    const TableColumn& col = L->columns[c];
+    if (col.width > 0) {
+      w[c] = col.width;
+      fixed += col.width;
+    } else if (tabularx && col.x) {
+      x_count++;
+    } else {
+      free_count++;
+    }
+  }
+  if (tabularx && x_count > 0) {
+    // The other columns take their natural width, at most an equal share.
+    int cap = total / static_cast<int>(n);
+    for (size_t c = 0; c < n; c++) {
+      if (L->columns[c].width > 0 || L->columns[c].x) continue;
+      int natural = 0;
+      for (const Entry* e : rows)
+        for (const Cell& cell : e->cells)
+          if (cell.col == static_cast<int>(c) && cell.span == 1) natural = std::max(natural, EstimateTextWidth(cell.text));
+      w[c] = std::max(kMinColumnWidth, std::min(natural, cap));
+      fixed += w[c];
+    }
+    int share = std::max(kMinColumnWidth, (total - fixed) / x_count);
+    for (size_t c = 0; c < n; c++)
+      if (L->columns[c].x && L->columns[c].width == 0) w[c] = share;
+  } else if (free_count > 0) {
+    int share = std::max(kMinColumnWidth, (total - fixed) / free_count);
+    for (size_t c = 0; c < n; c++)
+      if (L->columns[c].width == 0) w[c] = share;
+  }
+  (void)format_columns;
+  L->right.assign(n, 0);
+  long edge = 0;
+  for (size_t c = 0; c < n; c++) {
+    edge += std::max(kMinColumnWidth, w[c]);
+    L->right[c] = static_cast<int>(std::min<long>(edge, 1L << 30));
+  }
+}
+
+// ---- writing ----
+
+void ConvertCellText(const std::string& text, char align) {
+  char saved = alignment;
+  alignment = align;
+  g_TeX_mode = MODE_HORIZONTAL;
+  ConvertString(BalanceBraces(text));
+  alignment = saved;
+  g_TeX_mode = MODE_HORIZONTAL;
+}
+
+void WriteBorder(const char* side, Border b) {
+  if (b != Border::None) fprintRTF("\\clbrdr%s%s", side, BorderRtf(b));
+}
+
+Border RuleCount(int n) { return n >= 2 ? Border::Double : (n == 1 ? Border::Single : Border::None); }
+
+void WriteRow(const Layout& L, const Entry& row, const Rules* top, const Rules& bottom, const Rules& above,
+              bool header) {
+  diagnostics(4, "TabularWriteRow height=%d twpi, row <%s>", row.height, row.raw.c_str());
+  fprintRTF("\\trowd");
+  if (header) fprintRTF("\\trhdr");
+  if (L.position == 'c' || L.position == 'r') fprintRTF("\\trq%c", L.position);
+  for (const Cell& cell : row.cells) {
+    int last = cell.col + cell.span - 1;
+    for (int c = cell.col; c <= last; c++) {
+      if (cell.vmerge == 1) fprintRTF("\\clvmgf");
+      if (cell.vmerge == 2) fprintRTF("\\clvmrg");
+      if (c == cell.col && cell.span > 1) fprintRTF("\\clmgf");
+      if (c > cell.col) fprintRTF("\\clmrg");
+      if (c == cell.col) {
+        int left = 0;
+        if (cell.multicolumn)
+          left = cell.own_rules_before;
+        else if (c == 0)
+          left = L.rules_before;
+        WriteBorder("l", RuleCount(left));
+      }
+      if (top) WriteBorder("t", top->At(c + 1));
+      WriteBorder("b", bottom.At(c + 1));
+      if (c == last) {
+        int right = cell.multicolumn ? cell.own.rules_after : L.columns[c].rules_after;
+        WriteBorder("r", RuleCount(right));
+      }
+      const TableColumn& col = cell.multicolumn ? cell.own : L.columns[cell.col];
+      if (col.valign == 'c') fprintRTF("\\clvertalc");
+      if (col.valign == 'b') fprintRTF("\\clvertalb");
+      if (above.space > 0) fprintRTF("\\clpadt%d\\clpadft3", above.space);
+      fprintRTF("\\cellx%d", L.right[c]);
+    }
+  }
+  fprintRTF("\n");
+  for (const Cell& cell : row.cells) {
+    const TableColumn& col = cell.multicolumn ? cell.own : L.columns[cell.col];
+    char a = col.align;
+    if (cell.filler) {
+      fprintRTF("\\pard\\intbl\\q%c ", a);
+      fprintRTF("\\cell\n");
+      continue;
+    }
+    fprintRTF("\\pard\\intbl\\q%c ", a);
+    diagnostics(5, "TabularWriteRow align=%c n=%d cell=<%s>", a, cell.span, cell.text.c_str());
+    fprintRTF("{");
+    ConvertCellText(JoinPrefix(col.before, cell.text, col.after), a);
+    fprintRTF("}");
+    fprintRTF("\\cell\n");
+    for (int k = 1; k < cell.span; k++) {
+      fprintRTF("\\pard\\intbl{");
+      fprintRTF("}");
+      fprintRTF("\\cell\n");
+    }
+  }
+  fprintRTF("\\row\n");
+}
+
+// Gives every cell its columns and fills a short row with empty cells, so that each
+// row defines every column of the table.
+void PlaceCells(std::vector<Cell>* cells, size_t format_columns, size_t* widest) {
+  int col = 0;
+  for (Cell& cell : *cells) {
+    cell.col = col;
+    if (cell.multicolumn) {
+      int room = static_cast<int>(format_columns) - col;
+      if (cell.span < 1) {
+        diagnostics(1, "\\multicolumn{%d} spans no column; it is taken as one", cell.span);
+        cell.span = 1;
+      } else if (cell.span > 1 && cell.span > room) {
+        int cut = std::max(1, room);
+        diagnostics(1, "\\multicolumn{%d} is wider than the table; it spans %d", cell.span, cut);
+        cell.span = cut;
+      }
+    }
+    col += cell.span;
+  }
+  *widest = std::max(*widest, static_cast<size_t>(col));
+}
+
+void FillRow(std::vector<Cell>* cells, size_t columns) {
+  int col = cells->empty() ? 0 : cells->back().col + cells->back().span;
+  for (; col < static_cast<int>(columns); col++) {
+    Cell filler;
+    filler.col = col;
+    filler.filler = true;
+    cells->push_back(filler);
+  }
+}
+
+Cell* CellAt(Entry* row, int col) {
+  for (Cell& c : row->cells)
+    if (c.col == col) return &c;
+  return nullptr;
+}
+
+// \multirow becomes a vertical merge of the cells below (or above, for a negative count).
+void MergeRows(std::vector<Entry*>& rows) {
+  int n = static_cast<int>(rows.size());
+  for (int r = 0; r < n; r++) {
+    for (Cell& cell : rows[r]->cells) {
+      if (cell.vspan == 0 || cell.vspan == 1 || cell.vspan == -1) continue;
+      int first = r, last = r;
+      if (cell.vspan > 1)
+        last = std::min(n - 1, r + cell.vspan - 1);
+      else
+        first = std::max(0, r + cell.vspan + 1);
+      if (first == last) continue;
+      Cell* top = CellAt(rows[first], cell.col);
+      if (!top) continue;
+      if (first != r && Trim(top->text).empty()) {
+        top->text = cell.text;
+        top->filler = false;
+        cell.text.clear();
+      }
+      top->vmerge = 1;
+      for (int rr = first + 1; rr <= last; rr++) {
+        Cell* below = CellAt(rows[rr], cell.col);
+        if (below) below->vmerge = 2;
+      }
+    }
+  }
+}
+
+// Captions of a longtable are paragraphs above or below the table.
+void WriteCaption(const std::string& text, const std::string& body) {
+  bool saved_processing = g_processing_table;
+  std::optional<std::string> saved_label = g_table_label;
+  g_processing_table = true;
+  g_table_label = ExtractLabelTag(text);
+  if (!g_table_label) g_table_label = ExtractLabelTag(body);
+  std::string t = Trim(text);
+  if (CommandAt(t, 0, "caption*")) {
+    // An unnumbered caption: only its text.
+    size_t i = 9;
+    std::string arg = ReadGroupOrEmpty(t, &i);
+    CmdEndParagraph(0);
+    char saved = alignment;
+    alignment = 'c';
+    CmdIndent(1);
+    CmdStartParagraph(0);
+    ConvertString("{" + BalanceBraces(arg) + "}");
+    CmdEndParagraph(0);
+    alignment = saved;
+  } else {
+    ConvertString(BalanceBraces(t));
+  }
+  CmdEndParagraph(0);
+  g_processing_table = saved_processing;
+  g_table_label = saved_label;
+}
+
+void TableStartParagraph() {
+  if (GetTexMode() != MODE_HORIZONTAL) {
+    CmdIndent(1);
+    CmdStartParagraph(0);
+  }
+  fprintRTF("\\par\n");
+}
+
+// A table inside a cell of another: its cells as text, its rows as lines.
+void WriteTableAsText(const std::string& body) {
+  bool first_row = true;
+  for (const RawRow& raw : SplitTableRows(body, false)) {
+    size_t i = 0;
+    ReadRules(raw.text, &i);
+    std::string rest = Trim(std::string_view(raw.text).substr(i));
+    if (rest.empty()) continue;
+    if (!first_row) fprintRTF("\\line ");
+    first_row = false;
+    bool first_cell = true;
+    for (const std::string& c : SplitTableCells(rest)) {
+      Cell cell = ParseCell(c);
+      if (!first_cell) fprintRTF(" ");
+      first_cell = false;
+      g_TeX_mode = MODE_HORIZONTAL;
+      ConvertString(BalanceBraces(cell.text));
+    }
+  }
+  g_TeX_mode = MODE_HORIZONTAL;
+}
+
+struct TableRequest {
+  int variant = 1;
+  std::string format;
+  std::optional<std::string> position;
+  int width = 0;  // tabular* and tabularx
+};
+
+void WriteTable(const TableRequest& req, const std::string& body) {
+  bool longtable = req.variant == 3 || req.variant == 4;
+  TableFormat format = ParseColumnFormat(req.format);
+  colFmt.clear();
+  for (const TableColumn& c : format.columns) colFmt.push_back(c.align);
+  actCol = 0;
+
+  // Rows with their sections; rule lines and captions are entries of their own.
+  std::vector<Entry> entries;
+  std::vector<Section> sections;
+  std::vector<RawRow> raw_rows = SplitTableRows(body, false);
+  entries.reserve(raw_rows.size() * 2);
+  for (RawRow& raw : raw_rows) {
+    diagnostics(4, "row =<%s>", raw.text.c_str());
+    size_t i = 0;
+    Entry e;
+    e.rules = ReadRules(raw.text, &i);
+    e.height = raw.height;
+    std::string_view rest = std::string_view(raw.text).substr(i);
+    std::string trimmed = Trim(rest);
+    if (trimmed.empty() && raw.end != RowEnd::Break) {
+      e.kind = Entry::RulesOnly;
+    } else if (longtable && IsCaptionText(trimmed)) {
+      Entry rules;
+      rules.kind = Entry::RulesOnly;
+      rules.rules = e.rules;
+      entries.push_back(std::move(rules));
+      sections.push_back(Section::Body);
+      e.rules = Rules();
+      e.kind = Entry::Caption;
+      e.text = trimmed;
+    } else {
+      e.raw = trimmed;
+      for (const std::string& c : SplitTableCells(trimmed)) e.cells.push_back(ParseCell(c));
+    }
+    entries.push_back(std::move(e));
+    sections.push_back(Section::Body);
+    Section ends = Section::Body;
+    switch (raw.end) {
+      case RowEnd::FirstHead: ends = Section::FirstHead; break;
+      case RowEnd::Head: ends = Section::Head; break;
+      case RowEnd::Foot: ends = Section::Foot; break;
+      case RowEnd::LastFoot: ends = Section::LastFoot; break;
+      default: break;
+    }
+    if (ends != Section::Body && longtable) {
+      // Everything since the previous section end belongs to this section.
+      // (the walk back stops at the entries an earlier end has claimed).
+      for (size_t k = sections.size(); k-- > 0 && sections[k] == Section::Body;) sections[k] = ends;
+    }
+  }
+  bool has[5] = {};
+  for (Section s : sections) has[static_cast<int>(s)] = true;
+  bool has_head = has[static_cast<int>(Section::Head)];
+  Section header = has[static_cast<int>(Section::FirstHead)] ? Section::FirstHead : Section::Head;
+  Section footer = has[static_cast<int>(Section::LastFoot)] ? Section::LastFoot : Section::Foot;
+
+  std::vector<Entry*> order;
+  for (Section want : {header, Section::Body, footer})
+    for (size_t k = 0; k < entries.size(); k++)
+      if (sections[k] == want) order.push_back(&entries[k]);
+  if (has[static_cast<int>(Section::FirstHead)] && has_head)
+    diagnostics(2, "longtable: the head of continued pages is left out");
+
+  // Rules between rows, captions above and below.
+  std::vector<Entry*> rows;
+  std::vector<Rules> above;
+  std::vector<std::string> captions_above, captions_below;
+  std::vector<bool> is_header;
+  Rules pending;
+  for (Entry* e : order) {
+    if (e->kind == Entry::RulesOnly) {
+      pending.Add(e->rules);
+    } else if (e->kind == Entry::Caption) {
+      (rows.empty() ? captions_above : captions_below).push_back(e->text);
+    } else {
+      pending.Add(e->rules);
+      rows.push_back(e);
+      above.push_back(pending);
+      pending = Rules();
+      size_t k = static_cast<size_t>(e - entries.data());
+      is_header.push_back(longtable && has_head && sections[k] == header);
+    }
+  }
+  Rules trailing = pending;
+
+  size_t widest = format.columns.size();
+  for (Entry* r : rows) PlaceCells(&r->cells, format.columns.size(), &widest);
+  Layout L;
+  L.columns = format.columns;
+  L.rules_before = format.rules_before;
+  for (size_t c = format.columns.size(); c < widest; c++) L.columns.push_back(TableColumn());
+  for (Entry* r : rows) FillRow(&r->cells, L.columns.size());
+  MergeRows(rows);
+  bool tabularx = req.variant == 6;
+  int total = req.variant == 2 || tabularx ? req.width : 0;
+  ComputeWidths(&L, total, tabularx, rows, format.columns.size());
+
+  std::string pos = req.position ? Trim(*req.position) : "";
+  if (longtable) {
+    L.position = pos == "l" ? 'l' : (pos == "r" ? 'r' : 'c');
+  } else {
+    L.position = alignment == 'c' ? 'c' : (alignment == 'r' ? 'r' : 'l');
+  }
+
+  for (const std::string& c : captions_above) WriteCaption(c, body);
+  TableStartParagraph();
+  for (size_t r = 0; r < rows.size(); r++) {
+    const Rules& below = r + 1 < rows.size() ? above[r + 1] : trailing;
+    WriteRow(L, *rows[r], r == 0 ? &above[0] : nullptr, below, above[r], is_header[r]);
+    actCol = static_cast<int>(L.columns.size());
+  }
+  // The paragraphs after the table are not table paragraphs.
+  fprintRTF("\\pard\n");
+  SetTexMode(MODE_VERTICAL);
+  for (const std::string& c : captions_below) WriteCaption(c, body);
+}
+
+const std::string kEndDocument = "\\end{document}";
+
+const char* const kTableNames[] = {"", "tabular", "tabular*", "longtable", "longtable*", "tabbing", "tabularx"};
+
+}  // namespace
+
+TableFormat ParseColumnFormat(const std::string& format) {
+  diagnostics(4, "Entering ConvertFormatString, input=<%s>", format.c_str());
+  TableFormat out;
+  ParseInto(format, &out, 0, format);
+  if (g_verbosity_level >= 4) {
+    std::string letters;
+    for (const TableColumn& c : out.columns) letters.push_back(c.align);
+    diagnostics(4, "Exiting ConvertFormatString, output=<%s>", letters.c_str());
+  }
+  return out;
+}
+
+std::vector<RawRow> SplitTableRows(std::string_view body, bool tabbing) {
+  std::vector<RawRow> rows;
+  size_t n = body.size(), start = 0, i = 0;
+  int depth = 0, env = 0;
+  auto finish = [&](size_t end, RowEnd how) {
+    RawRow r;
+    r.text.assign(body.substr(start, end - start));
+    r.end = how;
+    rows.push_back(std::move(r));
+  };
+  while (i < n) {
+    char c = body[i];
+    if (c == '{') {
+      depth++;
+      i++;
+      continue;
+    }
+    if (c == '}') {
+      if (depth > 0) depth--;
+      i++;
+      continue;
+    }
+    if (c != '\\' || i + 1 >= n) {
+      i++;
+      continue;
+    }
+    char d = body[i + 1];
+    if (d == '\\') {
+      if (depth > 0 || env > 0) {
+        i += 2;
+        continue;
+      }
+      finish(i, RowEnd::Break);
+      size_t j = SkipBlanks(body, i + 2);
+      if (j < n && body[j] == '*') j = SkipBlanks(body, j + 1);
+      if (j < n && body[j] == '[') {
+        size_t close = body.find(']', j);
+        if (close == std::string_view::npos) {
+          // A height that never closes: nothing follows the row.
+          start = i = n;
+          break;
+        }
+        std::string h(body.substr(j + 1, close - j - 1));
+        PushSource(std::nullopt, std::string_view(h + "\n"));
+        int height = getDimension();
+        PopSource();
+        diagnostics(4, "height =<%s>=%d twpi", h.c_str(), height);
+        rows.back().height = height;
+        j = SkipBlanks(body, close + 1);
+      }
+      start = i = j;
+      continue;
+    }
+    if (!IsLetter(d)) {
+      i += 2;
+      continue;
+    }
+    size_t k = i + 1;
+    while (k < n && IsLetter(body[k])) k++;
+    std::string_view name = body.substr(i + 1, k - i - 1);
+    if (name == "verb") {
+      size_t j = k;
+      if (j < n && body[j] == '*') j++;
+      if (j >= n) {
+        i = n;
+        continue;
+      }
+      size_t close = body.find(body[j], j + 1);
+      i = close == std::string_view::npos ? n : close + 1;
+      continue;
+    }
+    if (name == "begin") {
+      env++;
+    } else if (name == "end") {
+      if (env > 0) env--;
+    } else if (depth == 0 && env == 0) {
+      RowEnd how = RowEnd::None;
+      if (name == "tabularnewline")
+        how = RowEnd::Break;
+      else if (tabbing && name == "kill")
+        how = RowEnd::Kill;
+      else if (!tabbing && name == "endfirsthead")
+        how = RowEnd::FirstHead;
+      else if (!tabbing && name == "endhead")
+        how = RowEnd::Head;
+      else if (!tabbing && name == "endfoot")
+        how = RowEnd::Foot;
+      else if (!tabbing && name == "endlastfoot")
+        how = RowEnd::LastFoot;
+      if (how != RowEnd::None) {
+        finish(how == RowEnd::Kill ? k : i, how);
+        start = i = SkipBlanks(body, k);
+        continue;
+      }
+    }
+    i = k;
+  }
+  if (start < n) finish(n, RowEnd::None);
+  return rows;
+}
+
+std::vector<std::string> SplitTableCells(std::string_view row) {
+  std::vector<std::string> cells;
+  size_t n = row.size(), start = 0, i = 0;
+  int depth = 0, env = 0;
+  while (i < n) {
+    char c = row[i];
+    if (c == '{') {
+      depth++;
+    } else if (c == '}') {
+      if (depth > 0) depth--;
+    } else if (c == '&' && depth == 0 && env == 0) {
+      cells.emplace_back(row.substr(start, i - start));
+      start = i + 1;
+    } else if (c == '\\' && i + 1 < n) {
+      if (!IsLetter(row[i + 1])) {
+        i += 2;
+        continue;
+      }
+      size_t k = i + 1;
+      while (k < n && IsLetter(row[k])) k++;
+      std::string_view name = row.substr(i + 1, k - i - 1);
+      if (name == "verb") {
+        size_t j = k < n && row[k] == '*' ? k + 1 : k;
+        size_t close = j < n ? row.find(row[j], j + 1) : std::string_view::npos;
+        i = close == std::string_view::npos ? n : close + 1;
+        continue;
+      }
+      if (name == "begin") env++;
+      if (name == "end" && env > 0) env--;
+      i = k;
+      continue;
+    }
+    i++;
+  }
+  cells.emplace_back(row.substr(start));
+  return cells;
+}
+
+std::string ReadEnvironmentBody(const std::string& name, bool raw) {
+  std::string begin = "\\begin{" + name + "}", end = "\\end{" + name + "}";
+  PushTrackLineNumber(false);
+  std::string buffer;
+  int depth = 0;
+  bool found = false;
+  for (;;) {
+    char c = raw ? getRawTexChar() : getTexChar();
+    if (c == 0 && !StillSource()) break;
+    buffer.push_back(c);
+    if (c != '}') continue;
+    if (buffer.size() >= kEndDocument.size() &&
+        buffer.compare(buffer.size() - kEndDocument.size(), kEndDocument.size(), kEndDocument) == 0 &&
+        end != kEndDocument) {
+      // An environment left open ends with the document, which stays to be converted.
+      buffer.resize(buffer.size() - kEndDocument.size());
+      for (size_t k = kEndDocument.size(); k-- > 0;) ungetTexChar(kEndDocument[k]);
+      break;
+    }
+    if (buffer.size() >= end.size() && buffer.compare(buffer.size() - end.size(), end.size(), end) == 0) {
+      if (depth == 0) {
+        buffer.resize(buffer.size() - end.size());
+        found = true;
+        break;
+      }
+      depth--;
+    } else if (buffer.size() >= begin.size() &&
+               buffer.compare(buffer.size() - begin.size(), begin.size(), begin) == 0) {
+      depth++;
+    }
+  }
+  PopTrackLineNumber();
+  if (!found) diagnostics(1, "Could not find <%s> in %zu characters", end.c_str(), buffer.size());
+  return buffer;
+}
+
+void ResetTables() {
+  actCol = 0;
+  colFmt.clear();
+  column_types.clear();
+  table_depth = 0;
+  float_alignments.clear();
+}
+
+void CmdTabular(int code) {
+  int variant = code & ~ON;
+  if (variant < 1 || variant > 6) return;
+  if (!(code & ON)) {
+    diagnostics(4, "Exiting CmdTabular");
+    g_processing_tabular = false;
+    g_processing_tabbing = false;
+    if (table_depth == 0) colFmt.clear();
+    return;
+  }
+  std::string name = kTableNames[variant];
+  std::string marker = "\\end{" + name + "}";
+  if (variant == 5) {
+    std::string body = ReadEnvironmentBody(name, false);
+    diagnostics(3, "Entering CmdTabular() with tabbing");
+    ConvertTabbing(body);
+    ConvertString(marker);
+    return;
+  }
+  TableRequest req;
+  req.variant = variant;
+  if (variant == 2 || variant == 6) req.width = ReadWidth(getBraceParam());
+  req.position = getBracketParam();
+  req.format = getBraceParam();
+  std::string body = ReadEnvironmentBody(name, false);
+  diagnostics(3, "Entering CmdTabular() options [%s], format {%s}", req.position ? req.position->c_str() : "",
+              req.format.c_str());
+  diagnostics(2, "table_table_table_table_table\n%stable_table_table_table_table", body.c_str());
+  if (table_depth > 0) {
+    WriteTableAsText(body);
+  } else {
+    table_depth++;
+    WriteTable(req, body);
+    table_depth--;
+  }
+  ConvertString(marker);
+}
+
+void CmdTable(int code) {
+  bool starred = (code & ~ON) == 3;
+  if (code & ON) {
+    std::string name = starred ? "table*" : "table";
+    getBracketParam();
+    CmdEndParagraph(0);
+    CmdIndent(1);
+    float_alignments.push_back(alignment);
+    g_processing_table = true;
+    std::string body = ReadEnvironmentBody(name, true);
+    g_table_label = ExtractLabelTag(body);
+    ConvertString(body);
+    ConvertString("\\end{" + name + "}");
+  } else {
+    g_processing_table = false;
+    CmdEndParagraph(0);
+    g_table_label.reset();
+    if (!float_alignments.empty()) {
+      alignment = float_alignments.back();
+      float_alignments.pop_back();
+    }
+  }
+}
+
+void CmdMultiCol(int) {
+  std::string span = getBraceParam();
+  std::string format = getBraceParam();
+  std::string text = Trim(getBraceParam());
+  diagnostics(4, "CmdMultiCol cols=%s format=<%s> content=<%s>", span.c_str(), format.c_str(), text.c_str());
+  diagnostics(4, "Entering Convert() from CmdMultiCol()");
+  ConvertString(text);
+  diagnostics(4, "Exiting Convert() from CmdMultiCol()");
+}
+
+void CmdMultiRow(int) {
+  getBraceParam();
+  getBracketParam();
+  getBraceParam();
+  getBracketParam();
+  ConvertString(getBraceParam());
+}
+
+void CmdHline(int code) {
+  switch (code) {
+    case 1:
+      getBraceParam();
+      skipSpaces();
+      break;
+    case 2:
+    case 4:
+      getBracketParam();
+      break;
+    case 3: {
+      getBracketParam();
+      char c = getNonSpace();
+      if (c == '(')
+        getDelimitedText('(', ')', false);
+      else
+        ungetTexChar(c);
+      getBraceParam();
+      break;
+    }
+    case 5:
+      for (int i = 0; i < 3; i++) getBraceParam();
+      break;
+    default:
+      break;
+  }
+}
+
+void CmdCentering(int code) {
+  char a = code == 1 ? 'c' : (code == 2 ? 'r' : 'l');
+  if (table_depth > 0) {
+    // In a cell: the cell's paragraph.
+    alignment = a;
+    fprintRTF("\\q%c ", a);
+  } else if (g_processing_table) {
+    // In a table float: the tables and the text of the float.
+    alignment = a;
+  }
+}
+
+void CmdScaleBox(int code) {
+  if (code == 1) {
+    getBraceParam();
+    getBraceParam();
+  } else {
+    getBraceParam();
+    getBracketParam();
+  }
+  ConvertString(getBraceParam());
+}
+
+void CmdNewColumnType(int) {
+  std::string letter = Trim(getBraceParam());
+  std::optional<std::string> args = getBracketParam();
+  std::string spec = getBraceParam();
+  if (letter.size() != 1) {
+    diagnostics(1, "\\newcolumntype{%s} needs a single letter; ignored", letter.c_str());
+    return;
+  }
+  ColumnType t;
+  t.args = args ? std::clamp(atoi(args->c_str()), 0, 9) : 0;
+  t.spec = spec;
+  column_types[letter[0]] = t;
+}

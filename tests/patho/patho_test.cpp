@@ -63,6 +63,27 @@ const Patho kCases[] = {
      "Cannot open <nothere.tex>"},
     {"empty_input", [] { return std::string(); }, 0, nullptr},
     {"only_a_backslash", [] { return std::string("\\"); }, 0, nullptr},
+    {"longtable_of_five_thousand_rows", [] {
+       std::string s = kBegin + "\\begin{longtable}{|l|r|c|}\n\\caption{Big}\\\\\n";
+       for (int i = 0; i < 5000; i++)
+         s += "row " + std::to_string(i) + " & " + std::to_string(i * 7) + " & \\textbf{x} \\\\ \\hline\n";
+       return s + "\\end{longtable}" + kEnd;
+     }, 0, nullptr},
+    {"ten_thousand_columns", [] {
+       std::string s = kBegin + "\\begin{tabular}{*{10000}{|c}|}\n";
+       for (int i = 0; i < 10000; i++) s += std::to_string(i) + (i < 9999 ? "&" : "\\\\\n");
+       return s + "\\end{tabular}" + kEnd;
+     }, 0, nullptr},
+    {"format_repeated_a_billion_times", [] { return kBegin + "\\begin{tabular}{*{1000000000}{c}} a \\end{tabular}" + kEnd; },
+     0, "columns in the format; the rest is ignored"},
+    {"unclosed_tabular", [] { return kBegin + "\\begin{tabular}{|l|l|} a & b \\\\ c & {d"; }, 0,
+     "Could not find <\\end{tabular}>"},
+    {"tabulars_nested_five_hundred_deep", [] {
+       return kBegin + Repeat("\\begin{tabular}{c}a & ", 500) + "x" + Repeat("\\end{tabular}", 500) + kEnd;
+     }, 1, "More than 100 PushSource() calls"},
+    {"thousands_of_table_floats", [] {
+       return kBegin + Repeat("\\begin{table}\\centering\\begin{tabular}{cc} a & b \\end{tabular}\\caption{c}\\end{table}\n", 3000) + kEnd;
+     }, 0, nullptr},
     {"invalid_utf8", [] { return kBegin + "caf\xc3 \xff\xfe \xe2\x82 ok" + kEnd; }, 0, nullptr},
 };
 

@@ -1,0 +1,37 @@
+// The tabbing environment: every line is a paragraph and every \> an RTF tab on the
+// reader's default tab stops; lines that only set tab stops (\kill) are not written.
+
+#include "text/tabbing.h"
+
+#include "driver/globals.h"
+#include "driver/output.h"
+#include "engine/convert.h"
+#include "text/paragraphs.h"
+#include "text/tables.h"
+
+void CmdTabjump() { fprintRTF("\\tab "); }
+void CmdTabset() {}
+
+void TabbingWriteRow(const std::string& line, int height) {
+  if (line.empty()) return;
+  diagnostics(4, "TabbingWriteRow height=%d twpi, row <%s>", height, line.c_str());
+  if (line.find("\\kill") != std::string::npos) return;
+  ConvertString(line);
+  CmdEndParagraph(0);
+  CmdIndent(2);
+}
+
+void ConvertTabbing(const std::string& body) {
+  // Tabbing is a display: its first line does not run on from the text before it.
+  CmdEndParagraph(0);
+  CmdIndent(1);
+  g_processing_tabbing = true;
+  diagnostics(2, "table_table_table_table_table\n%stable_table_table_table_table", body.c_str());
+  std::vector<RawRow> lines = SplitTableRows(body, true);
+  for (size_t i = 0; i < lines.size(); i++) {
+    const std::string& next = i + 1 < lines.size() ? lines[i + 1].text : std::string();
+    diagnostics(1, "this row=<%s>", lines[i].text.c_str());
+    diagnostics(1, "next row=<%s>", next.c_str());
+    TabbingWriteRow(lines[i].text, lines[i].height);
+  }
+}
