@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all deps example test test-sanitize bench install clean format format-check
+.PHONY: all deps example test test-sanitize acceptance acceptance-refresh bench install clean format format-check
 
 all:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -31,6 +31,16 @@ test-sanitize:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@test -f $(ASAN_BUILD)/tests/CTestTestfile.cmake || { echo "$(NO_GTEST)" >&2; exit 1; }
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Real documents converted, opened in LibreOffice and measured against LaTeX's own
+# output; fails when a document falls below its floor (tests/documents/floors.json).
+acceptance: all
+	python3 tests/documents/acceptance.py --build $(BUILD)
+
+# Remakes the LaTeX fixtures of the acceptance documents (needs the TeX packages
+# listed in tests/documents/SOURCES.md; CI does not run this).
+acceptance-refresh:
+	python3 tests/documents/acceptance.py --refresh
 
 bench: all
 	./$(BUILD)/bench/papyrine_bench

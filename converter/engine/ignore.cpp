@@ -20,9 +20,20 @@ constexpr size_t kMaxName = 100;
 bool EndOfInput(char c) { return c == 0 && !StillSource(); }
 
 // Drops everything up to and including marker; the dropped lines still count.
-void SkipThrough(const std::string& marker) {
-  std::string dropped = getTexUntil(marker, false);
-  UpdateLineNumber(dropped);
+// Drops everything up to the \end{name} that closes this environment: an inner
+// \begin{name} (nested, or shown inside a verbatim block) needs its own \end{name}
+// first, or the outer \end would be left over and unbalance the nesting.
+void SkipThrough(const std::string& name) {
+  const std::string begin = "\\begin{" + name + "}";
+  const std::string end = "\\end{" + name + "}";
+  size_t open = 1;
+  while (open > 0) {
+    std::string dropped = getTexUntil(end, false);
+    UpdateLineNumber(dropped);
+    for (size_t at = dropped.find(begin); at != std::string::npos; at = dropped.find(begin, at + begin.size())) open++;
+    open--;
+    if (!StillSource()) break;
+  }
 }
 }  // namespace
 
@@ -87,7 +98,7 @@ int TryVariableIgnore(const std::string& name) {
   } else if (*kind == "ENVIRONMENT") {
     // No \begin opened a group or a brace level here, so the block up to
     // \end{name} is dropped whole, end marker included, and nothing is closed.
-    SkipThrough("\\end{" + name + "}");
+    SkipThrough(name);
   } else if (*kind == "ENVCMD") {
     PushEnvironment(IGNORE_MODE);
   } else {
@@ -106,7 +117,7 @@ void Ignore_Environment(const std::string& name) {
             name.c_str());
   CmdEndParagraph(0);
   CmdIndent(2);
-  SkipThrough(marker);
+  SkipThrough(name);
   // The \end closes the group and the brace level that the \begin opened.
   ConvertString(marker);
   diagnostics(4, "Exiting IgnoreEnvironment");

@@ -1,0 +1,563 @@
+#!/usr/bin/env python3
+"""Acceptance suite over real documents.
+
+Each document under tests/documents/<name>/ is converted by papyrine, checked by the
+RTF checker, opened in headless LibreOffice (to ODT and to PDF) and measured against
+the text of the PDF that LaTeX made of the same source (committed beside it as
+<stem>.latex.txt, with LaTeX's .aux/.bbl/.toc). One table, one row per document, is
+printed and written as Markdown and JSON; a document below its floor (floors.json)
+fails the run with its name and the figure that fell.
+
+  acceptance.py                 run the suite (what `make acceptance` does)
+  acceptance.py --refresh       remake the LaTeX fixtures with pdflatex/bibtex
+  acceptance.py --update-floors raise the floors to what the documents reach now
+"""
+
+import argparse
+import collections
+import concurrent.futures
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unicodedata
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+FLOORS = os.path.join(HERE, "floors.json")
+CORPUS = os.path.join(HERE, "corpus.json")
+
+# ---------------------------------------------------------------- running programs
+
+
+def run(argv, cwd=None, timeout=300):
+    """Runs argv (a list, never through a shell); returns (status, out, err, seconds).
+    status is the exit code, or a text for a signal or a time-out."""
+    start = time.monotonic()
+    try:
+        p = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=timeout)
+    except subprocess.TimeoutExpired as e:
+        return ("timeout after %d s" % timeout, e.stdout or b"", e.stderr or b"",
+                time.monotonic() - start)
+    except OSError as e:
+        return ("cannot start %s: %s" % (argv[0], e), b"", b"", time.monotonic() - start)
+    status = p.returncode if p.returncode >= 0 else "killed by signal %d" % -p.returncode
+    return status, p.stdout, p.stderr, time.monotonic() - start
+
+
+def find_program(*names):
+    for n in names:
+        path = shutil.which(n)
+        if path:
+            return path
+    return None
+
+
+# ---------------------------------------------------------------- text measures
+
+
+def normalise(text):
+    """NFKC (ligatures, wide forms), typographic quotes and dashes to plain ones, and
+    words hyphenated at a line end joined again."""
+    text = unicodedata.normalize("NFKC", text)
+    text = text.replace("\u00ad", "")
+    text = re.sub(r"(\w)-\n\s*([a-zäöüß])", r"\1\2", text)
+    return text
+
+
+TOKEN = re.compile(r"[^\W_]+(?:[.:][^\W_]+)*")
+
+
+def tokens(text):
+    """Lower-case tokens: runs of letters and digits; 2.1 and 3:4 stay one token."""
+    return [t.lower() for t in TOKEN.findall(normalise(text))]
+
+
+def words(text):
+    """The tokens that hold a letter: page numbers and the like do not count as words."""
+    return [t for t in tokens(text) if any(c.isalpha() for c in t)]
+
+
+def recall_precision(expected_words, got_words):
+    want = collections.Counter(expected_words)
+    have = collections.Counter(got_words)
+    common = sum((want & have).values())
+    recall = common / sum(want.values()) if want else 1.0
+    precision = common / sum(have.values()) if have else (1.0 if not want else 0.0)
+    return recall, precision
+
+
+# ---------------------------------------------------------------- LaTeX source
+
+
+def strip_comments(tex):
+    return re.sub(r"(?<!\\)%.*", "", tex)
+
+
+def body_of(tex):
+    """The document body without comments and verbatim text (which shows commands
+    literally and must not be counted as structure)."""
+    tex = strip_comments(tex)
+    short = re.search(r"\\MakeShortVerb\{?\\(.)", tex)
+    delim = short.group(1) if short else None
+    if delim is None and re.search(r"\\documentclass(\[[^]]*\])?\{ltxguide\}", tex):
+        delim = "|"  # that class makes |...| verbatim
+    m = re.search(r"\\begin\{document\}", tex)
+    if m:
+        tex = tex[m.end():]
+    tex = re.sub(r"\\begin\{(verbatim\*?|lstlisting|Verbatim|alltt)\}.*?\\end\{\1\}", " ", tex, flags=re.S)
+    tex = re.sub(r"\\verb\*?([^a-zA-Z\s])[^\n]*?\1", " ", tex)
+    tex = re.sub(r"\\lstinline([^a-zA-Z\s\[{])[^\n]*?\1", " ", tex)
+    if delim:
+        tex = re.sub(re.escape(delim) + r"[^\n]*?" + re.escape(delim), " ", tex)
+    return tex
+
+
+def read_group(s, i):
+    """s[i] is '{': returns (content, index after the closing brace)."""
+    depth = 0
+    for j in range(i, len(s)):
+        if s[j] == "\\":
+            continue
+        if s[j] == "{" and (j == 0 or s[j - 1] != "\\"):
+            depth += 1
+        elif s[j] == "}" and s[j - 1] != "\\":
+            depth -= 1
+            if depth == 0:
+                return s[i + 1:j], j + 1
+    return s[i + 1:], len(s)
+
+
+def groups(s):
+    """The top-level brace groups of s, in order."""
+    out, i = [], 0
+    while i < len(s):
+        if s[i] == "{":
+            g, i = read_group(s, i)
+            out.append(g)
+        else:
+            i += 1
+    return out
+
+
+def read_aux(path):
+    """Labels and citations LaTeX resolved: {key: number} and {key: [fields]}."""
+    labels, cites = {}, {}
+    if not os.path.exists(path):
+        return labels, cites
+    with open(path, encoding="latin-1") as f:
+        aux = f.read()
+    for m in re.finditer(r"\\newlabel\{([^}]*)\}", aux):
+        g = groups(aux[m.end():m.end() + 2000].split("\n")[0])
+        if g:
+            first = groups(g[0])
+            labels[m.group(1)] = first[0] if first else g[0]
+    for m in re.finditer(r"\\bibcite\{([^}]*)\}", aux):
+        rest = aux[m.end():].split("\n")[0]
+        g = groups(rest)
+        if g:
+            inner = groups(g[0])
+            cites[m.group(1)] = inner if inner else [g[0]]
+    for m in re.finditer(r"\\@input\{([^}]*)\}", aux):
+        sub_labels, sub_cites = read_aux(os.path.join(os.path.dirname(path), m.group(1)))
+        labels.update(sub_labels)
+        cites.update(sub_cites)
+    return labels, cites
+
+
+def tex_to_words(s):
+    """Rough plain text of a LaTeX fragment, for the words before a reference."""
+    s = s.replace("~", " ")
+    s = re.sub(r"\\[a-zA-Z@]+\*?", " ", s)
+    s = re.sub(r"[{}\[\]$\\]", " ", s)
+    return tokens(s)
+
+
+REF_CMD = re.compile(r"\\(ref|eqref|autoref|cref|Cref|cite|citep|citet|citealp|citealt|"
+                     r"citeyear|citeyearpar|shortcite|parencite|textcite)\*?"
+                     r"\s*(?:\[[^\]]*\]\s*){0,2}\{([^}]*)\}")
+
+
+def reference_uses(tex, labels, cites):
+    """Each use of a reference or citation that LaTeX resolved: (kind, context
+    tokens, the tokens LaTeX printed for it)."""
+    body = body_of(tex)
+    uses = []
+    for m in REF_CMD.finditer(body):
+        cmd, keys = m.group(1), [k.strip() for k in m.group(2).split(",") if k.strip()]
+        before = body[max(0, m.start() - 300):m.start()]
+        before = re.split(r"\n\s*\n", before)[-1]
+        before = re.sub(REF_CMD, " ", before)
+        context = tex_to_words(before)[-3:]
+        if len(context) < 2:
+            continue
+        kind = "refs" if "ref" in cmd else "cites"
+        for n, key in enumerate(keys):
+            if kind == "refs":
+                if key not in labels:
+                    continue
+                want = tokens(labels[key])
+            else:
+                if key not in cites:
+                    continue
+                fields = cites[key]
+                year = next((f for f in fields if re.fullmatch(r"\s*\d{4}[a-z]?\s*", f)), None)
+                want = tokens(year if year else fields[0])
+            if want:
+                uses.append((kind, context, want[:1], n))
+    return uses
+
+
+def find_after(stream, context, want, slack):
+    """Whether the tokens `context` occur in stream followed, within slack tokens, by
+    the first token of want."""
+    k = len(context)
+    first = context[0]
+    for i, t in enumerate(stream):
+        if t != first or stream[i:i + k] != context:
+            continue
+        if want[0] in stream[i + k:i + k + slack]:
+            return True
+    return False
+
+
+def count_reference_hits(uses, latex_tokens, got_tokens):
+    """Per kind: [right in papyrine's rendering, measurable in LaTeX's own text]."""
+    result = {"refs": [0, 0], "cites": [0, 0]}
+    for kind, context, want, n in uses:
+        slack = 4 + 3 * n
+        if not find_after(latex_tokens, context, want, slack):
+            continue  # our reading of the source does not find it in LaTeX's text
+        result[kind][1] += 1
+        if find_after(got_tokens, context, want, slack):
+            result[kind][0] += 1
+    return result
+
+
+SECTION = re.compile(r"\\(part|chapter|section|subsection|subsubsection)\*?\s*(\[[^\]]*\])?\s*\{")
+TABULAR = re.compile(r"\\begin\{(tabular\*?|tabularx|longtable|tabulary)\}(.*?)\\end\{\1\}", re.S)
+DISPLAY = re.compile(r"\\begin\{(equation|align|gather|multline|eqnarray|displaymath|flalign|alignat)\*?\}"
+                     r"|\\\[|\$\$")
+
+
+def source_counts(tex):
+    body = body_of(tex)
+    cells = 0
+    tables = 0
+    for m in TABULAR.finditer(body):
+        tables += 1
+        for row in re.split(r"\\\\", m.group(2)):
+            row = re.sub(r"\\(hline|toprule|midrule|bottomrule|cline\{[^}]*\}|cmidrule(\([^)]*\))?\{[^}]*\})", "", row)
+            if m.group(2).startswith(row):  # the column specification leads the first row
+                row = row[row.find("}") + 1:] if row.lstrip().startswith("{") else row
+            if row.strip():
+                cells += len(re.findall(r"(?<!\\)&", row)) + 1
+    no_display = re.sub(r"\$\$.*?\$\$", " ", body, flags=re.S)
+    inline = len(re.findall(r"(?<!\\)\$", no_display)) // 2 + len(re.findall(r"\\\(", body))
+    return {
+        "headings": len(SECTION.findall(body)),
+        "tables": tables,
+        "cells": cells,
+        "notes": len(re.findall(r"\\(footnote|thanks)\s*(\[[^\]]*\])?\s*\{", body)),
+        "pictures": len(re.findall(r"\\includegraphics\b", body)),
+        "display": len(DISPLAY.findall(body)) - body.count("$$") // 2,
+        "inline": inline,
+    }
+
+
+def odt_counts(odt_path):
+    with zipfile.ZipFile(odt_path) as z:
+        xml = z.read("content.xml").decode("utf-8")
+    frames = re.findall(r"<draw:frame\b.*?</draw:frame>", xml, re.S)
+    return {
+        "headings": len(re.findall(r"<text:h\b", xml)),
+        "tables": len(re.findall(r"<table:table\b", xml)),
+        "cells": len(re.findall(r"<table:table-cell\b", xml)),
+        "notes": len(re.findall(r"<text:note\b", xml)),
+        "pictures": sum(1 for f in frames if "<draw:image" in f and "<draw:object" not in f),
+        "formulas": sum(1 for f in frames if "<draw:object" in f),
+    }
+
+
+def rtf_eq_fields(rtf):
+    return len(re.findall(rb"\\fldinst\s*\{?\s*EQ\b", rtf))
+
+
+# ---------------------------------------------------------------- one document
+
+
+def doc_paths(doc):
+    d = os.path.join(HERE, doc["name"])
+    stem = os.path.splitext(doc["tex"])[0]
+    return d, stem
+
+
+def convert_document(doc, papyrine, rtfcheck, soffice, pdftotext, out_root):
+    d, stem = doc_paths(doc)
+    row = {"document": doc["name"], "problems": []}
+    work = tempfile.mkdtemp(prefix="papyrine-acc-%s-" % doc["name"])
+    try:
+        for f in os.listdir(d):
+            if os.path.isfile(os.path.join(d, f)):
+                shutil.copy(os.path.join(d, f), work)
+        status, _, err, secs = run([papyrine] + doc.get("options", []) + [doc["tex"]], cwd=work, timeout=120)
+        row["status"] = status
+        row["ms"] = round(secs * 1000)
+        row["warnings"] = len(re.findall(rb"(?m)^.*[Ww]arning", err))
+        out = os.path.join(out_root, doc["name"])
+        os.makedirs(out, exist_ok=True)
+        with open(os.path.join(out, "papyrine.err"), "wb") as f:
+            f.write(err)
+        rtf_path = os.path.join(work, stem + ".rtf")
+        if status != 0:
+            row["problems"].append("papyrine: %s: %s" % (
+                "exit status %d" % status if isinstance(status, int) else status,
+                err.decode("utf-8", "replace").strip().splitlines()[-1:] or ""))
+        if not os.path.exists(rtf_path):
+            row["problems"].append("no RTF written")
+            return row
+        shutil.copy(rtf_path, out)
+        with open(rtf_path, "rb") as f:
+            rtf = f.read()
+        cs, cout, _, _ = run([rtfcheck, rtf_path], timeout=60)
+        row["rtf_ok"] = cs == 0
+        if cs != 0:
+            row["problems"].append("RTF checker: " + cout.decode("utf-8", "replace").strip())
+        profile = os.path.join(work, "lo-profile")
+        lo_out = os.path.join(work, "lo")
+        for target in ("odt", "pdf"):
+            ls, lout, lerr, _ = run([soffice, "-env:UserInstallation=file://" + profile, "--headless",
+                                     "--norestore", "--convert-to", target, "--outdir", lo_out, rtf_path],
+                                    timeout=300)
+            if not os.path.exists(os.path.join(lo_out, stem + "." + target)):
+                row["problems"].append("LibreOffice did not make %s (%s)" % (target, ls))
+                return row
+        shutil.copy(os.path.join(lo_out, stem + ".odt"), out)
+        shutil.copy(os.path.join(lo_out, stem + ".pdf"), out)
+        page_txt = os.path.join(out, stem + ".page.txt")
+        ps, _, perr, _ = run([pdftotext, "-enc", "UTF-8", os.path.join(lo_out, stem + ".pdf"), page_txt])
+        if ps != 0:
+            row["problems"].append("pdftotext failed: " + perr.decode("utf-8", "replace"))
+            return row
+        with open(page_txt, encoding="utf-8", errors="replace") as f:
+            page = f.read()
+        with open(os.path.join(d, stem + ".latex.txt"), encoding="utf-8", errors="replace") as f:
+            latex = f.read()
+        with open(os.path.join(d, doc["tex"]), encoding="latin-1") as f:
+            tex = f.read()
+        row["recall"], row["precision"] = recall_precision(words(latex), words(page))
+        labels, cites = read_aux(os.path.join(d, stem + ".aux"))
+        hits = count_reference_hits(reference_uses(tex, labels, cites), tokens(latex), tokens(page))
+        row["refs"], row["cites"] = hits["refs"], hits["cites"]
+        row["broken_refs"] = page.count("Reference source not found")
+        row["source"] = source_counts(tex)
+        row["odt"] = odt_counts(os.path.join(lo_out, stem + ".odt"))
+        row["eq_fields"] = rtf_eq_fields(rtf)
+        return row
+    except Exception as e:  # a fault of the harness itself is reported, not hidden
+        row["problems"].append("harness: %r" % e)
+        return row
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- table and floors
+
+
+def pair(a, b):
+    return "%d/%d" % (a, b)
+
+
+def table_rows(rows):
+    head = ["document", "exit", "RTF", "recall", "precision", "refs", "cites", "headings",
+            "tables", "cells", "notes", "pictures", "math d+i", "formulas+EQ", "ms"]
+    out = [head]
+    for r in rows:
+        if "recall" not in r:
+            out.append([r["document"], str(r.get("status", "-")), "ok" if r.get("rtf_ok") else "BAD"]
+                       + ["-"] * (len(head) - 4) + [str(r.get("ms", "-"))])
+            continue
+        s, o = r["source"], r["odt"]
+        out.append([
+            r["document"], str(r["status"]), "ok" if r["rtf_ok"] else "BAD",
+            "%.3f" % r["recall"], "%.3f" % r["precision"],
+            pair(*r["refs"]), pair(*r["cites"]),
+            pair(o["headings"], s["headings"]), pair(o["tables"], s["tables"]),
+            pair(o["cells"], s["cells"]), pair(o["notes"], s["notes"]),
+            pair(o["pictures"], s["pictures"]),
+            "%d+%d" % (s["display"], s["inline"]), "%d+%d" % (o["formulas"], r["eq_fields"]),
+            str(r["ms"]),
+        ])
+    return out
+
+
+def markdown(table):
+    lines = ["| " + " | ".join(table[0]) + " |", "|" + "|".join("---" for _ in table[0]) + "|"]
+    lines += ["| " + " | ".join(row) + " |" for row in table[1:]]
+    return "\n".join(lines) + "\n"
+
+
+def plain(table):
+    widths = [max(len(row[i]) for row in table) for i in range(len(table[0]))]
+    return "\n".join("  ".join(c.ljust(w) for c, w in zip(row, widths)) for row in table) + "\n"
+
+
+def floor_of(value):
+    """A floor a little under what a document reaches: two decimals, rounded down, so
+    that the last digit of a layout change does not fail the suite."""
+    return int(value * 100) / 100.0
+
+
+def check_floors(rows, floors):
+    failures = []
+    for r in rows:
+        name = r["document"]
+        for p in r["problems"]:
+            failures.append("%s: %s" % (name, p))
+        if "recall" not in r:
+            continue
+        f = floors.get(name)
+        if f is None:
+            failures.append("%s: no floor in floors.json (run with --update-floors)" % name)
+            continue
+        if r["recall"] < f["recall"]:
+            failures.append("%s: word recall %.3f below its floor %.2f" % (name, r["recall"], f["recall"]))
+        for kind in ("refs", "cites"):
+            if r[kind][0] < f[kind]:
+                failures.append("%s: %d %s right, below its floor %d" % (name, r[kind][0], kind, f[kind]))
+    return failures
+
+
+def raised_floors(rows, floors):
+    new = dict(floors)
+    for r in rows:
+        if "recall" not in r or r["problems"]:
+            continue
+        old = floors.get(r["document"], {"recall": 0.0, "refs": 0, "cites": 0})
+        new[r["document"]] = {
+            "recall": max(old["recall"], floor_of(r["recall"])),
+            "refs": max(old["refs"], r["refs"][0]),
+            "cites": max(old["cites"], r["cites"][0]),
+        }
+    return new
+
+
+# ---------------------------------------------------------------- refreshing fixtures
+
+
+def refresh(docs):
+    pdflatex, bibtex, pdftotext = find_program("pdflatex"), find_program("bibtex"), find_program("pdftotext")
+    if not (pdflatex and bibtex and pdftotext):
+        sys.exit("--refresh needs pdflatex, bibtex and pdftotext")
+    failed = False
+    for doc in docs:
+        d, stem = doc_paths(doc)
+        work = tempfile.mkdtemp(prefix="papyrine-refresh-")
+        try:
+            for f in os.listdir(d):
+                if os.path.isfile(os.path.join(d, f)):
+                    shutil.copy(os.path.join(d, f), work)
+            latex = [pdflatex, "-interaction=nonstopmode", "-no-shell-escape", doc["tex"]]
+            steps = [latex] + ([[bibtex, stem]] if doc.get("bibtex") else []) + [latex, latex]
+            for argv in steps:
+                status, out, _, _ = run(argv, cwd=work, timeout=300)
+            pdf = os.path.join(work, stem + ".pdf")
+            if not os.path.exists(pdf):
+                print("%s: LaTeX made no PDF:\n%s" % (doc["name"], out.decode("latin-1")[-2000:]))
+                failed = True
+                continue
+            run([pdftotext, "-enc", "UTF-8", pdf, os.path.join(d, stem + ".latex.txt")])
+            for ext in (".aux", ".bbl", ".toc"):
+                src = os.path.join(work, stem + ext)
+                dst = os.path.join(d, stem + ext)
+                if os.path.exists(src):
+                    shutil.copy(src, dst)
+                elif os.path.exists(dst):
+                    os.remove(dst)
+            print("%s: refreshed (last LaTeX run: status %s)" % (doc["name"], status))
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+# ---------------------------------------------------------------- main
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"), help="build directory (default: build)")
+    ap.add_argument("--out", help="where the table and the outputs go (default: BUILD/acceptance)")
+    ap.add_argument("--jobs", type=int, default=4, help="documents converted at once")
+    ap.add_argument("--only", action="append", help="run only this document (may be repeated)")
+    ap.add_argument("--refresh", action="store_true", help="remake the LaTeX fixtures")
+    ap.add_argument("--update-floors", action="store_true", help="raise floors.json to the figures reached")
+    args = ap.parse_args()
+
+    with open(CORPUS) as f:
+        docs = json.load(f)
+    if args.only:
+        unknown = set(args.only) - {d["name"] for d in docs}
+        if unknown:
+            sys.exit("no such document: " + ", ".join(sorted(unknown)))
+        docs = [d for d in docs if d["name"] in args.only]
+    if args.refresh:
+        return refresh(docs)
+
+    # Documents are converted in a scratch folder of their own: the programs must be
+    # found from there.
+    build = os.path.abspath(args.build)
+    papyrine = os.path.join(build, "papyrine")
+    rtfcheck = os.path.join(build, "tests", "rtfcheck")
+    for p in (papyrine, rtfcheck):
+        if not os.access(p, os.X_OK):
+            sys.exit("%s is not built (make all)" % p)
+    soffice = find_program("soffice", "libreoffice")
+    pdftotext = find_program("pdftotext")
+    if not (soffice and pdftotext):
+        missing = "LibreOffice" if not soffice else "pdftotext (poppler-utils)"
+        if os.environ.get("PAPYRINE_REQUIRE_TOOLS") == "1":
+            print("acceptance: %s is required (PAPYRINE_REQUIRE_TOOLS=1)" % missing)
+            return 1
+        print("acceptance: %s is not installed; skipping the acceptance suite" % missing)
+        return 0
+
+    out_root = os.path.abspath(args.out or os.path.join(build, "acceptance"))
+    os.makedirs(out_root, exist_ok=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        rows = list(pool.map(lambda d: convert_document(d, papyrine, rtfcheck, soffice, pdftotext, out_root), docs))
+
+    table = table_rows(rows)
+    print(plain(table), end="")
+    with open(os.path.join(out_root, "acceptance.md"), "w") as f:
+        f.write(markdown(table))
+    with open(os.path.join(out_root, "acceptance.json"), "w") as f:
+        json.dump(rows, f, indent=1)
+    print("table written to %s/acceptance.md and acceptance.json" % out_root)
+
+    floors = {}
+    if os.path.exists(FLOORS):
+        with open(FLOORS) as f:
+            floors = json.load(f)
+    if args.update_floors:
+        floors = raised_floors(rows, floors)
+        with open(FLOORS, "w") as f:
+            json.dump(floors, f, indent=1, sort_keys=True)
+            f.write("\n")
+        print("floors written to %s" % FLOORS)
+    failures = check_floors(rows, floors)
+    for line in failures:
+        print("FAIL " + line)
+    ran = len(rows)
+    print("%d passed, %d failed" % (ran - len({l.split(":")[0] for l in failures}),
+                                    len({l.split(":")[0] for l in failures})))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
