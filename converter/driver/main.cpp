@@ -328,6 +328,7 @@ int papyrine_main(int argc, char** argv) {
   PushTrackLineNumber(true);
   ConvertWholeDocument();
   PopSource();
+  FinishBookmarks();
   CloseRtf(&fRtf);
   fprintf(stdout, "\n");
   return 0;

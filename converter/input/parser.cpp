@@ -749,7 +749,8 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       std::string arg = getBraceParam();
       diagnostics(4, "\\label{%s}", arg.c_str());
       buffer += "{" + arg + "}";
-      if (!*label && !arg.empty() && label_depth == 0) *label = strdup_nobadchars(arg);
+      // Kept as written: the bookmark's name is made from the label itself.
+      if (!*label && !arg.empty() && label_depth == 0) *label = arg;
     } else if ((matched >= 3 && matched <= 7) || matched == kBeginLongtable) {
       label_depth++;
     } else if ((matched >= 9 && matched <= 13) || matched == kEndLongtable) {

@@ -16,6 +16,7 @@
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "engine/ignore.h"
+#include "refs/biblio.h"
 #include "input/parser.h"
 #include "text/encode.h"
 #include "text/fonts.h"
@@ -354,6 +355,7 @@ void CmdUsepackage(int) {
     diagnostics(4, "Package {%s} with options [%s]", package.c_str(), options->c_str());
   else
     diagnostics(4, "Package {%s} with no options", package.c_str());
+  NoteCitationPackage(package, options);
   if (package == "inputenc" && options) {
     setPackageInputenc(*options);
   } else if (package == "isolatin1") {

@@ -52,6 +52,19 @@ std::string FormatUnitNumber(const std::string& name) {
   return "";
 }
 
+namespace {
+// The article's section number is printed "1." but referred to as "1": the point
+// stays outside the bookmark so that a recomputed reference reads 1.
+void BookmarkSectionNumber(const std::string& number) {
+  if (!number.empty() && number.back() == '.') {
+    BookmarkNumber(g_section_label, number.substr(0, number.size() - 1));
+    fprintRTF(".");
+  } else {
+    BookmarkNumber(g_section_label, number);
+  }
+}
+}  // namespace
+
 void CmdSection(int code) {
   std::optional<std::string> toc = getBracketParam();
   std::string title = getBraceParam();
@@ -93,7 +106,7 @@ void CmdSection(int code) {
         ConvertBabelName("CHAPTERNAME");
         if (numbered) {
           fprintRTF(" ");
-          InsertBookmark(g_section_label, number);
+          BookmarkSectionNumber(number);
         }
         fprintRTF("\\par\\par}{\\fi0\\plain\\b\\fs40\\kerning28 ");
         ConvertString(title);
@@ -107,7 +120,7 @@ void CmdSection(int code) {
         fprintRTF(level == 3 ? "{\\plain\\b " : "{\\plain\\b\\fs24 ");
         if (numbered) {
           if (level == 3) fprintRTF("\\fs32 ");
-          InsertBookmark(g_section_label, number);
+          BookmarkSectionNumber(number);
           fprintRTF("  ");
         }
         ConvertString(title);
@@ -119,7 +132,7 @@ void CmdSection(int code) {
         CmdVspace(2);
         fprintRTF("{\\plain\\b ");
         if (numbered) {
-          InsertBookmark(g_section_label, number);
+          BookmarkSectionNumber(number);
           fprintRTF("  ");
         }
         ConvertString(title);

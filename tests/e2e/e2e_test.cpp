@@ -77,6 +77,12 @@ std::vector<Case> LoadCases() {
         c->unbalanced = true;
       } else if (line == "stdin") {
         c->use_stdin = true;
+      } else if (keyword("fixture ") && line.find(": ") != std::string::npos) {
+        // fixture NAME: PATH copies tests/fixtures/PATH beside the document as NAME.
+        size_t colon = line.find(": ");
+        c->files.emplace_back(line.substr(8, colon - 8),
+                              ReadFile(std::string(FIXTURES_DIR) + "/" + line.substr(colon + 2)));
+        text = nullptr, list = nullptr;
       } else if (keyword("file ") && line.back() == ':') {
         c->files.emplace_back(line.substr(5, line.size() - 6), "");
         text = &c->files.back().second, list = nullptr;
@@ -143,7 +149,10 @@ TEST_P(E2E, Converts) {
   std::vector<std::string> argv = {PAPYRINE_BIN, "-P",
                                    c.shipped_cfg ? std::string(CFG_DIR) : std::string(FIXTURES_DIR) + "/cfgmin"};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
-  if (!c.use_stdin) WriteFile(dir + "/" + c.input_file, c.input);
+  // A case without input: may take its document from a fixture of the input's name.
+  bool input_from_fixture =
+      c.input.empty() && std::any_of(c.files.begin(), c.files.end(), [&](auto& f) { return f.first == c.input_file; });
+  if (!c.use_stdin && !input_from_fixture) WriteFile(dir + "/" + c.input_file, c.input);
   if (!c.use_stdin && !c.explicit_run) argv.push_back(c.input_file);
   RunResult r = RunProgram(argv, c.use_stdin ? c.input : "", 60, dir);
   ASSERT_FALSE(r.timed_out) << "timed out";

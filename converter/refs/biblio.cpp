@@ -1,0 +1,627 @@
+// Citations and the bibliography. The numbers, years and authors come from the .aux
+// file (plain LaTeX and natbib) or from the .bbl file (biblatex, which keeps them
+// there); the bibliography's entries carry the bookmarks the citations point at.
+
+#include "refs/biblio.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "config/cfg.h"
+#include "defs/lengths.h"
+#include "driver/globals.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
+#include "driver/util.h"
+#include "engine/commands.h"
+#include "engine/convert.h"
+#include "input/parser.h"
+#include "refs/notes.h"
+#include "refs/xref.h"
+#include "text/paragraphs.h"
+
+namespace {
+
+bool natbib = false;
+bool natbib_numbers = false;
+bool biblatex = false;
+bool biblatex_authoryear = false;
+
+// The .bbl file, read once: the keys its \bibitem commands define, and for biblatex
+// its entries in the order the bibliography lists them.
+bool bbl_loaded = false;
+bool bbl_found = false;
+std::string bbl_text;
+std::unordered_set<std::string> bbl_items;
+struct BiblatexEntry {
+  std::string key;
+  std::string type;
+  std::vector<std::pair<std::string, std::string>> authors;  // given, family
+  std::unordered_map<std::string, std::string> fields;
+  std::vector<std::string> publishers;
+};
+std::vector<BiblatexEntry> biblatex_entries;
+
+size_t MatchingBrace(const std::string& s, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < s.size(); i++) {
+    if (s[i] == '\\') {
+      i++;
+      continue;
+    }
+    if (s[i] == '{') depth++;
+    if (s[i] == '}' && --depth == 0) return i;
+  }
+  return std::string::npos;
+}
+
+// The braced argument starting at or after *p (blanks, line ends and % skipped).
+std::optional<std::string> ArgAt(const std::string& s, size_t* p) {
+  size_t i = *p;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '%')) i++;
+  if (i >= s.size() || s[i] != '{') return std::nullopt;
+  size_t close = MatchingBrace(s, i);
+  if (close == std::string::npos) return std::nullopt;
+  *p = close + 1;
+  return s.substr(i + 1, close - i - 1);
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \n\r\t%");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \n\r\t%");
+  return s.substr(b, e - b + 1);
+}
+
+// "family={Knuth}, given={Donald E.}," -> the value of one part of a biblatex name.
+std::string NamePart(const std::string& name, const std::string& part) {
+  size_t at = 0;
+  while ((at = name.find(part + "={", at)) != std::string::npos) {
+    if (at == 0 || name[at - 1] == ' ' || name[at - 1] == '\n' || name[at - 1] == ',' || name[at - 1] == '{') {
+      size_t open = at + part.size() + 1;
+      size_t close = MatchingBrace(name, open);
+      if (close == std::string::npos) return "";
+      return name.substr(open + 1, close - open - 1);
+    }
+    at++;
+  }
+  return "";
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+  return s;
+}
+
+void ParseBiblatexEntry(const std::string& body, BiblatexEntry* e) {
+  for (size_t at = 0; at < body.size();) {
+    size_t cmd = body.find('\\', at);
+    if (cmd == std::string::npos) break;
+    size_t p = cmd + 1;
+    while (p < body.size() && isalpha(static_cast<unsigned char>(body[p]))) p++;
+    std::string name = body.substr(cmd + 1, p - cmd - 1);
+    at = p;
+    if (name == "field" || name == "strng") {
+      std::optional<std::string> key = ArgAt(body, &p);
+      std::optional<std::string> value = key ? ArgAt(body, &p) : std::nullopt;
+      if (value && name == "field") e->fields.emplace(*key, *value);
+      at = p;
+    } else if (name == "name" || name == "list") {
+      std::optional<std::string> role = ArgAt(body, &p);
+      std::optional<std::string> count = role ? ArgAt(body, &p) : std::nullopt;
+      // \name{role}{count}{options}{items}, \list{role}{count}{items}
+      std::optional<std::string> options = count && name == "name" ? ArgAt(body, &p) : count;
+      std::optional<std::string> items = options ? ArgAt(body, &p) : std::nullopt;
+      if (!items) continue;
+      at = p;
+      size_t q = 0;
+      while (std::optional<std::string> item = ArgAt(*items, &q)) {
+        if (name == "list") {
+          if (*role == "publisher") e->publishers.push_back(*item);
+          continue;
+        }
+        if (*role != "author") continue;
+        // {{hash=...}{% family={...}, given={...}, }}
+        size_t r = 0;
+        ArgAt(*item, &r);
+        std::optional<std::string> parts = ArgAt(*item, &r);
+        if (!parts) continue;
+        std::string given = Replace(Replace(NamePart(*parts, "given"), "\\bibnamedelima", " "), "\\bibnamedelimb", " ");
+        e->authors.emplace_back(given, NamePart(*parts, "family"));
+      }
+    }
+  }
+}
+
+void LoadBbl() {
+  if (bbl_loaded) return;
+  bbl_loaded = true;
+  if (!g_bbl_name) return;
+  // Read quietly: only \bibliography reports a missing file.
+  std::string path = g_home_dir ? *g_home_dir + *g_bbl_name : *g_bbl_name;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return;
+  bbl_found = true;
+  char buf[1 << 16];
+  for (size_t got; (got = fread(buf, 1, sizeof buf, f)) > 0;) bbl_text.append(buf, got);
+  fclose(f);
+  for (size_t at = 0; (at = bbl_text.find("\\bibitem", at)) != std::string::npos;) {
+    size_t p = at + 8;
+    at = p;
+    while (p < bbl_text.size() && (bbl_text[p] == ' ' || bbl_text[p] == '\n')) p++;
+    if (p < bbl_text.size() && bbl_text[p] == '[') {
+      int depth = 0;
+      for (; p < bbl_text.size(); p++) {
+        if (bbl_text[p] == '{') depth++;
+        if (bbl_text[p] == '}') depth--;
+        if (bbl_text[p] == ']' && depth <= 0) break;
+      }
+      p++;
+    }
+    if (std::optional<std::string> key = ArgAt(bbl_text, &p)) bbl_items.insert(*strdup_noblanks(*key));
+  }
+  // biblatex: \entry{key}{type}{options} ... \endentry, numbered in the order listed
+  // by the first data list.
+  size_t list_end = bbl_text.find("\\enddatalist");
+  int number = 0;
+  for (size_t at = 0; (at = bbl_text.find("\\entry{", at)) != std::string::npos;) {
+    if (list_end != std::string::npos && at > list_end) break;
+    size_t p = at + 6;
+    BiblatexEntry e;
+    std::optional<std::string> key = ArgAt(bbl_text, &p);
+    std::optional<std::string> type = key ? ArgAt(bbl_text, &p) : std::nullopt;
+    if (type) ArgAt(bbl_text, &p);
+    size_t end = bbl_text.find("\\endentry", p);
+    if (!type || end == std::string::npos) {
+      diagnostics(1, "The .bbl file %s ends inside an entry", g_bbl_name->c_str());
+      break;
+    }
+    e.key = *key;
+    e.type = *type;
+    ParseBiblatexEntry(bbl_text.substr(p, end - p), &e);
+    at = end;
+    AuxCitation cite;
+    cite.label = std::to_string(++number);
+    auto year = e.fields.find("labelyear");
+    if (year == e.fields.end()) year = e.fields.find("year");
+    if (year != e.fields.end()) cite.year = year->second;
+    std::vector<std::string> families;
+    for (auto& a : e.authors) families.push_back(a.second);
+    if (families.size() == 1)
+      cite.author = families[0];
+    else if (families.size() == 2)
+      cite.author = families[0] + " and " + families[1];
+    else if (!families.empty())
+      cite.author = families[0] + " et~al.";
+    cite.full_author = cite.author;
+    RecordBiblatexCitation(e.key, cite);
+    biblatex_entries.push_back(std::move(e));
+  }
+}
+
+bool AuthorYear(const AuxCitation& c) {
+  if (biblatex) return biblatex_authoryear;
+  return natbib && !natbib_numbers && c.natbib && !c.author.empty() && !c.year.empty();
+}
+
+void Convert(const std::string& s) { ConvertString(s); }
+
+// One key's part of a citation: the text around the field and the field itself.
+enum class Part { Number, AuthorNumber, AuthorYearParen, AuthorYear, AuthorYearComma, Author, Year };
+
+void WriteOne(const std::string& key, Part part, bool starred, const std::optional<std::string>& inner_post) {
+  std::optional<AuxCitation> c = LookupCitation(key);
+  if (!c) {
+    WriteCitationField(key, std::nullopt, false);
+    return;
+  }
+  const std::string& author = starred ? c->full_author : c->author;
+  bool ay = AuthorYear(*c);
+  switch (part) {
+    case Part::Number:
+      if (ay) {
+        // An author-year style has no numbers: natbib prints author and year instead.
+        WriteInternalLink(CitationBookmarkName(key), Convert, author + ", " + c->year);
+      } else {
+        WriteCitationField(key, c->label, !c->natbib);
+      }
+      break;
+    case Part::AuthorNumber:  // \citet in a numeric style: Lamport [2]
+      ConvertString(author);
+      fprintRTF(" [");
+      WriteCitationField(key, c->label, false);
+      if (inner_post) {
+        fprintRTF(", ");
+        ConvertString(*inner_post);
+      }
+      fprintRTF("]");
+      break;
+    case Part::AuthorYearParen: {  // Lamport (1994)
+      WriteInternalLink(CitationBookmarkName(key), Convert, author);
+      fprintRTF(" (");
+      WriteInternalLink(CitationBookmarkName(key), Convert, c->year);
+      if (inner_post) {
+        fprintRTF(", ");
+        ConvertString(*inner_post);
+      }
+      fprintRTF(")");
+      break;
+    }
+    case Part::AuthorYear:
+      WriteInternalLink(CitationBookmarkName(key), Convert, author + " " + c->year);
+      break;
+    case Part::AuthorYearComma:
+      WriteInternalLink(CitationBookmarkName(key), Convert, author + ", " + c->year);
+      break;
+    case Part::Author:
+      WriteInternalLink(CitationBookmarkName(key), Convert, author);
+      break;
+    case Part::Year:
+      WriteInternalLink(CitationBookmarkName(key), Convert, c->year);
+      break;
+  }
+}
+
+std::vector<std::string> Keys(const std::string& list) {
+  std::vector<std::string> keys;
+  for (const std::string& k : SplitAt(*strdup_noblanks(list), ','))
+    if (!k.empty()) keys.push_back(k);
+  return keys;
+}
+
+// The plain LaTeX form: "\n[" fields separated by "," then ", note" and "]".
+void WritePlainCite(const std::vector<std::string>& keys, const std::optional<std::string>& note) {
+  fprintRTF("\n[");
+  bool first = true;
+  for (const std::string& key : keys) {
+    if (!first) fprintRTF(",");
+    first = false;
+    std::optional<AuxCitation> c = LookupCitation(key);
+    WriteCitationField(key, c ? std::optional<std::string>(c->label) : std::nullopt, false);
+  }
+  if (note) {
+    fprintRTF(", ");
+    ConvertString(*note);
+  }
+  fprintRTF("]");
+}
+
+bool AnyAuthorYear(const std::vector<std::string>& keys) {
+  for (const std::string& k : keys)
+    if (std::optional<AuxCitation> c = LookupCitation(k); c && AuthorYear(*c)) return true;
+  return biblatex && biblatex_authoryear;
+}
+
+void WriteList(const std::vector<std::string>& keys, Part part, bool starred, const char* separator,
+               const std::optional<std::string>& inner_post) {
+  for (size_t i = 0; i < keys.size(); i++) {
+    if (i) fprintRTF("%s", separator);
+    WriteOne(keys[i], part, starred, i + 1 == keys.size() ? inner_post : std::nullopt);
+  }
+}
+
+void WritePre(const std::optional<std::string>& pre) {
+  if (pre && !pre->empty()) {
+    ConvertString(*pre);
+    fprintRTF(" ");
+  }
+}
+
+void WritePost(const std::optional<std::string>& post) {
+  if (post && !post->empty()) {
+    fprintRTF(", ");
+    ConvertString(*post);
+  }
+}
+
+}  // namespace
+
+void NoteCitationPackage(const std::string& packages, const std::optional<std::string>& options) {
+  std::string opts = options ? "," + *options + "," : ",";
+  for (const std::string& p : SplitAt(packages, ',')) {
+    if (p == "natbib") {
+      natbib = true;
+      natbib_numbers = opts.find(",numbers,") != std::string::npos || opts.find(",super,") != std::string::npos;
+    } else if (p == "biblatex") {
+      biblatex = true;
+      biblatex_authoryear = opts.find("style=authoryear") != std::string::npos ||
+                            opts.find("style=apa") != std::string::npos || opts.find("citestyle=authoryear") != std::string::npos;
+    }
+  }
+}
+
+void ResetBiblio() {
+  natbib = natbib_numbers = biblatex = biblatex_authoryear = false;
+  bbl_loaded = bbl_found = false;
+  bbl_text.clear();
+  bbl_items.clear();
+  biblatex_entries.clear();
+}
+
+bool BibliographyWillEnclose(const std::string& key, const std::string& shown) {
+  LoadBbl();
+  if (biblatex) {
+    for (const BiblatexEntry& e : biblatex_entries)
+      if (e.key == key) return !biblatex_authoryear;
+    return false;
+  }
+  if (!bbl_items.count(key)) return false;
+  std::optional<AuxCitation> c = LookupCitation(key);
+  return c && !AuthorYear(*c) && c->label == shown;
+}
+
+void WriteCite(const std::string& list, const std::optional<std::string>& pre, const std::optional<std::string>& post,
+               CiteCommand command, bool starred) {
+  LoadBbl();
+  std::vector<std::string> keys = Keys(list);
+  if (keys.empty()) return;
+  StartTextHere();
+  bool ay = AnyAuthorYear(keys);
+  if (command == CiteCommand::Cite) {
+    if (biblatex)
+      command = ay ? CiteCommand::Citealt : CiteCommand::Parencite;
+    else if (natbib)
+      command = ay ? CiteCommand::Citet : CiteCommand::Citep;
+    else {
+      WritePlainCite(keys, post);
+      return;
+    }
+  }
+  if (command == CiteCommand::Autocite) command = CiteCommand::Parencite;
+  if (command == CiteCommand::Footcite) {
+    StartFootnoteText();
+    WriteCite(list, pre, post, ay ? CiteCommand::Citealt : CiteCommand::Parencite, starred);
+    fprintRTF(".");
+    EndFootnoteText();
+    return;
+  }
+  switch (command) {
+    case CiteCommand::Citep:
+    case CiteCommand::Parencite:
+      fprintRTF(ay ? "(" : "[");
+      WritePre(pre);
+      WriteList(keys, ay ? (biblatex ? Part::AuthorYear : Part::AuthorYearComma) : Part::Number, starred,
+                ay ? "; " : ", ", std::nullopt);
+      WritePost(post);
+      fprintRTF(ay ? ")" : "]");
+      break;
+    case CiteCommand::Citet:
+    case CiteCommand::Textcite:
+      WritePre(pre);
+      WriteList(keys, ay ? Part::AuthorYearParen : Part::AuthorNumber, starred, ay ? "; " : ", ", post);
+      break;
+    case CiteCommand::Citealp:
+      WritePre(pre);
+      WriteList(keys, ay ? Part::AuthorYearComma : Part::Number, starred, ay ? "; " : ", ", std::nullopt);
+      WritePost(post);
+      break;
+    case CiteCommand::Citealt:
+      WritePre(pre);
+      WriteList(keys, ay ? Part::AuthorYear : Part::Number, starred, ay ? "; " : ", ", std::nullopt);
+      WritePost(post);
+      break;
+    case CiteCommand::Citeauthor:
+      WriteList(keys, Part::Author, starred, ", ", std::nullopt);
+      break;
+    case CiteCommand::Citeyear:
+      WriteList(keys, Part::Year, starred, ", ", std::nullopt);
+      break;
+    case CiteCommand::Citeyearpar:
+      fprintRTF("(");
+      WritePre(pre);
+      WriteList(keys, Part::Year, starred, ", ", std::nullopt);
+      WritePost(post);
+      fprintRTF(")");
+      break;
+    case CiteCommand::Citenum:
+      for (size_t i = 0; i < keys.size(); i++) {
+        if (i) fprintRTF(", ");
+        std::optional<AuxCitation> c = LookupCitation(keys[i]);
+        WriteCitationField(keys[i], c ? std::optional<std::string>(c->label) : std::nullopt, false);
+      }
+      break;
+    case CiteCommand::Supercite:
+      fprintRTF("{\\super ");
+      WriteList(keys, Part::Number, starred, ",", std::nullopt);
+      fprintRTF("}");
+      break;
+    default:
+      break;
+  }
+}
+
+void CmdCite(int code) {
+  bool starred = (code & 0x100) != 0;
+  CiteCommand command = static_cast<CiteCommand>(code & 0xff);
+  std::optional<std::string> first = getBracketParam();
+  std::optional<std::string> second = first ? getBracketParam() : std::nullopt;
+  std::string keys = getBraceParam();
+  // One optional argument is the note after; two are the notes before and after.
+  if (second)
+    WriteCite(keys, first, second, command, starred);
+  else
+    WriteCite(keys, std::nullopt, first, command, starred);
+}
+
+void CmdCites(int code) {
+  // \cites[pre][post]{a}[pre][post]{b}...: each key list with its own notes.
+  CiteCommand command = static_cast<CiteCommand>(code & 0xff);
+  struct Group {
+    std::optional<std::string> pre, post;
+    std::string keys;
+  };
+  std::vector<Group> groups;
+  bool notes = false;
+  for (;;) {
+    char c = getNonSpace();
+    if (c != '[' && c != '{') {
+      ungetTexChar(c);
+      break;
+    }
+    ungetTexChar(c);
+    Group g;
+    std::optional<std::string> a = getBracketParam();
+    std::optional<std::string> b = a ? getBracketParam() : std::nullopt;
+    g.keys = getBraceParam();
+    g.pre = b ? a : std::nullopt;
+    g.post = b ? b : a;
+    notes = notes || g.pre || g.post;
+    groups.push_back(std::move(g));
+  }
+  // Without notes the lists cite as one: [1, 2], not [1]; [2].
+  if (!notes) {
+    std::string all;
+    for (const Group& g : groups) all += (all.empty() ? "" : ",") + g.keys;
+    WriteCite(all, std::nullopt, std::nullopt, command);
+    return;
+  }
+  for (size_t i = 0; i < groups.size(); i++) {
+    if (i) fprintRTF("; ");
+    WriteCite(groups[i].keys, groups[i].pre, groups[i].post, command);
+  }
+}
+
+void CmdNoCite(int) { getBraceParam(); }
+
+void CmdBibliography(int) {
+  // The argument names the BibTeX databases; it is not text of the document.
+  getBraceParam();
+  LoadBbl();
+  if (!bbl_found) {
+    diagnostics(1, "Cannot open bibliography file.  Create %s using BibTeX", g_bbl_name ? g_bbl_name->c_str() : "");
+    return;
+  }
+  // Styles put \providecommand definitions for their own use between the
+  // environment's start and the first entry; the entries need none of them.
+  std::string text = bbl_text;
+  size_t begin = text.find("\\begin{thebibliography}");
+  if (begin != std::string::npos) {
+    size_t p = begin + strlen("\\begin{thebibliography}");
+    if (ArgAt(text, &p)) {
+      size_t first = text.find("\\bibitem", p);
+      if (first == std::string::npos) first = text.find("\\end{thebibliography}", p);
+      if (first != std::string::npos) text.erase(p, first - p);
+    }
+  }
+  ConvertString(std::move(text));
+}
+
+void CmdNatexlab(int) { ConvertString(getBraceParam()); }
+
+void CmdThebibliography(int code) {
+  if (!(code & ON)) return;
+  getBraceParam();
+  CmdEndParagraph(0);
+  CmdIndent(1);
+  fprintRTF("{");
+  CmdStartParagraph(0);
+  fprintRTF("\\fs28\\b ");
+  ConvertBabelName(g_document_type == 1 ? "REFNAME" : "BIBNAME");
+  CmdEndParagraph(0);
+  fprintRTF("}");
+}
+
+namespace {
+void StartEntry() {
+  CmdEndParagraph(0);
+  int saved = getLength("parindent");
+  setLength("parindent", -450);
+  CmdStartParagraph(0);
+  fprintRTF("\\li450 ");
+  setLength("parindent", saved);
+}
+}  // namespace
+
+void CmdBibitem(int) {
+  int saved = getLength("parindent");
+  StartEntry();
+  setLength("parindent", -450);
+  std::optional<std::string> label = getBracketParam();
+  std::string key = *strdup_noblanks(getBraceParam());
+  std::optional<AuxCitation> c = LookupCitation(key);
+  diagnostics(4, "CmdBibitem <%s>", c ? c->label.c_str() : "");
+  std::string name = CitationBookmarkName(key);
+  if (c && AuthorYear(*c)) {
+    // Author-year entries print no label; the citations link to the entry's start.
+    if (!ExistsBookmark(name)) {
+      BeginBookmark(name);
+      EndBookmark(name, "");
+    }
+  } else {
+    // The bookmark encloses exactly what the citations show: the .aux label, or the
+    // entry's own label when LaTeX has not run yet.
+    std::string shown = c ? c->label : label.value_or("");
+    fprintRTF("[");
+    if (ExistsBookmark(name)) {
+      ConvertString(shown);
+    } else {
+      BeginBookmark(name);
+      ConvertString(shown);
+      EndBookmark(name, shown);
+    }
+    fprintRTF("]");
+  }
+  fprintRTF("\\tab ");
+  setLength("parindent", saved);
+  skipSpaces();
+}
+
+void CmdNewblock(int) {}
+
+void CmdPrintBibliography(int) {
+  std::optional<std::string> options = getBracketParam();
+  (void)options;
+  LoadBbl();
+  if (biblatex_entries.empty()) {
+    diagnostics(1, "Cannot open bibliography file.  Create %s using BibTeX", g_bbl_name ? g_bbl_name->c_str() : "");
+    return;
+  }
+  CmdEndParagraph(0);
+  CmdIndent(1);
+  fprintRTF("{");
+  CmdStartParagraph(0);
+  fprintRTF("\\fs28\\b ");
+  ConvertBabelName(g_document_type == 1 ? "REFNAME" : "BIBNAME");
+  CmdEndParagraph(0);
+  fprintRTF("}");
+  int saved = getLength("parindent");
+  for (const BiblatexEntry& e : biblatex_entries) {
+    std::optional<AuxCitation> c = LookupCitation(e.key);
+    StartEntry();
+    std::string name = CitationBookmarkName(e.key);
+    if (!biblatex_authoryear && c) {
+      fprintRTF("[");
+      BeginBookmark(name);
+      ConvertString(c->label);
+      EndBookmark(name, c->label);
+      fprintRTF("]\\tab ");
+    } else {
+      BeginBookmark(name);
+      EndBookmark(name, "");
+    }
+    // Authors, title, where it appeared, year: enough to find the work.
+    std::string text;
+    for (size_t i = 0; i < e.authors.size(); i++) {
+      if (i) text += i + 1 == e.authors.size() ? " and " : ", ";
+      text += Trim(e.authors[i].first + " " + e.authors[i].second);
+    }
+    auto field = [&](const char* f) {
+      auto it = e.fields.find(f);
+      return it == e.fields.end() ? std::string() : it->second;
+    };
+    std::string year = field("year");
+    if (biblatex_authoryear && !year.empty()) text += " (" + year + ")";
+    if (!text.empty()) text += ". ";
+    if (!field("title").empty()) text += field("title") + ". ";
+    std::string where = field("journaltitle");
+    if (where.empty()) where = field("booktitle");
+    if (!where.empty()) text += "In: " + where + (field("volume").empty() ? "" : " " + field("volume")) + ". ";
+    for (const std::string& p : e.publishers) text += p + ". ";
+    if (!biblatex_authoryear && !year.empty()) text += year + ".";
+    ConvertString(Trim(text));
+  }
+  setLength("parindent", saved);
+  CmdEndParagraph(0);
+}

@@ -1,0 +1,119 @@
+// Footnotes become RTF footnotes. A word processor numbers "\chftn" marks itself, so a
+// footnote keeps that automatic mark unless LaTeX was told a number of its own.
+
+#include "refs/notes.h"
+
+#include <optional>
+#include <string>
+
+#include "driver/diagnostics.h"
+#include "driver/output.h"
+#include "engine/convert.h"
+#include "input/parser.h"
+#include "refs/xref.h"
+#include "text/fonts.h"
+
+namespace {
+int thankno = 1;
+// Our own count of LaTeX's footnote counter, for \footnotemark and \footnotetext.
+int footnote_number = 0;
+// An RTF footnote cannot hold another; a footnote inside one is written inline.
+int footnote_depth = 0;
+
+void OpenFootnote(int size) { fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d\\fs%d ", DefaultFontFamily(), size); }
+}  // namespace
+
+void ResetNotes() {
+  thankno = 1;
+  footnote_number = 0;
+  footnote_depth = 0;
+}
+
+void StartFootnoteText() {
+  int size = CurrentFontSize();
+  int up = size * 8 / 10;
+  if (footnote_depth > 0) {
+    fprintRTF(" (");
+    footnote_depth++;
+    return;
+  }
+  footnote_depth++;
+  fprintRTF("{\\up%d\\chftn}\n", up);
+  OpenFootnote(size);
+  fprintRTF("{\\up%d\\chftn}", up);
+  footnote_number++;
+}
+
+void EndFootnoteText() {
+  footnote_depth--;
+  if (footnote_depth > 0)
+    fprintRTF(")");
+  else
+    fprintRTF("}\n ");
+}
+
+void CmdFootNote(int code) {
+  diagnostics(4, "Entering ConvertFootNote");
+  if (code != 2) StartTextHere();
+  std::optional<std::string> number = getBracketParam();
+  int size = CurrentFontSize();
+  int up = size * 8 / 10;
+  std::optional<int> fixed;
+  if (number) {
+    std::string digits = *number;
+    bool ok = !digits.empty() && digits.size() < 9;
+    for (char c : digits) ok = ok && c >= '0' && c <= '9';
+    if (ok) fixed = std::stoi(digits);
+  }
+  if (code == 4) {  // \footnotemark: the mark alone
+    if (!fixed) fixed = ++footnote_number;
+    fprintRTF("{\\up%d %d}", up, *fixed);
+    return;
+  }
+  std::string text = getBraceParam();
+  if (footnote_depth > 0) {
+    // A footnote in a footnote: its text in parentheses where it stands.
+    diagnostics(1, "A footnote inside a footnote is written in parentheses");
+    fprintRTF(" (");
+    footnote_depth++;
+    ConvertString(text);
+    footnote_depth--;
+    fprintRTF(")");
+    return;
+  }
+  switch (code) {
+    case 1:
+      if (fixed) {
+        fprintRTF("{\\up%d %d}\n", up, *fixed);
+        OpenFootnote(size);
+        fprintRTF("{\\up%d %d}", up, *fixed);
+      } else {
+        footnote_number++;
+        fprintRTF("{\\up%d\\chftn}\n", up);
+        fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
+        fprintRTF("\\fs%d {\\up%d\\chftn}", size, up);
+      }
+      break;
+    case 2:
+      fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
+      fprintRTF("\\fs%d ", size);
+      if (fixed || footnote_number > 0) fprintRTF("{\\up%d %d}", up, fixed ? *fixed : footnote_number);
+      break;
+    case 3:
+      thankno++;
+      fprintRTF("{\\up%d %d}\n", up, thankno);
+      fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
+      fprintRTF("\\fs%d {\\up%d %d}", size, up, thankno);
+      break;
+    default:
+      ConvertString(text);
+      return;
+  }
+  footnote_depth++;
+  fprintRTF("{");
+  ConvertString(text);
+  fprintRTF("}");
+  footnote_depth--;
+  diagnostics(4, "Exiting CmdFootNote");
+  fprintRTF("}\n ");
+}
