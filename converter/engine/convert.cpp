@@ -239,12 +239,12 @@ void Convert() {
         diagnostics(5, "Processing $, next char <%c>", next);
         if (mode == MODE_MATH) {
           ungetTexChar(next);
-          CmdEquation(2 | ON);
+          CmdEquation(EQ_DOLLAR | ON);
         } else if (next == '$') {
-          CmdEquation(14 | ON);
+          CmdEquation(EQ_DOUBLE_DOLLAR | ON);
         } else {
           ungetTexChar(next);
-          CmdEquation(2 | ON);
+          CmdEquation(EQ_DOLLAR | ON);
         }
         break;
       case '&':
@@ -509,16 +509,16 @@ int TranslateCommand() {
         CmdLApostrophChar(0);
       return 1;
     case '(':
-      CmdEquation(3 | ON);
+      CmdEquation(EQ_PAREN | ON);
       return 1;
     case '[':
-      CmdEquation(4 | ON);
+      CmdEquation(EQ_BRACKET | ON);
       return 1;
     case ')':
-      CmdEquation(5);
+      CmdEquation(EQ_PAREN_CLOSE);
       return 1;
     case ']':
-      CmdEquation(6);
+      CmdEquation(EQ_BRACKET_CLOSE);
       return 1;
     case '+':
     case '<':

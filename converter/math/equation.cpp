@@ -46,44 +46,44 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {2, "$", "$", "SlurpEquation() ... $", "PrepareRtfEquation ... $", "FinishRtfEquation -- $", Layout::Inline, false},
-    {3, "\\(", "\\)", "SlurpEquation() ... \\(", "PrepareRtfEquation ... \\(", "FinishRtfEquation -- \\)",
+    {EQ_DOLLAR, "$", "$", "SlurpEquation() ... $", "PrepareRtfEquation ... $", "FinishRtfEquation -- $", Layout::Inline, false},
+    {EQ_PAREN, "\\(", "\\)", "SlurpEquation() ... \\(", "PrepareRtfEquation ... \\(", "FinishRtfEquation -- \\)",
      Layout::Inline, false},
-    {4, "\\[", "\\]", "SlurpEquation()-- \\[", "PrepareRtfEquation -- \\[", "FinishRtfEquation -- \\[",
+    {EQ_BRACKET, "\\[", "\\]", "SlurpEquation()-- \\[", "PrepareRtfEquation -- \\[", "FinishRtfEquation -- \\[",
      Layout::Single, false},
-    {8, "\\begin{eqnarray}", "\\end{eqnarray}", "SlurpEquation() --- eqnarray", "PrepareRtfEquation --- eqnarray",
+    {EQ_EQNARRAY, "\\begin{eqnarray}", "\\end{eqnarray}", "SlurpEquation() --- eqnarray", "PrepareRtfEquation --- eqnarray",
      "FinishRtfEquation --- equation or eqnarray", Layout::Eqnarray, true},
-    {9, "\\begin{eqnarray*}", "\\end{eqnarray*}", "Entering CmdDisplayMath -- eqnarray* ",
+    {EQ_EQNARRAY_STAR, "\\begin{eqnarray*}", "\\end{eqnarray*}", "Entering CmdDisplayMath -- eqnarray* ",
      "PrepareRtfEquation -- eqnarray* ", "FinishRtfEquation -- eqnarray* ", Layout::Eqnarray, false},
-    {10, "\\begin{equation}", "\\end{equation}", "SlurpEquation() -- equation", "PrepareRtfEquation -- equation",
+    {EQ_EQUATION, "\\begin{equation}", "\\end{equation}", "SlurpEquation() -- equation", "PrepareRtfEquation -- equation",
      "FinishRtfEquation --- equation or eqnarray", Layout::Single, true},
-    {11, "\\begin{equation*}", "\\end{equation*}", "SlurpEquation() -- equation*", "PrepareRtfEquation -- equation*",
+    {EQ_EQUATION_STAR, "\\begin{equation*}", "\\end{equation*}", "SlurpEquation() -- equation*", "PrepareRtfEquation -- equation*",
      "FinishRtfEquation -- equation*", Layout::Single, false},
-    {12, "\\begin{math}", "\\end{math}", "SlurpEquation() ... \\begin{math}", "PrepareRtfEquation ... \\begin{math}",
+    {EQ_MATH, "\\begin{math}", "\\end{math}", "SlurpEquation() ... \\begin{math}", "PrepareRtfEquation ... \\begin{math}",
      "FinishRtfEquation -- \\end{math}", Layout::Inline, false},
-    {13, "\\begin{displaymath}", "\\end{displaymath}", "SlurpEquation -- displaymath",
+    {EQ_DISPLAYMATH, "\\begin{displaymath}", "\\end{displaymath}", "SlurpEquation -- displaymath",
      "PrepareRtfEquation -- displaymath", "FinishRtfEquation -- displaymath", Layout::Single, false},
-    {14, "$$", "$$", "SlurpEquation() -- $$", "PrepareRtfEquation -- $$", "FinishRtfEquation -- $$", Layout::Single,
+    {EQ_DOUBLE_DOLLAR, "$$", "$$", "SlurpEquation() -- $$", "PrepareRtfEquation -- $$", "FinishRtfEquation -- $$", Layout::Single,
      false},
-    {20, "\\begin{align}", "\\end{align}", "SlurpEquation() -- align", "PrepareRtfEquation -- align",
+    {EQ_ALIGN, "\\begin{align}", "\\end{align}", "SlurpEquation() -- align", "PrepareRtfEquation -- align",
      "FinishRtfEquation -- align", Layout::Align, true},
-    {21, "\\begin{align*}", "\\end{align*}", "SlurpEquation() -- align*", "PrepareRtfEquation -- align*",
+    {EQ_ALIGN_STAR, "\\begin{align*}", "\\end{align*}", "SlurpEquation() -- align*", "PrepareRtfEquation -- align*",
      "FinishRtfEquation -- align*", Layout::Align, false},
-    {22, "\\begin{gather}", "\\end{gather}", "SlurpEquation() -- gather", "PrepareRtfEquation -- gather",
+    {EQ_GATHER, "\\begin{gather}", "\\end{gather}", "SlurpEquation() -- gather", "PrepareRtfEquation -- gather",
      "FinishRtfEquation -- gather", Layout::Gather, true},
-    {23, "\\begin{gather*}", "\\end{gather*}", "SlurpEquation() -- gather*", "PrepareRtfEquation -- gather*",
+    {EQ_GATHER_STAR, "\\begin{gather*}", "\\end{gather*}", "SlurpEquation() -- gather*", "PrepareRtfEquation -- gather*",
      "FinishRtfEquation -- gather*", Layout::Gather, false},
-    {24, "\\begin{multline}", "\\end{multline}", "SlurpEquation() -- multline", "PrepareRtfEquation -- multline",
+    {EQ_MULTLINE, "\\begin{multline}", "\\end{multline}", "SlurpEquation() -- multline", "PrepareRtfEquation -- multline",
      "FinishRtfEquation -- multline", Layout::Multline, true},
-    {25, "\\begin{multline*}", "\\end{multline*}", "SlurpEquation() -- multline*",
+    {EQ_MULTLINE_STAR, "\\begin{multline*}", "\\end{multline*}", "SlurpEquation() -- multline*",
      "PrepareRtfEquation -- multline*", "FinishRtfEquation -- multline*", Layout::Multline, false},
-    {26, "\\begin{flalign}", "\\end{flalign}", "SlurpEquation() -- flalign", "PrepareRtfEquation -- flalign",
+    {EQ_FLALIGN, "\\begin{flalign}", "\\end{flalign}", "SlurpEquation() -- flalign", "PrepareRtfEquation -- flalign",
      "FinishRtfEquation -- flalign", Layout::Align, true},
-    {27, "\\begin{flalign*}", "\\end{flalign*}", "SlurpEquation() -- flalign*", "PrepareRtfEquation -- flalign*",
+    {EQ_FLALIGN_STAR, "\\begin{flalign*}", "\\end{flalign*}", "SlurpEquation() -- flalign*", "PrepareRtfEquation -- flalign*",
      "FinishRtfEquation -- flalign*", Layout::Align, false},
-    {28, "\\begin{alignat}", "\\end{alignat}", "SlurpEquation() -- alignat", "PrepareRtfEquation -- alignat",
+    {EQ_ALIGNAT, "\\begin{alignat}", "\\end{alignat}", "SlurpEquation() -- alignat", "PrepareRtfEquation -- alignat",
      "FinishRtfEquation -- alignat", Layout::Align, true},
-    {29, "\\begin{alignat*}", "\\end{alignat*}", "SlurpEquation() -- alignat*", "PrepareRtfEquation -- alignat*",
+    {EQ_ALIGNAT_STAR, "\\begin{alignat*}", "\\end{alignat*}", "SlurpEquation() -- alignat*", "PrepareRtfEquation -- alignat*",
      "FinishRtfEquation -- alignat*", Layout::Align, false},
 };
 
@@ -93,7 +93,7 @@ const Kind* FindKind(int kind) {
   return nullptr;
 }
 
-bool IsEnvironmentKind(int kind) { return (kind >= 8 && kind <= 13) || kind >= 20; }
+bool IsEnvironmentKind(int kind) { return (kind >= EQ_EQNARRAY && kind <= EQ_DISPLAYMATH) || kind >= EQ_ALIGN; }
 bool IsRowKind(const Kind& k) { return k.layout != Layout::Inline && k.layout != Layout::Single; }
 
 // State of the equation being written.
@@ -148,10 +148,10 @@ void SlurpEquation(int kind, std::string* pre, std::string* eq, std::string* pos
   diagnostics(4, "%s", k->slurp_trace);
   *pre = k->pre;
   *post = k->post;
-  if (kind == 28 || kind == 29) *pre += "{" + getBraceParam() + "}";
+  if (kind == EQ_ALIGNAT || kind == EQ_ALIGNAT_STAR) *pre += "{" + getBraceParam() + "}";
   int line = CurrentLineNumber();
   bool found = true;
-  if (kind == 2) {
+  if (kind == EQ_DOLLAR) {
     *eq = SlurpDollarEquation(&found);
   } else {
     *eq = CaptureUntil(*post, &found);
@@ -193,26 +193,26 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
   if (!k) diagnostics(0, "calling PrepareRtfEquation with OFF code");
   diagnostics(4, "%s", k->prepare_trace);
   switch (kind) {
-    case 2:
-    case 3:
+    case EQ_DOLLAR:
+    case EQ_PAREN:
       fprintRTF("{");
       SetTexMode(MODE_MATH);
       break;
-    case 12:
+    case EQ_MATH:
       SetTexMode(MODE_MATH);
       break;
-    case 4:
+    case EQ_BRACKET:
       fprintRTF("\\par\\par\n{\\pard\\tqc\\tx%d\\tqr\\tx%d\n\\tab ", b, w);
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 14:
+    case EQ_DOUBLE_DOLLAR:
       CmdEndParagraph(0);
       g_show_equation_number = false;
       fprintRTF("{\\pard\\tqc\\tx%d\\tab ", b);
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 13:
-    case 11:
+    case EQ_DISPLAYMATH:
+    case EQ_EQUATION_STAR:
       g_show_equation_number = false;
       fprintRTF("\\par\\par\n\\pard");
       fprintRTF("\\tqc\\tx%d", b);
@@ -220,7 +220,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       fprintRTF("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 10:
+    case EQ_EQUATION:
       g_equation_column = 5;
       g_show_equation_number = true;
       fprintRTF("\\par\\par\n\\pard");
@@ -228,15 +228,15 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       fprintRTF("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 9:
-    case 8:
-      g_show_equation_number = kind == 8;
+    case EQ_EQNARRAY_STAR:
+    case EQ_EQNARRAY:
+      g_show_equation_number = kind == EQ_EQNARRAY;
       g_processing_eqnarray = true;
       g_processing_tabular = true;
       g_equation_column = 1;
       number_column = 3;
       fprintRTF("\\par\\par\n\\pard");
-      if (kind == 9)
+      if (kind == EQ_EQNARRAY_STAR)
         fprintRTF("\\tqr\\tx%d\\tqc\\tx%d\\tql\\tx%d", a, b, c);
       else
         fprintRTF("\\tqr\\tx%d\\tqc\\tx%d\\tql\\tx%d\\tqr\\tx%d", a, b, c, w);
@@ -316,26 +316,26 @@ void FinishRtfEquation(int kind, bool close_field) {
   if (!k) diagnostics(0, "calling FinishRtfEquation with OFF code");
   diagnostics(4, "%s", k->finish_trace);
   switch (kind) {
-    case 2:
-    case 3:
+    case EQ_DOLLAR:
+    case EQ_PAREN:
       fprintRTF("}");
       SetTexMode(MODE_HORIZONTAL);
       break;
-    case 12:
+    case EQ_MATH:
       CmdIndent(2);
       SetTexMode(MODE_HORIZONTAL);
       break;
-    case 4:
+    case EQ_BRACKET:
       SetTexMode(MODE_VERTICAL);
       fprintRTF("\\par\\par\n}");
       break;
-    case 14:
+    case EQ_DOUBLE_DOLLAR:
       CmdEndParagraph(0);
       CmdIndent(2);
       fprintRTF("}");
       break;
-    case 13:
-    case 11:
+    case EQ_DISPLAYMATH:
+    case EQ_EQUATION_STAR:
       // equation* may still carry a \tag.
       if (equation_tag) {
         number_column = 1;
@@ -345,14 +345,14 @@ void FinishRtfEquation(int kind, bool close_field) {
       CmdEndParagraph(0);
       CmdIndent(2);
       break;
-    case 9:
+    case EQ_EQNARRAY_STAR:
       CmdEndParagraph(0);
       CmdIndent(2);
       g_processing_eqnarray = false;
       g_processing_tabular = false;
       break;
-    case 8:
-    case 10:
+    case EQ_EQNARRAY:
+    case EQ_EQUATION:
       WriteEquationNumber();
       g_processing_eqnarray = false;
       g_processing_tabular = false;
