@@ -20,11 +20,13 @@
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "graphics/graphics.h"
 #include "input/parser.h"
 #include "input/stack.h"
 #include "math/equation.h"
 #include "refs/xref.h"
 #include "text/encode.h"
+#include "text/figures.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
 #include "text/letterformat.h"
@@ -82,6 +84,8 @@ void ResetAllModules() {
   ResetLetters();
   ResetUserPngScale();
   ResetEquations();
+  ResetGraphics();
+  ResetFigures();
   InstallHooks();
 }
 
@@ -266,9 +270,7 @@ int papyrine_main(int argc, char** argv) {
       }
       case 'S': g_field_separator = ';'; break;
       case 'T': g_tmp_path = optarg; break;
-      case 'v':
-        fprintf(stderr, "%s: %s\n", progname.c_str(), Version);
-        return 0;
+      case 'v': fprintf(stderr, "%s: %s\n", progname.c_str(), Version); return 0;
       case 'V':
         fprintf(stderr, "%s: %s\n", progname.c_str(), Version);
         fprintf(stderr, "RTFPATH = '%s'\n", EnvOrNull("RTFPATH"));

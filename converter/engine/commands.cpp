@@ -14,6 +14,7 @@
 #include "engine/convert.h"
 #include "engine/environments.h"
 #include "engine/ignore.h"
+#include "graphics/graphics.h"
 #include "input/parser.h"
 #include "math/equation.h"
 #include "math/fields.h"
@@ -22,6 +23,7 @@
 #include "refs/xref.h"
 #include "text/chars.h"
 #include "text/fonts.h"
+#include "text/figures.h"
 #include "text/letterformat.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
@@ -58,6 +60,7 @@ const CommandArray PreambleCommands[] = {
     {"addtocounter", CmdCounter, 3},
     {"include", CmdInclude, 0},
     {"input", CmdInclude, 0},
+    {"graphicspath", CmdGraphicsPath, 0},
     {"htmladdnormallink", CmdHtml, 8},
     {"htmlref", CmdHtml, 9},
     {"footnotetext", CmdFootNote, 2},
@@ -248,6 +251,16 @@ const CommandArray commands[] = {
     {"lineskip", Cmd_OptParam_Without_braces, 0},
     {"vsize", Cmd_OptParam_Without_braces, 0},
     {"setbox", Cmd_OptParam_Without_braces, 0},
+
+    {"includegraphics", CmdGraphics, 0},
+    {"includegraphics*", CmdGraphics, 0},
+    {"epsffile", CmdGraphics, 1},
+    {"epsfbox", CmdGraphics, 1},
+    {"psfig", CmdGraphics, 2},
+    {"epsfig", CmdGraphics, 2},
+    {"graphicspath", CmdGraphicsPath, 0},
+    {"subfloat", CmdSubfloat, 0},
+    {"subfigure", CmdSubfloat, 0},
 
     {"textsuperscript", CmdSuperscript, 0},
     {"nonumber", CmdNonumber, 15},
@@ -463,6 +476,13 @@ const CommandArray params[] = {
     {"aligned", CmdMatrix, 10},
     {"gathered", CmdMatrix, 11},
     {"alignedat", CmdMatrix, 12},
+    {"figure", CmdFigure, 1},
+    {"figure*", CmdFigure, 5},
+    {"subfigure", CmdSubfigure, 0},
+    {"picture", CmdPicture, 0},
+    {"htmlonly", CmdIgnoreEnviron, 1},
+    {"rawhtml", CmdIgnoreEnviron, 4},
+    {"theindex", CmdIgnoreEnviron, 0},
     {"em", CmdEmphasize, 4},
     {"rmfamily", CmdFontFamily, 4},
     {"sffamily", CmdFontFamily, 8},
