@@ -198,11 +198,10 @@ void CmdNewPage(int code) {
 }
 
 void CmdColumn(int code) {
-  if (code == 1) {
-    fprintRTF("\\page \\colsx709\\endnhere ");
-    twocolumn = false;
-  } else if (code == 2) {
-    fprintRTF("\\page \\cols2\\colsx709\\endnhere ");
-    twocolumn = true;
-  }
+  if (code != 1 && code != 2) return;
+  // A column count changes only at a section break for the readers; the break
+  // starts a new page, as \onecolumn and \twocolumn do. The other section
+  // properties (landscape) carry over to the new section.
+  fprintRTF("\\sect \\cols%d\\colsx709\\endnhere ", code);
+  twocolumn = code == 2;
 }

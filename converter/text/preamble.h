@@ -28,6 +28,11 @@ void CmdHeadFoot(int code);
 void CmdHyphenation(int code);
 void CmdInclude(int code);
 
+// The section properties of the page layout: landscape, and two columns when asked.
+std::string SectionLayout(bool two_columns);
+// The Windows language code of the document's language (English unless babel says otherwise).
+int DocumentLanguage();
+
 // The date given with \date, in LaTeX form; none when the document gives none.
 const std::optional<std::string>& PreambleDate();
 

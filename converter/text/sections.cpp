@@ -12,6 +12,7 @@
 #include "driver/output.h"
 #include "engine/convert.h"
 #include "engine/commands.h"
+#include "text/fonts.h"
 #include "input/parser.h"
 #include "refs/xref.h"
 #include "text/paragraphs.h"
@@ -130,7 +131,9 @@ void CmdSection(int code) {
         break;
       default:
         CmdVspace(2);
-        fprintRTF("{\\plain\\b ");
+        // A run-in heading sits in running text: \plain alone would set it in the
+        // reader's default size instead of the document's.
+        fprintRTF("{\\plain\\b\\fs%d ", DefaultFontSize());
         if (numbered) {
           BookmarkSectionNumber(number);
           fprintRTF("  ");
