@@ -25,6 +25,7 @@
 #include "graphics/graphics.h"
 #include "input/parser.h"
 #include "input/stack.h"
+#include "math/equation.h"
 #include "refs/xref.h"
 #include "text/encode.h"
 #include "text/figures.h"
@@ -96,6 +97,7 @@ void ResetAllModules() {
   ResetPreamble();
   ResetLetters();
   ResetUserPngScale();
+  ResetEquations();
   ResetGraphics();
   ResetFigures();
   InstallHooks();

@@ -14,6 +14,7 @@
 #include "input/parser.h"
 #include "input/stack.h"
 #include "math/equation.h"
+#include "math/fields.h"
 #include "text/chars.h"
 #include "text/paragraphs.h"
 #include "text/tables.h"
@@ -391,7 +392,8 @@ void Convert() {
         break;
       default:
         if (math) {
-          if (isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128) {
+          if (isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128 &&
+              !MathLettersUpright()) {
             const char italic[] = {'{', '\\', 'i', ' ', c, '}'};
             WriteRtfText(italic, sizeof italic);
           }
