@@ -464,23 +464,15 @@ std::string TodayText()
     std::optional<std::string> month = SearchRtfCmd("MONTH" + std::to_string(day.tm_mon + 1), CONFIG_LANGUAGE);
     if (!format || !month)
         return FormatString("%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
-    // %d the day, %B the month's name, %Y the year.
-    std::string text;
-    for (size_t i = 0; i < format->size(); i++) {
-        char c = (*format)[i];
-        char next = i + 1 < format->size() ? (*format)[i + 1] : '\0';
-        if (c == '%' && (next == 'd' || next == 'B' || next == 'Y')) {
-            if (next == 'd')
-                text += std::to_string(day.tm_mday);
-            else if (next == 'B')
-                text += *month;
-            else
-                text += std::to_string(day.tm_year + 1900);
-            i++;
-        } else {
-            text += c;
-        }
-    }
+    // <day>, <month> (its name) and <year> stand for the parts of the date.
+    std::string text = *format;
+    auto put = [&text](const std::string& field, const std::string& value) {
+        for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
+            text.replace(at, field.size(), value);
+    };
+    put("<day>", std::to_string(day.tm_mday));
+    put("<month>", *month);
+    put("<year>", std::to_string(day.tm_year + 1900));
     return text;
 }
 
