@@ -32,6 +32,11 @@ extern std::string progname;
 extern const char* Version;
 extern std::string g_preamble;
 extern bool g_little_endian;
+// Whether the reader and the character loop take plain text in runs instead of one
+// character at a time. Both ways write the same RTF; the tests compare them. Not an
+// option of the command line: the environment variable PAPYRINE_CHARACTER_LOOP turns
+// runs off.
+extern bool g_text_runs;
 
 // Document state.
 extern bool GermanMode;

@@ -681,7 +681,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   for (;;) {
     // Ordinary text is copied in runs; only backslashes, comments and the bytes a
     // file reader normalises need a look one at a time.
-    if (match == 0 && backslashes == 0 && g_verbosity_level < 5) TakeRawRun(&buffer);
+    if (match == 0 && backslashes == 0 && g_text_runs) TakeRawRun(&buffer);
     char c = getRawTexChar();
     while (c == 0 && SourceDepth() > 1 && !StillSource()) {
       PopSource();

@@ -188,8 +188,9 @@ TEST_P(E2E, Converts) {
   if (!HasFailure()) RemoveTree(dir);
 }
 
-// The loop copies prose and raw body text in runs; with the finest traces on it reads
-// every character singly. Both ways must write the same RTF.
+// The loop copies prose and raw body text in runs; with PAPYRINE_CHARACTER_LOOP set it
+// reads every character singly. Both ways must write the same RTF, and so must the
+// finest traces, which the second pass turns on as well.
 class Runs : public ::testing::TestWithParam<Case> {};
 
 // Plain conversions only: no command line of their own, no verbosity or -W options.
@@ -214,9 +215,13 @@ TEST_P(Runs, MatchTheCharacterLoop) {
     std::vector<std::string> argv = {PAPYRINE_BIN, "-P",
                                      c.shipped_cfg ? std::string(CFG_DIR) : std::string(FIXTURES_DIR) + "/cfgmin"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    if (pass == 1) argv.push_back("-d5");
+    std::vector<std::string> env;
+    if (pass == 1) {
+      argv.push_back("-d5");
+      env.push_back("PAPYRINE_CHARACTER_LOOP=1");
+    }
     argv.push_back(c.input_file);
-    RunResult r = RunProgram(argv, "", 60, dir);
+    RunResult r = RunProgram(argv, "", 60, dir, env);
     ASSERT_TRUE(r.exited && !r.timed_out);
     rtfs[pass] = ReadFile(dir + "/" + c.rtf_file);
     RemoveTree(dir);
