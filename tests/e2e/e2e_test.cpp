@@ -20,13 +20,14 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> empty_dirs;  // made before, empty after the run
   std::string input;
-  std::vector<std::string> rtf, rtf_not, err, err_not;
+  std::vector<std::string> rtf, rtf_not, rtf_once, err, err_not;
   int status = 0;
   int safety = -2;  // -2: derive from -Z
 };
 
 std::string Unescape(std::string s) {
-  for (auto [from, to] : {std::pair<const char*, const char*>{"<LF>", "\n"}, {"<TAB>", "\t"}}) {
+  for (auto [from, to] : {std::pair<const char*, const char*>{"<LF>", "\n"}, {"<TAB>", "\t"},
+                          {"<VERSION>", PAPYRINE_VERSION}}) {
     size_t p;
     while ((p = s.find(from)) != std::string::npos) s.replace(p, strlen(from), to);
   }
@@ -95,6 +96,8 @@ std::vector<Case> LoadCases() {
         list = &c->rtf, text = nullptr;
       } else if (line == "rtf-not:") {
         list = &c->rtf_not, text = nullptr;
+      } else if (line == "rtf-once:") {
+        list = &c->rtf_once, text = nullptr;
       } else if (line == "stderr:") {
         list = &c->err, text = nullptr;
       } else if (line == "stderr-not:") {
@@ -192,6 +195,12 @@ TEST_P(E2E, Converts) {
   ExpectInOrder(r.err, c.err, "stderr");
   for (const std::string& n : c.rtf_not)
     EXPECT_EQ(rtf.find(n), std::string::npos) << "RTF holds <" << n << ">\n" << Shown(rtf, n);
+  for (const std::string& n : c.rtf_once) {
+    size_t first = rtf.find(n);
+    EXPECT_NE(first, std::string::npos) << "RTF lacks <" << n << ">\n" << Shown(rtf, n);
+    if (first != std::string::npos)
+      EXPECT_EQ(rtf.find(n, first + 1), std::string::npos) << "RTF holds <" << n << "> twice\n" << Shown(rtf, n);
+  }
   for (const std::string& n : c.err_not)
     EXPECT_EQ(r.err.find(n), std::string::npos) << "stderr holds <" << n << ">\n" << r.err;
   for (const std::string& d : c.empty_dirs)
