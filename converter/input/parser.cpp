@@ -449,8 +449,9 @@ std::optional<std::string> getBracketParam() {
 }
 
 namespace {
-// The old fixed buffer; kept as the point past which a missing target is reported.
-constexpr size_t BUFFSIZE = 8000;
+// Input that ends without the marker is reported once it ran on this far; a shorter
+// tail is taken as the text.
+constexpr size_t kReportMissingAfter = 8000;
 }  // namespace
 
 std::string getTexUntil(const std::string& target, bool raw) {
@@ -481,8 +482,8 @@ std::string getTexUntil(const std::string& target, bool raw) {
   }
   if (found) {
     buffer.resize(buffer.size() - tlen);
-  } else if (buffer.size() >= BUFFSIZE) {
-    // Only input that really lacks its end marker is an error, as it always was.
+  } else if (buffer.size() >= kReportMissingAfter) {
+    // Only input that really lacks its end marker is an error.
     diagnostics(0, "Could not find <%s> in %zu characters", target.c_str(), buffer.size());
   }
   PopTrackLineNumber();

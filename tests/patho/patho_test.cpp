@@ -122,7 +122,7 @@ const Patho kCases[] = {
        for (int i = 0; i < 20000; i++) s += "\\" + name(i % 2000) + "{x} ";
        return s + kEnd;
      }, 0, nullptr,
-     "1998x 1999x \\par"},
+     "w1998x w1999x \\par"},
     {"verb_without_its_closing_delimiter", [] { return kBegin + "\\verb|" + Repeat("x{\\", 100000); }, 0, nullptr,
      "\\x\\{\\\\}\\par"},
     {"huge_verb_block", [] { return kBegin + "\\verb|" + Repeat("{\\}", 1000000) + "|" + kEnd; }, 0, nullptr,
