@@ -126,8 +126,8 @@ bool EndsWith(const std::string& s, const char* tail) {
 }
 
 // Reads up to the closing text, which is consumed; found tells whether it came.
+// The lines read count, so that what follows the formula is reported at its own line.
 std::string CaptureUntil(const std::string& post, bool* found) {
-  PushTrackLineNumber(false);
   std::string buffer;
   *found = false;
   for (;;) {
@@ -140,7 +140,6 @@ std::string CaptureUntil(const std::string& post, bool* found) {
       break;
     }
   }
-  PopTrackLineNumber();
   return buffer;
 }
 
@@ -182,6 +181,8 @@ void WriteAlignStops(int w, int cells) {
     if (2 * k + 1 < cells) fprintRTF("\\tql\\tx%d", centre + 20);
   }
 }
+
+void OpenEquationField();
 
 // Opens the paragraph or group of the kind and, when needed and none is open yet, the
 // equation field. Gives whether it opened the field.
@@ -265,11 +266,40 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       break;
   }
   if (EQ_Needed && g_processing_fields == 0) {
-    fprintRTF("{\\field{\\*\\fldinst{ EQ ");
+    OpenEquationField();
     g_processing_fields = 1;
     return true;
   }
   return false;
+}
+
+// Whether the first construct of a formula is an accent drawn by the overstrike switch.
+bool StartsWithAccent(const std::string& text) {
+  static const char* const accents[] = {"hat",  "check", "breve", "acute", "grave",   "tilde",
+                                        "bar",  "vec",   "dot",   "ddot",  "widehat", "widetilde"};
+  static const char* const fonts[] = {"mathbf", "mathrm", "mathit", "mathsf", "mathtt", "boldsymbol", "text"};
+  size_t i = 0;
+  for (;;) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '{')) i++;
+    if (i >= text.size() || text[i] != '\\') return false;
+    size_t j = i + 1;
+    while (j < text.size() && isalpha(static_cast<unsigned char>(text[j]))) j++;
+    std::string name = text.substr(i + 1, j - i - 1);
+    for (const char* a : accents)
+      if (name == a) return true;
+    bool font = false;
+    for (const char* f : fonts) font = font || name == f;
+    if (!font) return false;
+    i = j;
+  }
+}
+
+// Opens the field of the row now being written. A reader that takes a field whose
+// instruction begins with the overstrike switch for combined characters shows nothing
+// of it, not even its result; a displacement by nothing comes first then.
+void OpenEquationField() {
+  fprintRTF("{\\field{\\*\\fldinst{ EQ ");
+  if (field_row < field_rows.size() && StartsWithAccent(field_rows[field_row])) fprintRTF("\\\\d\\\\fo0() ");
 }
 
 // Ends the open equation field with the current row's linear form as its result.
@@ -495,6 +525,19 @@ RowMarks ReadRowMarks(const std::string& row) {
     m.body.append(row, i, j - i);
     i = j;
   }
+  // A blank line left where a mark stood would end TeX's display.
+  std::string body;
+  for (size_t k = 0; k < m.body.size(); k++) {
+    if (m.body[k] == '\n') {
+      size_t next = k + 1;
+      while (next < m.body.size() && (m.body[next] == ' ' || m.body[next] == '\n')) next++;
+      body.push_back('\n');
+      k = next - 1;
+      continue;
+    }
+    body.push_back(m.body[k]);
+  }
+  m.body = body;
   return m;
 }
 
@@ -788,7 +831,7 @@ void EquationRowBreak() {
   // A multline row break continues the same equation: no number, and its field goes on.
   WriteEquationNumber();
   fprintRTF("\\par\n\\tab ");
-  if (g_processing_fields) fprintRTF("{\\field{\\*\\fldinst{ EQ ");
+  if (g_processing_fields) OpenEquationField();
   g_suppress_equation_number = false;
   g_equation_column = 1;
 }
