@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "defs/counters.h"
+#include "defs/definitions.h"
 #include "defs/lengths.h"
+#include "defs/user_environments.h"
 #include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/convert.h"
@@ -21,14 +23,17 @@
 #include "refs/biblio.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
+#include "text/boxes.h"
 #include "text/chars.h"
 #include "text/fonts.h"
 #include "text/figures.h"
 #include "text/letterformat.h"
+#include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
 #include "text/sections.h"
 #include "text/tables.h"
+#include "text/verbatim.h"
 
 namespace {
 
@@ -58,6 +63,20 @@ const CommandArray PreambleCommands[] = {
     {"newcounter", CmdCounter, 1},
     {"setcounter", CmdCounter, 2},
     {"addtocounter", CmdCounter, 3},
+    {"newcommand", CmdNewDef, DEF_NEWCOMMAND},
+    {"renewcommand", CmdNewDef, DEF_RENEWCOMMAND},
+    {"def", CmdNewDef, DEF_DEF},
+    {"newcommand*", CmdNewDef, DEF_NEWCOMMAND},
+    {"renewcommand*", CmdNewDef, DEF_RENEWCOMMAND},
+    {"providecommand", CmdNewDef, DEF_PROVIDECOMMAND},
+    {"providecommand*", CmdNewDef, DEF_PROVIDECOMMAND},
+    {"DeclareMathOperator", CmdNewDef, DEF_MATHOPERATOR},
+    {"DeclareMathOperator*", CmdNewDef, DEF_MATHOPERATOR},
+    {"newenvironment", CmdNewEnvironment, 1},
+    {"renewenvironment", CmdNewEnvironment, 2},
+    {"newenvironment*", CmdNewEnvironment, 1},
+    {"renewenvironment*", CmdNewEnvironment, 2},
+    {"newtheorem", CmdNewTheorem, 0},
     {"include", CmdInclude, 0},
     {"input", CmdInclude, 0},
     {"graphicspath", CmdGraphicsPath, 0},
@@ -244,6 +263,17 @@ const CommandArray commands[] = {
     {"hsize", CmdLength, 0},
     {"letterspace", CmdLength, 0},
     {"value", CmdCounter, 4},
+
+    {"mbox", CmdBox, 0},
+    {"hbox", CmdBox, 0},
+    {"vbox", CmdBox, 0},
+    {"verb", CmdVerb, 1},
+    {"verb*", CmdVerb, 2},
+    {"url", CmdVerb, 3},
+    {"newcount", CmdIgnoreDef, 1},
+    {"output", CmdIgnoreDef, 0},
+    {"let", CmdIgnoreLet, 0},
+    {"csname", CmdCsname, 0},
 
     {"maketitle", CmdMakeTitle, 0},
 
@@ -433,6 +463,17 @@ const CommandArray params[] = {
     {"center", CmdAlign, 1},
     {"flushright", CmdAlign, 2},
     {"flushleft", CmdAlign, 3},
+    {"minipage", CmdMinipage, 0},
+    {"quote", CmdQuote, 1},
+    {"quotation", CmdQuote, 2},
+    {"list", CmdList, LIST_LIST},
+    {"itemize", CmdList, LIST_ITEMIZE},
+    {"enumerate", CmdList, LIST_ENUMERATE},
+    {"description", CmdList, LIST_DESCRIPTION},
+    {"verbatim", CmdVerbatim, 1},
+    {"Verbatim", CmdVerbatim, 2},
+    {"alltt", CmdVerbatim, 3},
+    {"verse", CmdVerse, 0},
     {"abstract", CmdAbstract, 0},
     {"letter", CmdLetter, 0},
     {"titlepage", CmdTitlepage, 0},
@@ -499,6 +540,19 @@ const CommandArray params[] = {
     {"it", CmdFontShape, 18},
     {"sc", CmdFontShape, 19},
     {"sl", CmdFontShape, 17},
+    {"", nullptr, 0},
+};
+
+const CommandArray ItemizeCommands[] = {
+    {"item", CmdItem, LIST_ITEMIZE},
+    {"", nullptr, 0},
+};
+const CommandArray EnumerateCommands[] = {
+    {"item", CmdItem, LIST_ENUMERATE},
+    {"", nullptr, 0},
+};
+const CommandArray DescriptionCommands[] = {
+    {"item", CmdItem, LIST_DESCRIPTION},
     {"", nullptr, 0},
 };
 
@@ -616,6 +670,7 @@ const CommandArray hyperlatex[] = {
     {"Cite", CmdLabel, 4},
     {"Ref", CmdLabel, 2},
     {"Pageref", CmdLabel, 6},
+    {"S", CmdColsep, 0},
     {"", nullptr, 0},
 };
 
@@ -628,6 +683,9 @@ struct TableInfo {
 const TableInfo kTables[] = {
     {PREAMBLE_MODE, PreambleCommands, "preamble"},
     {DOCUMENT_MODE, commands, "document"},
+    {ITEMIZE_MODE, ItemizeCommands, "itemize"},
+    {ENUMERATE_MODE, EnumerateCommands, "enumerate"},
+    {DESCRIPTION_MODE, DescriptionCommands, "description"},
     {IGNORE_MODE, commands, "*papyrine ignored*"},
     {LETTER_MODE, LetterCommands, "letter"},
     {HYPERLATEX_MODE, hyperlatex, "hyperlatex"},
@@ -662,6 +720,16 @@ void ResetEnvironments() { Environments.clear(); }
 
 int CallCommandFunc(const std::string& name) {
   if (g_verbosity_level >= 5) diagnostics(5, "CallCommandFunc <%s>, iEnvCount = %d", name.c_str(), EnvironmentDepth());
+  // The user's definitions come first, so they replace built-in commands of the same name.
+  int def = existsDefinition(name);
+  if (def >= 0) {
+    std::optional<std::string> text = expandDefinition(def);
+    if (text) {
+      diagnostics(3, "CallCommandFunc <%s> expanded to <%s>", name.c_str(), text->c_str());
+      ConvertString(std::move(*text));
+      return 1;
+    }
+  }
   for (int i = EnvironmentDepth() - 1; i >= 0; i--) {
     const CommandArray* table = Environments[i];
     int j = FindRow(table, name);

@@ -8,6 +8,7 @@
 
 #include "config/cfg.h"
 #include "defs/counters.h"
+#include "defs/user_environments.h"
 #include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/convert.h"
@@ -90,6 +91,9 @@ void CmdSection(int code) {
       incrementCounter(unit);
       if (level > 1)
         for (int lower = level; lower < 7; lower++) setCounter(levels[lower], 0);
+      // Theorems numbered within this unit or a lower one start again.
+      if (level > 1)
+        for (int lower = level - 1; lower < 7; lower++) resetTheoremCounter(levels[lower]);
       number = FormatUnitNumber(unit);
     }
     switch (level) {
