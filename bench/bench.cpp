@@ -36,6 +36,14 @@ std::string MakeDocument(size_t bytes) {
   return doc;
 }
 
+// One longtable of the given number of rows, with rules and a little markup per cell.
+std::string MakeLongtable(int rows) {
+  std::string doc = "\\documentclass{article}\n\\begin{document}\n\\begin{longtable}{|l|r|c|}\n\\caption{Big}\\\\\n";
+  for (int i = 0; i < rows; i++)
+    doc += "row " + std::to_string(i) + " & " + std::to_string(i * 7) + " & \\textbf{x} \\\\ \\hline\n";
+  return doc + "\\end{longtable}\n\\end{document}\n";
+}
+
 struct Measured {
   double seconds = 0;
   long max_rss_kb = 0;
@@ -106,6 +114,20 @@ int main(int argc, char** argv) {
       Measured p = Run({pandoc, "-f", "latex", "-t", "rtf", "-o", tex + ".pandoc.rtf", tex});
       printf("pandoc:   %6.1f MB in %6.3f s = %7.1f MB/s\n", mbs, p.seconds, mbs / p.seconds);
     }
+  }
+  double per_row = 0;
+  for (int rows : {5000, 40000}) {
+    std::string tex = std::string(dir) + "/table" + std::to_string(rows) + ".tex";
+    std::ofstream(tex, std::ios::binary) << MakeLongtable(rows);
+    Measured m = Run({PAPYRINE_BIN, tex});
+    printf("longtable: %6d rows in %6.3f s, peak memory %6.1f MB (status %d)\n", rows, m.seconds,
+           m.max_rss_kb / 1024.0, m.status);
+    if (per_row == 0)
+      per_row = m.seconds / rows;
+    else
+      printf("time per row grows by a factor of %.2f from the small to the large table\n", (m.seconds / rows) / per_row);
+    unlink(tex.c_str());
+    unlink((tex.substr(0, tex.size() - 4) + ".rtf").c_str());
   }
   std::string cleanup = std::string(dir);
   for (const char* ext : {".tex", ".rtf", ".tex.pandoc.rtf"})

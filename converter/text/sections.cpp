@@ -90,6 +90,11 @@ void CmdSection(int code) {
       incrementCounter(unit);
       if (level > 1)
         for (int lower = level; lower < 7; lower++) setCounter(levels[lower], 0);
+      // Tables and figures are numbered within their chapter, as "2.1".
+      if (level == 2) {
+        setCounter("table", 0);
+        setCounter("figure", 0);
+      }
       number = FormatUnitNumber(unit);
     }
     switch (level) {
