@@ -23,6 +23,9 @@ void CmdUsepackage(int code);
 void CmdTitle(int code);
 void CmdMakeTitle(int code);
 void CmdPreambleBeginEnd(int code);
+// Reads the preamble up to \begin{document}, which neither a comment nor the text of
+// a filecontents environment can end.
+std::string ReadPreambleText();
 void CmdThePage(int code);
 void CmdHeadFoot(int code);
 void CmdHyphenation(int code);

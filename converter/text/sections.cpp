@@ -8,6 +8,7 @@
 
 #include "config/cfg.h"
 #include "defs/counters.h"
+#include "defs/environments.h"
 #include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/convert.h"
@@ -95,6 +96,9 @@ void CmdSection(int code) {
         setCounter("table", 0);
         setCounter("figure", 0);
       }
+      // Theorems numbered within this unit or a lower one start again.
+      if (level > 1)
+        for (int lower = level - 1; lower < 7; lower++) resetTheoremCounter(levels[lower]);
       number = FormatUnitNumber(unit);
     }
     switch (level) {
