@@ -125,14 +125,22 @@ int FourTenths(int size) { return static_cast<int>(size * 0.4 + 0.45); }
 // size x 0.3 rounded to single precision, + 0.45, truncated.
 int TexDrop(int size) { return static_cast<int>(static_cast<float>(size * 0.3) + 0.45); }
 
-void TeXlogo(int size) { fprintRTF("T{\\dn%d E}X", TexDrop(size)); }
+// The kerns of the logos, as TeX sets them, in twips (size is in half points, so
+// an em is size x 10 twips). Without them the letters stand apart and readers
+// that extract text take the logo for two words.
+int Kern(int size, double em) { return static_cast<int>(size * 10 * em + 0.5); }
+
+void TeXlogo(int size)
+{
+    fprintRTF("{\\expndtw-%d T}{\\dn%d\\expndtw-%d E}X", Kern(size, 1.0 / 6), TexDrop(size), Kern(size, 0.125));
+}
 
 void LaTeXlogo(int size)
 {
     float f = static_cast<float>(size > 14 ? size * 0.8 : size * 0.9);
     int a = static_cast<int>(f + 0.45);
     int u = static_cast<int>(static_cast<float>(size * 0.25) + 0.45);
-    fprintRTF("L{\\up%d\\fs%d A}", u, a);
+    fprintRTF("{\\expndtw-%d L}{\\up%d\\fs%d\\expndtw-%d A}", Kern(size, 0.36), u, a, Kern(size, 0.15));
     TeXlogo(size);
 }
 
