@@ -21,6 +21,16 @@ void NoStyle(const std::string&) {}
 
 ReaderHooks hooks = {NoFontSize, NoLength, NoStyle};
 
+int NoDefinitions() { return 0; }
+bool NoPrefix(std::string_view, size_t) { return false; }
+int NoIndex(std::string_view) { return -1; }
+std::optional<std::string> NoExpansion(int) { return std::nullopt; }
+std::optional<std::string> NoEnvironmentExpansion(int, int) { return std::nullopt; }
+void NoDefinitionReader(SplitDefinition) {}
+
+SplitterHooks splitter = {NoDefinitions, NoPrefix,  NoIndex,           NoExpansion,
+                          NoIndex,       NoEnvironmentExpansion, NoIndex, NoDefinitionReader};
+
 // A source keeps its own copy of the text; files are read whole when pushed, which
 // makes reading fast and lets an included file end exactly where its bytes end.
 struct InputStackType {
@@ -589,7 +599,7 @@ namespace {
 // What the section splitter does when it meets one of the texts it looks for while
 // it reads the body ahead.
 enum class SplitKind {
-  Verbatim,     // copied up to \end{verbatim} unread
+  Verbatim,     // copied up to its \end unread
   OpenFloat,    // an environment whose \label belongs to it, not to the section
   CloseFloat,
   Heading,      // ends the section body
@@ -598,7 +608,7 @@ enum class SplitKind {
   Include,
   Verb,         // the argument is copied unread
   Url,
-  Definition,   // left in the body for the conversion
+  Definition,   // stored at once, so that the rest of the body is expanded with it
   EndDocument,  // nothing after it is read
 };
 
@@ -610,6 +620,7 @@ struct SplitEntry {
 // The first entry that matches wins, so "\section" comes before "\section*".
 const SplitEntry kSectionEntries[] = {
     {"\\begin{verbatim}", SplitKind::Verbatim},
+    {"\\begin{Verbatim}", SplitKind::Verbatim},
     {"\\begin{figure}", SplitKind::OpenFloat},
     {"\\begin{equation}", SplitKind::OpenFloat},
     {"\\begin{eqnarray}", SplitKind::OpenFloat},
@@ -659,6 +670,37 @@ char PeekRaw() {
 }
 
 bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// Whether text (from the backslash on) can still become "\begin{name}" or "\end{name}".
+bool MayBeEnvironmentMarker(std::string_view text) {
+  for (std::string_view head : {std::string_view("\\begin{"), std::string_view("\\end{")}) {
+    if (text.size() <= head.size()) {
+      if (head.substr(0, text.size()) == text) return true;
+      continue;
+    }
+    if (text.substr(0, head.size()) != head) continue;
+    std::string_view name = text.substr(head.size());
+    if (name.size() > 100) return false;
+    for (char c : name)
+      if (c == '{' || c == '\\' || c == '\n' || c == '%') return false;
+    return true;
+  }
+  return false;
+}
+
+// Skips the blanks after a command name, and one line end unless a blank line follows.
+void SkipBlanksAfterName() {
+  char c;
+  do {
+    c = getRawTexChar();
+  } while (c == ' ');
+  if (c == '\n') {
+    char d = getRawTexChar();
+    ungetTexChar(d);
+    if (d != '\n') return;
+  }
+  ungetTexChar(c);
+}
 
 }  // namespace
 
@@ -718,6 +760,51 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       backslashes = 0;
     }
     if (match == 0) continue;
+
+    // The user's commands and environments are expanded in place: their text is
+    // pushed as a source and read on, and the call vanishes from the body.
+    std::string_view text(buffer.data() + command_at, buffer.size() - command_at);
+    bool user_possible = false;
+    if (splitter.definition_count() > 0 && IsLetter(c) && text.size() >= 2 &&
+        splitter.maybe_definition(text.substr(1), text.size() - 1)) {
+      user_possible = true;
+      if (text.size() >= 3 && !IsLetter(PeekRaw())) {
+        int def = splitter.exists_definition(text.substr(1));
+        if (def >= 0) {
+          SkipBlanksAfterName();
+          std::optional<std::string> expansion = splitter.expand_definition(def);
+          diagnostics(4, "getSection() expanded macro string is <%s>", expansion ? expansion->c_str() : "");
+          buffer.resize(command_at);
+          match = 0;
+          backslashes = 0;
+          PushSourceOwned(std::move(*expansion));
+          continue;
+        }
+      }
+    }
+    if (MayBeEnvironmentMarker(text)) {
+      user_possible = true;
+      if (c == '}') {
+        bool begin = text[1] == 'b';
+        std::string name(text.substr(begin ? 7 : 5, text.size() - (begin ? 8 : 6)));
+        int env = splitter.exists_environment(name);
+        if (env >= 0) {
+          std::optional<std::string> expansion = splitter.expand_environment(env, begin ? 1 : 2);
+          diagnostics(4, "matched <%s}>", std::string(text.substr(0, text.size() - 1)).c_str());
+          diagnostics(4, "expanded <%s>", expansion ? expansion->c_str() : "");
+          buffer.resize(command_at);
+          match = 0;
+          backslashes = 0;
+          std::string pushed = begin ? "{" + expansion.value_or("") : expansion.value_or("") + "}";
+          diagnostics(4, "getSection() expanded environment string is <%s>", pushed.c_str());
+          PushSourceOwned(std::move(pushed));
+          continue;
+        }
+        // A label inside a theorem or a numbered list names that number, not the section's.
+        if (splitter.exists_theorem(name) >= 0 || name == "enumerate") label_depth += begin ? 1 : -1;
+        user_possible = false;
+      }
+    }
     // Most commands share no first letter with the splitter's texts.
     static const struct FirstLetters {
       bool any[256] = {};
@@ -725,7 +812,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
         for (const SplitEntry& e : kSectionEntries) any[static_cast<unsigned char>(e.text[1])] = true;
       }
     } kFirst;
-    if (match == 1 && !kFirst.any[static_cast<unsigned char>(c)]) {
+    if (match == 1 && !user_possible && !kFirst.any[static_cast<unsigned char>(c)]) {
       match = 0;
       continue;
     }
@@ -761,7 +848,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     }
     match++;
     if (matched < 0) {
-      if (!any) match = 0;
+      if (!any && !user_possible) match = 0;
       continue;
     }
     diagnostics(5, "matched %s", kSectionEntries[matched].text);
@@ -804,8 +891,21 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     } else if (kind == SplitKind::CloseFloat) {
       label_depth--;
     } else if (kind == SplitKind::Verbatim) {
-      buffer += getTexUntil("\\end{verbatim}", true);
-      buffer += "\\end{verbatim}";
+      // "\begin{verbatim}" or "\begin{Verbatim}": the same name after \end.
+      std::string marker = std::string("\\end") + (kSectionEntries[matched].text + 6);
+      buffer += getTexUntil(marker, true);
+      buffer += marker;
+    } else if (kind == SplitKind::Definition) {
+      buffer.resize(command_at);
+      std::string_view command = kSectionEntries[matched].text;
+      splitter.read_definition(command == "\\newcommand" ? SplitDefinition::NewCommand
+                               : command == "\\def"      ? SplitDefinition::Def
+                                                         : SplitDefinition::RenewCommand);
+      // A definition on a line of its own leaves no blank line behind.
+      if (buffer.empty() || buffer.back() == '\n') {
+        char next = getRawTexChar();
+        if (next != '\n') ungetTexChar(next);
+      }
     } else if (kind == SplitKind::Heading) {
       diagnostics(5, "possible end of section");
       diagnostics(5, "label_depth = %d", label_depth);
@@ -831,9 +931,19 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       }
       break;
     }
-    // The definitions are left in the body for the conversion.
   }
   PopTrackLineNumber();
+}
+
+void SetSplitterHooks(const SplitterHooks& h) {
+  splitter.definition_count = h.definition_count ? h.definition_count : NoDefinitions;
+  splitter.maybe_definition = h.maybe_definition ? h.maybe_definition : NoPrefix;
+  splitter.exists_definition = h.exists_definition ? h.exists_definition : NoIndex;
+  splitter.expand_definition = h.expand_definition ? h.expand_definition : NoExpansion;
+  splitter.exists_environment = h.exists_environment ? h.exists_environment : NoIndex;
+  splitter.expand_environment = h.expand_environment ? h.expand_environment : NoEnvironmentExpansion;
+  splitter.exists_theorem = h.exists_theorem ? h.exists_theorem : NoIndex;
+  splitter.read_definition = h.read_definition ? h.read_definition : NoDefinitionReader;
 }
 
 void SetReaderHooks(const ReaderHooks& h) {

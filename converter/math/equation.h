@@ -1,7 +1,9 @@
 #pragma once
-// Capture of inline and displayed equations and their routing to RTF or a comment.
+// Capture of inline and displayed equations, their numbering, and their routing to a
+// comment, a bitmap or RTF with equation fields.
 
 #include <string>
+#include <vector>
 
 // What CmdEquation reads: its code less the begin flag ON. A plain enum, since the
 // dispatch tables and the conversion loop pass it as the handler's int code.
@@ -18,14 +20,36 @@ enum EquationKind {
   EQ_MATH = 12,
   EQ_DISPLAYMATH = 13,
   EQ_DOUBLE_DOLLAR = 14,  // $$...$$
+  // The amsmath displays.
+  EQ_ALIGN = 20,
+  EQ_ALIGN_STAR = 21,
+  EQ_GATHER = 22,
+  EQ_GATHER_STAR = 23,
+  EQ_MULTLINE = 24,
+  EQ_MULTLINE_STAR = 25,
+  EQ_FLALIGN = 26,
+  EQ_FLALIGN_STAR = 27,
+  EQ_ALIGNAT = 28,
+  EQ_ALIGNAT_STAR = 29,
 };
 
 void CmdEquation(int code);
 void CmdNonumber(int code);
+void CmdTag(int code);  // 0 \tag, 1 \tag*
+void CmdSubequations(int code);
 void CmdSuperscript(int code);
 void CmdSubscript(int code);
 
+// The row break "\\" of an eqnarray or amsmath display: ends the row's field and
+// number and starts the next row.
+void EquationRowBreak();
+
+void ResetEquations();
+
 // Pieces exposed for tests.
-std::string SlurpDollarEquation();
+// found (when given) tells whether the closing dollar came before the input ended.
+std::string SlurpDollarEquation(bool* found = nullptr);
 bool EquationNeedsFields(const std::string& eq);
 void ConvertOverToFrac(std::string* eq);
+// The rows of a display at its row breaks "\\" outside inner environments.
+std::vector<std::string> SplitEquationRows(const std::string& eq);
