@@ -621,6 +621,7 @@ struct SplitEntry {
 const SplitEntry kSectionEntries[] = {
     {"\\begin{verbatim}", SplitKind::Verbatim},
     {"\\begin{Verbatim}", SplitKind::Verbatim},
+    {"\\begin{lstlisting}", SplitKind::Verbatim},
     {"\\begin{figure}", SplitKind::OpenFloat},
     {"\\begin{equation}", SplitKind::OpenFloat},
     {"\\begin{eqnarray}", SplitKind::OpenFloat},
@@ -915,7 +916,8 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     } else if (kind == SplitKind::CloseFloat) {
       label_depth--;
     } else if (kind == SplitKind::Verbatim) {
-      // "\begin{verbatim}" or "\begin{Verbatim}": the same name after \end.
+      // "\begin{verbatim}", "\begin{Verbatim}" or "\begin{lstlisting}": the same
+      // name after \end.
       std::string marker = std::string("\\end") + (kSectionEntries[matched].text + 6);
       buffer += getTexUntil(marker, true);
       buffer += marker;
