@@ -14,6 +14,7 @@ namespace {
 struct Case {
   std::string file, name;
   std::vector<std::string> args;
+  std::vector<std::string> env;  // NAME=value entries added to the environment
   bool explicit_run = false;  // "run:" gives the whole command line after -P
   std::string input_file = "doc.tex", rtf_file = "doc.rtf";
   bool shipped_cfg = false, use_stdin = false, unbalanced = false;
@@ -69,6 +70,11 @@ std::vector<Case> LoadCases() {
         std::string w;
         while (ws >> w) c->args.push_back(w);
         c->explicit_run = true;
+        text = nullptr, list = nullptr;
+      } else if (keyword("env:")) {
+        std::istringstream ws(line.substr(4));
+        std::string w;
+        while (ws >> w) c->env.push_back(w);
         text = nullptr, list = nullptr;
       } else if (keyword("input-file:")) {
         c->input_file = line.substr(line.find(':') + 2);
@@ -170,7 +176,7 @@ TEST_P(E2E, Converts) {
       c.input.empty() && std::any_of(c.files.begin(), c.files.end(), [&](auto& f) { return f.first == c.input_file; });
   if (!c.use_stdin && !input_from_fixture) WriteFile(dir + "/" + c.input_file, c.input);
   if (!c.use_stdin && !c.explicit_run) argv.push_back(c.input_file);
-  RunResult r = RunProgram(argv, c.use_stdin ? c.input : "", 60, dir);
+  RunResult r = RunProgram(argv, c.use_stdin ? c.input : "", 60, dir, c.env);
   ASSERT_FALSE(r.timed_out) << "timed out";
   ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
   EXPECT_EQ(r.status, c.status) << r.err;
