@@ -621,15 +621,40 @@ struct SplitEntry {
 const SplitEntry kSectionEntries[] = {
     {"\\begin{verbatim}", SplitKind::Verbatim},
     {"\\begin{Verbatim}", SplitKind::Verbatim},
+    {"\\begin{lstlisting}", SplitKind::Verbatim},
     {"\\begin{figure}", SplitKind::OpenFloat},
     {"\\begin{equation}", SplitKind::OpenFloat},
     {"\\begin{eqnarray}", SplitKind::OpenFloat},
+    {"\\begin{equation*}", SplitKind::OpenFloat},
+    {"\\begin{eqnarray*}", SplitKind::OpenFloat},
+    {"\\begin{align}", SplitKind::OpenFloat},
+    {"\\begin{align*}", SplitKind::OpenFloat},
+    {"\\begin{gather}", SplitKind::OpenFloat},
+    {"\\begin{gather*}", SplitKind::OpenFloat},
+    {"\\begin{multline}", SplitKind::OpenFloat},
+    {"\\begin{multline*}", SplitKind::OpenFloat},
+    {"\\begin{flalign}", SplitKind::OpenFloat},
+    {"\\begin{flalign*}", SplitKind::OpenFloat},
+    {"\\begin{alignat}", SplitKind::OpenFloat},
+    {"\\begin{alignat*}", SplitKind::OpenFloat},
     {"\\begin{table}", SplitKind::OpenFloat},
     {"\\begin{description}", SplitKind::OpenFloat},
     {"\\begin{longtable}", SplitKind::OpenFloat},
     {"\\end{figure}", SplitKind::CloseFloat},
     {"\\end{equation}", SplitKind::CloseFloat},
     {"\\end{eqnarray}", SplitKind::CloseFloat},
+    {"\\end{equation*}", SplitKind::CloseFloat},
+    {"\\end{eqnarray*}", SplitKind::CloseFloat},
+    {"\\end{align}", SplitKind::CloseFloat},
+    {"\\end{align*}", SplitKind::CloseFloat},
+    {"\\end{gather}", SplitKind::CloseFloat},
+    {"\\end{gather*}", SplitKind::CloseFloat},
+    {"\\end{multline}", SplitKind::CloseFloat},
+    {"\\end{multline*}", SplitKind::CloseFloat},
+    {"\\end{flalign}", SplitKind::CloseFloat},
+    {"\\end{flalign*}", SplitKind::CloseFloat},
+    {"\\end{alignat}", SplitKind::CloseFloat},
+    {"\\end{alignat*}", SplitKind::CloseFloat},
     {"\\end{table}", SplitKind::CloseFloat},
     {"\\end{description}", SplitKind::CloseFloat},
     {"\\end{longtable}", SplitKind::CloseFloat},
@@ -891,7 +916,8 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     } else if (kind == SplitKind::CloseFloat) {
       label_depth--;
     } else if (kind == SplitKind::Verbatim) {
-      // "\begin{verbatim}" or "\begin{Verbatim}": the same name after \end.
+      // "\begin{verbatim}", "\begin{Verbatim}" or "\begin{lstlisting}": the same
+      // name after \end.
       std::string marker = std::string("\\end") + (kSectionEntries[matched].text + 6);
       buffer += getTexUntil(marker, true);
       buffer += marker;
