@@ -110,7 +110,7 @@ bool UsablePng(const std::string& path) {
 }
 
 // Renders PostScript or PDF to a PNG in the temporary directory with Ghostscript.
-std::optional<std::string> RenderWithGhostscript(const std::string& source, bool eps, TempFile* png) {
+std::optional<std::string> RenderWithGhostscript(const std::string& source, bool eps, int page, TempFile* png) {
   std::optional<std::string> target = MakeTempFile("pyr_", ".png");
   if (!target) return std::nullopt;
   *png = TempFile(*target);
@@ -126,8 +126,8 @@ std::optional<std::string> RenderWithGhostscript(const std::string& source, bool
   if (eps) {
     argv.push_back("-dEPSCrop");
   } else {
-    argv.push_back("-dFirstPage=1");
-    argv.push_back("-dLastPage=1");
+    argv.push_back("-dFirstPage=" + std::to_string(page));
+    argv.push_back("-dLastPage=" + std::to_string(page));
     argv.push_back("-dUseCropBox");
   }
   argv.push_back(GsOutput(*target));
@@ -241,7 +241,7 @@ bool eps_to_pict(const std::string& name, EpsPictures* out) {
   }
   std::string postscript;
   if (!ReadEps(source, *bytes, &postscript)) return false;
-  out->png_path = RenderWithGhostscript(source, true, &out->png);
+  out->png_path = RenderWithGhostscript(source, true, 1, &out->png);
   if (!out->png_path) return false;
   if (!ProgramOnPath("convert")) return true;
   std::optional<std::string> bitmap = MakeTempFile("pyr_", "a.pict");
@@ -415,6 +415,14 @@ PictureSize ParseGraphicsOptions(const std::string& options) {
         continue;
       }
       size.scale = s;
+    } else if (key == "page") {
+      char* end = nullptr;
+      long page = strtol(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end != '\0' || page < 1 || page > 100000) {
+        diagnostics(1, "Cannot use page=%s for a picture --- ignored", value.c_str());
+        continue;
+      }
+      size.page = static_cast<int>(page);
     } else if (key == "keepaspectratio") {
       size.keepaspectratio = value.empty() || value == "true";
     } else if (key == "angle") {
@@ -467,7 +475,7 @@ void PutPdfFile(const std::string& name, const PictureSize* size) {
     return;
   }
   TempFile png;
-  std::optional<std::string> path = RenderWithGhostscript(source, false, &png);
+  std::optional<std::string> path = RenderWithGhostscript(source, false, size ? size->page : 1, &png);
   if (path) PutPngFile(*path, 1.0, true, size);
 }
 

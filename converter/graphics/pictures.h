@@ -15,6 +15,8 @@ struct PictureSize {
   bool keepaspectratio = false;
   // The resolution a converted picture was made at, when its file does not say.
   double natural_dpi = 0;
+  // The page of a PDF file to show.
+  int page = 1;
 };
 
 // The natural size of a picture: its pixels, and the goal size in twips that
