@@ -1232,8 +1232,8 @@ void CmdCentering(int code) {
     // In a cell: the cell's paragraph.
     alignment = a;
     fprintRTF("\\q%c ", a);
-  } else if (g_processing_table) {
-    // In a table float: the tables and the text of the float.
+  } else if (g_processing_table || g_processing_figure) {
+    // In a float: the tables, pictures and text of the float.
     alignment = a;
   }
 }

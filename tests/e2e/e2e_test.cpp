@@ -19,6 +19,7 @@ struct Case {
   std::string input_file = "doc.tex", rtf_file = "doc.rtf";
   bool shipped_cfg = false, use_stdin = false, unbalanced = false;
   std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> absent;      // files that must not exist after the run
   std::vector<std::string> empty_dirs;  // made before, empty after the run
   std::string input;
   std::vector<std::string> rtf, rtf_not, rtf_once, err, err_not;
@@ -91,6 +92,8 @@ std::vector<Case> LoadCases() {
         c->files.emplace_back(line.substr(8, colon - 8),
                               ReadFile(std::string(FIXTURES_DIR) + "/" + line.substr(colon + 2)));
         text = nullptr, list = nullptr;
+      } else if (keyword("absent:")) {
+        c->absent.push_back(line.substr(line.find(':') + 2));
       } else if (keyword("empty-dir:")) {
         c->empty_dirs.push_back(line.substr(line.find(':') + 2));
       } else if (keyword("file ") && line.back() == ':') {
@@ -209,6 +212,7 @@ TEST_P(E2E, Converts) {
   }
   for (const std::string& n : c.err_not)
     EXPECT_EQ(r.err.find(n), std::string::npos) << "stderr holds <" << n << ">\n" << r.err;
+  for (const std::string& a : c.absent) EXPECT_FALSE(FileExists(dir + "/" + a)) << a << " was made by the run";
   for (const std::string& d : c.empty_dirs)
     EXPECT_TRUE(std::filesystem::is_empty(dir + "/" + d)) << d << " holds files the run left behind";
   if (!HasFailure()) RemoveTree(dir);
