@@ -344,6 +344,10 @@ TEST_F(FrameDocuments, Latin2TwoSidedLandscapeReportAndGermanDateInLibreOffice)
     EXPECT_NE(PlainText(german.substr(german.find("<office:body"))).find("Heute ist 22. Dezember 2026."), std::string::npos);
     EXPECT_EQ(LanguageOfParagraphWith(german, "Heute"), "de");
     EXPECT_EQ(LanguageOfParagraphWith(latin2, "Za"), "en");
+    // The default paragraph style has the document's font, not the first of the font table.
+    size_t standard = german.find("<style:style style:name=\"Standard\"");
+    ASSERT_NE(standard, std::string::npos);
+    EXPECT_EQ(AttributeAt(german, german.find("<style:text-properties", standard), "style:font-name"), "Times New Roman");
     if (!HasFailure())
         RemoveTree(dir);
 }
