@@ -369,10 +369,16 @@ bool ExistsBookmark(const std::string& name) { return bookmarks.count(name) != 0
 
 void RecordBookmark(const std::string& name) { bookmarks.emplace(name, BookmarkInfo{"", CurrentUnitKind()}); }
 
-void BeginBookmark(const std::string& name) { fprintRTF("{\\*\\bkmkstart %s}", name.c_str()); }
+void BeginBookmark(const std::string& name) {
+  fprintRTF("{\\*\\bkmkstart ");
+  WriteRtfLiteral(name);
+  fprintRTF("}");
+}
 
 void EndBookmark(const std::string& name, const std::string& shown) {
-  fprintRTF("{\\*\\bkmkend %s}", name.c_str());
+  fprintRTF("{\\*\\bkmkend ");
+  WriteRtfLiteral(name);
+  fprintRTF("}");
   auto [it, fresh] = bookmarks.emplace(name, BookmarkInfo{shown, CurrentUnitKind()});
   if (!fresh) it->second.shown = shown;
 }
@@ -443,7 +449,9 @@ void StartTextHere() {
 void WriteInternalLink(const std::string& name, void (*write_text)(const std::string&), const std::string& text) {
   StartTextHere();
   NoteLinkTarget(name);
-  fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"%s\" }}{\\fldrslt{", name.c_str());
+  fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"");
+  WriteRtfLiteral(name);
+  fprintRTF("\" }}{\\fldrslt{");
   write_text(text);
   fprintRTF("}}}");
 }
@@ -460,7 +468,9 @@ void WriteReference(const std::string& label, RefShape shape) {
       return;
     }
     NoteLinkTarget(name);
-    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 PAGEREF %s \\\\* MERGEFORMAT }}{\\fldrslt{", name.c_str());
+    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 PAGEREF ");
+    WriteRtfLiteral(name);
+    fprintRTF(" \\\\* MERGEFORMAT }}{\\fldrslt{");
     if (page) ConvertString(*page);
     fprintRTF("}}}");
     return;
@@ -473,7 +483,9 @@ void WriteReference(const std::string& label, RefShape shape) {
     WarnNoNumber("label", label);
     fprintRTF("?");
   } else if (encloses) {
-    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 REF %s \\\\* MERGEFORMAT }}{\\fldrslt{", name.c_str());
+    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 REF ");
+    WriteRtfLiteral(name);
+    fprintRTF(" \\\\* MERGEFORMAT }}{\\fldrslt{");
     ConvertString(*number);
     fprintRTF("}}}");
   } else {
@@ -492,12 +504,16 @@ void WriteCitationField(const std::string& key, const std::optional<std::string>
   auto bm = bookmarks.find(name);
   bool encloses = bm != bookmarks.end() ? bm->second.shown == *shown : BibliographyWillEnclose(key, *shown);
   if (encloses) {
-    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 REF %s \\\\* MERGEFORMAT }}{\\fldrslt{", name.c_str());
+    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 REF ");
+    WriteRtfLiteral(name);
+    fprintRTF(" \\\\* MERGEFORMAT }}{\\fldrslt{");
     WriteFieldResult(*shown, convert);
     fprintRTF("}}}");
   } else {
     NoteLinkTarget(name);
-    fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"%s\" }}{\\fldrslt{", name.c_str());
+    fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"");
+    WriteRtfLiteral(name);
+    fprintRTF("\" }}{\\fldrslt{");
     WriteFieldResult(*shown, convert);
     fprintRTF("}}}");
   }
@@ -683,20 +699,17 @@ std::string UntildeUrl(const std::string& s) {
 // A URL inside the quotes of a HYPERLINK instruction: RTF's own characters escaped, a
 // quote percent-encoded so that it cannot end the target.
 void WriteUrlTarget(const std::string& url) {
+  std::string target;
   for (char c : url) {
     if (c == '"')
-      fprintRTF("%%22");
-    else if (c == '\n' || c == '\r')
-      continue;
+      target += "%22";
     else
-      putRtfChar(c);
+      target.push_back(c);
   }
+  WriteRtfLiteral(target);
 }
 
-void WriteUrlText(const std::string& url) {
-  for (char c : url)
-    if (c != '\n' && c != '\r') putRtfChar(c);
-}
+void WriteUrlText(const std::string& url) { WriteRtfLiteral(url); }
 
 void WriteExternalLink(const std::string& url, const std::string& text, bool convert_text) {
   fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \"");
@@ -714,12 +727,13 @@ void CmdHtml(int code) {
   std::string text = getBraceParam();
   std::string second = getBraceParam();
   if (code == 8) {
-    text = UntildeUrl(text);
-    second = UntildeUrl(second);
+    // The text is converted like any text; only the target is taken as it stands.
     fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \"");
-    WriteUrlTarget(second);
+    WriteUrlTarget(UntildeUrl(second));
     fprintRTF("\" }{{}}}");
-    fprintRTF("{\\fldrslt{\\ul %s}}}", text.c_str());
+    fprintRTF("{\\fldrslt{\\ul ");
+    ConvertString(text);
+    fprintRTF("}}}");
   } else if (code == 9) {
     ConvertString(text);
   }
