@@ -1,13 +1,18 @@
 // Converts large generated documents and reports throughput and peak memory, and
-// how the time grows with the size of the input; then the adversarial table, where
+// how the time grows with the size of the input; then, where pandoc is installed,
+// converts a generated document and two real documents with both and prints the
+// ratios of the times and of the peak memories; last the adversarial table, where
 // the time at 10 N over the time at N stays near 10. Run with: make bench
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +25,10 @@ extern char** environ;
 
 namespace {
 
-// Prose with the everyday mix of commands, groups, comments and inline math.
-std::string MakeDocument(size_t bytes) {
+// Prose with the everyday mix of commands, groups, comments and inline math, written
+// straight to the file: a child started by posix_spawn inherits its parent's peak
+// memory as its own starting figure, so this program must stay small itself.
+size_t WriteDocument(const std::string& path, size_t bytes) {
   static const char* const paragraph =
       "The quick brown fox jumps over the lazy dog, and \\textbf{bold words} or "
       "{\\em emphasised phrases} appear in between. A sentence ends here. Another "
@@ -29,12 +36,18 @@ std::string MakeDocument(size_t bytes) {
       "% a comment that the converter drops\n"
       "Text continues on the next line with \\textit{italic text}, a tie~here and "
       "some \\texttt{code}, then {\\small small text} and a final clause.\n\n";
-  std::string doc = "\\documentclass{article}\n\\begin{document}\n";
+  static const char* const head = "\\documentclass{article}\n\\begin{document}\n";
+  static const char* const tail = "\\end{document}\n";
+  std::ofstream out(path, std::ios::binary);
   size_t n = strlen(paragraph);
-  doc.reserve(bytes + n + 64);
-  while (doc.size() < bytes) doc.append(paragraph, n);
-  doc += "\\end{document}\n";
-  return doc;
+  size_t size = strlen(head);
+  out << head;
+  while (size < bytes) {
+    out.write(paragraph, static_cast<std::streamsize>(n));
+    size += n;
+  }
+  out << tail;
+  return size + strlen(tail);
 }
 
 struct Measured {
@@ -43,6 +56,9 @@ struct Measured {
   int status = -1;
 };
 
+// Runs argv in the current directory with its output thrown away; the time is the
+// wall time of the whole process, the memory the peak resident set the kernel
+// reports for it.
 Measured Run(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   std::vector<std::string> copy = args;
@@ -50,12 +66,16 @@ Measured Run(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   Measured m;
   auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) return m;
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
+    posix_spawn_file_actions_destroy(&fa);
+    return m;
+  }
   int status = 0;
   struct rusage ru;
   wait4(pid, &status, 0, &ru);
@@ -78,6 +98,87 @@ std::string FindOnPath(const char* name) {
     start = end + 1;
   }
   return "";
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Summary {
+  double seconds = 0;
+  double peak_mb = 0;
+  int status = 0;  // the first non-zero exit status of any run
+};
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  out << in.rdbuf();
+  return in && out;
+}
+
+// Copies the files of a corpus folder (the document with its .aux, .bbl and
+// pictures) into dir.
+bool CopyFolder(const std::string& from, const std::string& dir) {
+  DIR* d = opendir(from.c_str());
+  if (!d) return false;
+  bool ok = true;
+  while (struct dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    struct stat st;
+    if (stat((from + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    ok = CopyFile(from + "/" + name, dir + "/" + name) && ok;
+  }
+  closedir(d);
+  return ok;
+}
+
+// papyrine and pandoc in turn, A B A B, after one warm-up run of each, so that a
+// drift of the machine's speed falls on both alike; the median of each.
+void Compare(const std::string& label, const std::string& dir, const std::string& tex, double kb,
+             const std::string& pandoc, int runs) {
+  if (chdir(dir.c_str()) != 0) return;
+  std::vector<std::string> ours = {PAPYRINE_BIN, tex};
+  std::vector<std::string> theirs = {pandoc, "-f", "latex", "-t", "rtf", "-s", "-o", "pandoc.rtf", tex};
+  std::vector<double> time[2], memory[2];
+  Summary sum[2];
+  for (int i = -1; i < runs; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      Measured m = Run(k == 0 ? ours : theirs);
+      if (m.status != 0 && sum[k].status == 0) sum[k].status = m.status;
+      if (i < 0) continue;
+      time[k].push_back(m.seconds);
+      memory[k].push_back(m.max_rss_kb / 1024.0);
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    sum[k].seconds = Median(time[k]);
+    sum[k].peak_mb = Median(memory[k]);
+  }
+  printf("%-22s %8.0f  %9.3f %9.3f %7.3f  %9.1f %9.1f %7.3f", label.c_str(), kb, sum[0].seconds, sum[1].seconds,
+         sum[0].seconds / sum[1].seconds, sum[0].peak_mb, sum[1].peak_mb, sum[0].peak_mb / sum[1].peak_mb);
+  if (sum[0].status != 0) printf("  papyrine exit %d", sum[0].status);
+  if (sum[1].status != 0) printf("  pandoc exit %d", sum[1].status);
+  printf("\n");
+}
+
+void RemoveTree(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (struct dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      RemoveTree(path);
+    else
+      unlink(path.c_str());
+  }
+  closedir(d);
+  rmdir(dir.c_str());
 }
 
 // ---- the adversarial table: many of one kind of name, at N and 10 N ----
@@ -161,17 +262,20 @@ void AdversarialTable(const std::string& dir, size_t n) {
 
 int main(int argc, char** argv) {
   size_t megabytes = argc > 1 ? static_cast<size_t>(atol(argv[1])) : 8;
+  if (megabytes < 1) megabytes = 1;
   char dir_template[] = "/tmp/papyrine-bench-XXXXXX";
-  const char* dir = mkdtemp(dir_template);
-  if (!dir) return 1;
-  std::string pandoc = FindOnPath("pandoc");
+  const char* made = mkdtemp(dir_template);
+  if (!made) return 1;
+  const std::string dir = made;
+
+  // How papyrine's time grows with the size of the input.
+  size_t small_mb = megabytes / 8 ? megabytes / 8 : 1;
   double small_time = 0;
-  for (size_t mb : {megabytes / 8 ? megabytes / 8 : 1, megabytes}) {
-    std::string doc = MakeDocument(mb * 1024 * 1024);
-    std::string tex = std::string(dir) + "/bench" + std::to_string(mb) + ".tex";
-    std::ofstream(tex, std::ios::binary) << doc;
+  for (size_t mb : {small_mb, megabytes}) {
+    std::string tex = dir + "/bench" + std::to_string(mb) + ".tex";
+    size_t size = WriteDocument(tex, mb * 1024 * 1024);
     Measured m = Run({PAPYRINE_BIN, tex});
-    double mbs = doc.size() / 1048576.0;
+    double mbs = size / 1048576.0;
     printf("papyrine: %6.1f MB in %6.3f s = %7.1f MB/s, peak memory %6.1f MB (status %d)\n", mbs, m.seconds,
            mbs / m.seconds, m.max_rss_kb / 1024.0, m.status);
     if (small_time == 0) {
@@ -180,17 +284,49 @@ int main(int argc, char** argv) {
       printf("time per MB grows by a factor of %.2f from the small to the large document\n",
              (m.seconds / mbs) / small_time);
     }
-    if (!pandoc.empty()) {
-      Measured p = Run({pandoc, "-f", "latex", "-t", "rtf", "-o", tex + ".pandoc.rtf", tex});
-      printf("pandoc:   %6.1f MB in %6.3f s = %7.1f MB/s\n", mbs, p.seconds, mbs / p.seconds);
+  }
+
+  // Against pandoc, in the same run: the small generated document and two real
+  // documents of the acceptance corpus.
+  std::string pandoc = FindOnPath("pandoc");
+  if (pandoc.empty()) {
+    printf("pandoc is not installed: no comparison\n");
+  } else {
+    const int runs = 5;
+    printf(
+        "\npapyrine against %s -f latex -t rtf -s: medians of %d runs each, taken in turn;\n"
+        "ratio = papyrine / pandoc (below 1: papyrine is faster or smaller)\n",
+        pandoc.c_str(), runs);
+    printf("%-22s %8s  %9s %9s %7s  %9s %9s %7s\n", "document", "KB", "ours s", "pandoc s", "time", "ours MB",
+           "pandoc MB", "memory");
+    std::string prose = dir + "/prose";
+    mkdir(prose.c_str(), 0700);
+    size_t size = WriteDocument(prose + "/prose.tex", small_mb * 1024 * 1024);
+    Compare("generated prose", prose, "prose.tex", size / 1024.0, pandoc, runs);
+    struct CorpusDocument {
+      const char* folder;
+      const char* tex;
+    };
+    for (CorpusDocument c :
+         {CorpusDocument{"testmath", "testmath.tex"}, CorpusDocument{"econometrics", "econometrics.tex"}}) {
+      std::string work = dir + "/" + c.folder;
+      mkdir(work.c_str(), 0700);
+      struct stat st;
+      std::string source = std::string(PAPYRINE_DOCUMENTS) + "/" + c.folder;
+      if (!CopyFolder(source, work) || stat((work + "/" + c.tex).c_str(), &st) != 0) {
+        printf("%-22s cannot copy %s\n", c.folder, source.c_str());
+        continue;
+      }
+      Compare(c.folder, work, c.tex, st.st_size / 1024.0, pandoc, runs);
     }
   }
   // Items per document of the adversarial table (second argument), default 10 000.
   AdversarialTable(dir, argc > 2 ? static_cast<size_t>(atol(argv[2])) : 10000);
-  std::string cleanup = std::string(dir);
-  for (const char* ext : {".tex", ".rtf", ".tex.pandoc.rtf"})
-    for (size_t mb : {megabytes / 8 ? megabytes / 8 : 1, megabytes})
-      unlink((cleanup + "/bench" + std::to_string(mb) + ext).c_str());
-  rmdir(dir);
+  struct rusage self;
+  getrusage(RUSAGE_SELF, &self);
+  // A started process inherits its parent's peak as its own first figure.
+  printf("(no peak memory figure is below this program's own peak, %.1f MB)\n", self.ru_maxrss / 1024.0);
+  if (chdir("/") != 0) return 1;
+  RemoveTree(dir);
   return 0;
 }

@@ -32,6 +32,8 @@ void RegisterDefaultCounters() {
                                          "subsubsection", "paragraph", "subparagraph", "figure",
                                          "table",        "equation", "footnote", "mpfootnote"};
   for (const char* c : counters) setCounter(c, 0);
+  // LaTeX numbers the first page 1.
+  setCounter("page", 1);
   setCounter("secnumdepth", 2);
 }
 

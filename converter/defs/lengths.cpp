@@ -45,8 +45,8 @@ void RegisterDefaultLengths() {
     const char* name;
     int twips;
   } lengths[] = {
-      {"pageheight", 15900}, {"hoffset", 0},          {"oddsidemargin", 1240}, {"headheight", 240},
-      {"textheight", 11000}, {"footskip", 600},       {"marginparpush", 100},  {"pagewidth", 12280},
+      {"pageheight", 15840}, {"hoffset", 0},          {"oddsidemargin", 1240}, {"headheight", 240},
+      {"textheight", 11000}, {"footskip", 600},       {"marginparpush", 100},  {"pagewidth", 12240},
       {"voffset", 0},        {"topmargin", 360},      {"headsep", 500},        {"textwidth", 6900},
       {"marginparsep", 200}, {"columnsep", 200},      {"smallskipamount", 60}, {"medskipamount", 120},
       {"bigskipamount", 240}, {"evensidemargin", 220}, {"baselineskip", 240},  {"parindent", 300},

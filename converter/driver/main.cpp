@@ -13,6 +13,8 @@
 #include "buildconfig.h"
 #include "config/cfg.h"
 #include "defs/counters.h"
+#include "defs/definitions.h"
+#include "defs/environments.h"
 #include "defs/lengths.h"
 #include "driver/diagnostics.h"
 #include "driver/globals.h"
@@ -20,13 +22,17 @@
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "graphics/graphics.h"
 #include "input/parser.h"
 #include "input/stack.h"
+#include "math/equation.h"
 #include "refs/xref.h"
 #include "text/encode.h"
+#include "text/figures.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
 #include "text/letterformat.h"
+#include "text/lists.h"
 #include "text/preamble.h"
 #include "text/sections.h"
 #include "text/tables.h"
@@ -53,6 +59,12 @@ void SelectLanguageStyle(const std::string& language) {
   }
 }
 
+void ReadSplitDefinition(SplitDefinition kind) {
+  CmdNewDef(kind == SplitDefinition::NewCommand ? DEF_NEWCOMMAND
+            : kind == SplitDefinition::Def      ? DEF_DEF
+                                                : DEF_RENEWCOMMAND);
+}
+
 }  // namespace
 
 void InstallHooks() {
@@ -61,6 +73,8 @@ void InstallHooks() {
   SetDiagnosticsHooks(
       {CurrentLineNumber, CurrentFileName, BraceDepth, FlushRtfBeforeMessage, WriteRtfWarning, CloseRtfAndExit});
   SetReaderHooks({CurrentFontSize, LengthByName, SelectLanguageStyle});
+  SetSplitterHooks({DefinitionCount, maybeDefinition, existsDefinition, expandDefinition, existsEnvironment,
+                    expandEnvironment, existsTheorem, ReadSplitDefinition});
 }
 
 void ResetAllModules() {
@@ -72,6 +86,9 @@ void ResetAllModules() {
   ResetCounters();
   ResetLengths();
   ResetEnvironments();
+  ResetDefinitions();
+  ResetUserEnvironments();
+  ResetLists();
   ResetParagraphState();
   ResetSections();
   ResetTables();
@@ -80,6 +97,9 @@ void ResetAllModules() {
   ResetPreamble();
   ResetLetters();
   ResetUserPngScale();
+  ResetEquations();
+  ResetGraphics();
+  ResetFigures();
   InstallHooks();
 }
 
@@ -137,7 +157,7 @@ void ConvertLatexPreamble() {
   FILE* saved = fRtf;
   SetHiddenRtfStream(saved);
   fRtf = stderr;
-  g_preamble = getTexUntil("\\begin{document}", true);
+  g_preamble = ReadPreambleText();
   diagnostics(4, "Entering ConvertString() from ConvertLatexPreamble <%s>", g_preamble.c_str());
   ConvertString(g_preamble);
   diagnostics(4, "Exiting ConvertString() from ConvertLatexPreamble");
@@ -164,7 +184,7 @@ void ConvertWholeDocument() {
   diagnostics(2, "*******************\nsec_head=%s", head ? head->c_str() : "(null)");
   diagnostics(2, "*******************\nlabel=%s", label ? label->c_str() : "(null)");
   ConvertString(std::move(body));
-  while (head) {
+  while (head && !g_document_ended) {
     std::optional<std::string> next_head;
     getSection(&body, &next_head, &g_section_label);
     if (std::optional<std::string> tag = ExtractLabelTag(*head)) g_section_label = tag;
@@ -264,9 +284,7 @@ int papyrine_main(int argc, char** argv) {
       }
       case 'S': g_field_separator = ';'; break;
       case 'T': g_tmp_path = optarg; break;
-      case 'v':
-        fprintf(stderr, "%s: %s\n", progname.c_str(), Version);
-        return 0;
+      case 'v': fprintf(stderr, "%s: %s\n", progname.c_str(), Version); return 0;
       case 'V':
         fprintf(stderr, "%s: %s\n", progname.c_str(), Version);
         fprintf(stderr, "RTFPATH = '%s'\n", EnvOrNull("RTFPATH"));

@@ -214,7 +214,8 @@ void FlushRtfBeforeMessage() {
 
 void WriteRtfWarning(const std::string& message) {
   if (!fRtf || fRtf == stderr) return;
-  fprintRTF("{\\plain\\cf2 [papyrine:");
+  // Colour 3 of the colour table, blue (entry 0 is the automatic colour).
+  fprintRTF("{\\plain\\cf3 [papyrine:");
   for (char c : message) putRtfChar(c);
   fprintRTF("]}");
 }

@@ -8,24 +8,32 @@
 #include <vector>
 
 #include "defs/counters.h"
+#include "defs/definitions.h"
+#include "defs/environments.h"
 #include "defs/lengths.h"
 #include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/convert.h"
 #include "engine/environments.h"
 #include "engine/ignore.h"
+#include "graphics/graphics.h"
 #include "input/parser.h"
 #include "math/equation.h"
+#include "math/fields.h"
 #include "refs/biblio.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
+#include "text/boxes.h"
 #include "text/chars.h"
 #include "text/fonts.h"
+#include "text/figures.h"
 #include "text/letterformat.h"
+#include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
 #include "text/sections.h"
 #include "text/tables.h"
+#include "text/verbatim.h"
 
 namespace {
 
@@ -55,8 +63,23 @@ const CommandArray PreambleCommands[] = {
     {"newcounter", CmdCounter, 1},
     {"setcounter", CmdCounter, 2},
     {"addtocounter", CmdCounter, 3},
+    {"newcommand", CmdNewDef, DEF_NEWCOMMAND},
+    {"renewcommand", CmdNewDef, DEF_RENEWCOMMAND},
+    {"def", CmdNewDef, DEF_DEF},
+    {"newcommand*", CmdNewDef, DEF_NEWCOMMAND},
+    {"renewcommand*", CmdNewDef, DEF_RENEWCOMMAND},
+    {"providecommand", CmdNewDef, DEF_PROVIDECOMMAND},
+    {"providecommand*", CmdNewDef, DEF_PROVIDECOMMAND},
+    {"DeclareMathOperator", CmdNewDef, DEF_MATHOPERATOR},
+    {"DeclareMathOperator*", CmdNewDef, DEF_MATHOPERATOR},
+    {"newenvironment", CmdNewEnvironment, 1},
+    {"renewenvironment", CmdNewEnvironment, 2},
+    {"newenvironment*", CmdNewEnvironment, 1},
+    {"renewenvironment*", CmdNewEnvironment, 2},
+    {"newtheorem", CmdNewTheorem, 0},
     {"include", CmdInclude, 0},
     {"input", CmdInclude, 0},
+    {"graphicspath", CmdGraphicsPath, 0},
     {"htmladdnormallink", CmdHtml, 8},
     {"htmlref", CmdHtml, 9},
     {"footnotetext", CmdFootNote, 2},
@@ -116,22 +139,17 @@ const CommandArray commands[] = {
 
     {"rmfamily", CmdFontFamily, 1},
     {"rm", CmdFontFamily, 2},
-    {"mathrm", CmdFontFamily, 3},
     {"textrm", CmdFontFamily, 3},
     {"sffamily", CmdFontFamily, 5},
     {"sf", CmdFontFamily, 6},
-    {"mathsf", CmdFontFamily, 7},
     {"textsf", CmdFontFamily, 7},
     {"ttfamily", CmdFontFamily, 9},
     {"tt", CmdFontFamily, 10},
-    {"mathtt", CmdFontFamily, 11},
     {"texttt", CmdFontFamily, 11},
     {"cal", CmdFontFamily, 14},
-    {"mathcal", CmdFontFamily, 15},
     {"bfseries", CmdFontSeries, 5},
     {"bf", CmdFontSeries, 6},
     {"textbf", CmdFontSeries, 7},
-    {"mathbf", CmdFontSeries, 7},
     {"mdseries", CmdFontSeries, 1},
     {"textmd", CmdFontSeries, 3},
     {"mathmd", CmdFontSeries, 3},
@@ -139,7 +157,6 @@ const CommandArray commands[] = {
     {"it", CmdFontShape, 6},
     {"mit", CmdFontShape, 6},
     {"textit", CmdFontShape, 7},
-    {"mathit", CmdFontShape, 7},
     {"upshape", CmdFontShape, 13},
     {"textup", CmdFontShape, 15},
     {"mathup", CmdFontShape, 15},
@@ -247,6 +264,17 @@ const CommandArray commands[] = {
     {"letterspace", CmdLength, 0},
     {"value", CmdCounter, 4},
 
+    {"mbox", CmdBox, 0},
+    {"hbox", CmdBox, 0},
+    {"vbox", CmdBox, 0},
+    {"verb", CmdVerb, 1},
+    {"verb*", CmdVerb, 2},
+    {"url", CmdVerb, 3},
+    {"newcount", CmdIgnoreDef, 1},
+    {"output", CmdIgnoreDef, 0},
+    {"let", CmdIgnoreLet, 0},
+    {"csname", CmdCsname, 0},
+
     {"maketitle", CmdMakeTitle, 0},
 
     {"baselineskip", Cmd_OptParam_Without_braces, 0},
@@ -254,8 +282,63 @@ const CommandArray commands[] = {
     {"vsize", Cmd_OptParam_Without_braces, 0},
     {"setbox", Cmd_OptParam_Without_braces, 0},
 
+    {"includegraphics", CmdGraphics, 0},
+    {"includegraphics*", CmdGraphics, 0},
+    {"epsffile", CmdGraphics, 1},
+    {"epsfbox", CmdGraphics, 1},
+    {"psfig", CmdGraphics, 2},
+    {"epsfig", CmdGraphics, 2},
+    {"graphicspath", CmdGraphicsPath, 0},
+    {"subfloat", CmdSubfloat, 0},
+    {"subfigure", CmdSubfloat, 0},
+
     {"textsuperscript", CmdSuperscript, 0},
     {"nonumber", CmdNonumber, 15},
+    {"notag", CmdNonumber, 15},
+    {"tag", CmdTag, 0},
+    {"tag*", CmdTag, 1},
+
+    {"frac", CmdFraction, 0},
+    {"dfrac", CmdFraction, 0},
+    {"Frac", CmdFraction, 0},
+    {"tfrac", CmdFraction, 0},
+    {"cfrac", CmdFraction, 0},
+    {"binom", CmdBinomial, 0},
+    {"dbinom", CmdBinomial, 0},
+    {"tbinom", CmdBinomial, 0},
+    {"sqrt", CmdRoot, 0},
+    {"lim", CmdLim, 0},
+    {"limsup", CmdLim, 1},
+    {"liminf", CmdLim, 2},
+    {"int", CmdIntegral, 0},
+    {"sum", CmdIntegral, 1},
+    {"prod", CmdIntegral, 2},
+    {"iint", CmdIntegral, 3},
+    {"iiint", CmdIntegral, 4},
+    {"left", CmdLeftRight, 0},
+    {"right", CmdLeftRight, 1},
+    {"stackrel", CmdStackrel, 0},
+    {"overset", CmdStackrel, 0},
+    {"underset", CmdStackrel, 1},
+    {"overline", CmdOverUnder, 1},
+    {"overbrace", CmdOverUnder, 2},
+    {"underbrace", CmdOverUnder, 3},
+    {"widehat", CmdHatChar, 0},
+    {"widetilde", CmdTildeChar, 0},
+    {"mathrm", CmdMathFont, 1},
+    {"mathsf", CmdMathFont, 2},
+    {"mathtt", CmdMathFont, 3},
+    {"mathbf", CmdMathFont, 4},
+    {"mathit", CmdMathFont, 5},
+    {"mathcal", CmdMathFont, 6},
+    {"mathscr", CmdMathFont, 6},
+    {"mathbb", CmdMathFont, 7},
+    {"mathbbm", CmdMathFont, 7},
+    {"mathfrak", CmdMathFont, 8},
+    {"text", CmdMathFont, 9},
+    {"operatorname", CmdMathFont, 10},
+    {"operatorname*", CmdMathFont, 10},
+    {"boldsymbol", CmdMathFont, 11},
 
     {"label", CmdLabel, 1},
     {"ref", CmdLabel, 3},
@@ -376,10 +459,21 @@ const CommandArray commands[] = {
 };
 
 const CommandArray params[] = {
-    {"document", Environment, 2},
+    {"document", Environment, DOCUMENT_MODE},
     {"center", CmdAlign, 1},
     {"flushright", CmdAlign, 2},
     {"flushleft", CmdAlign, 3},
+    {"minipage", CmdMinipage, 0},
+    {"quote", CmdQuote, 1},
+    {"quotation", CmdQuote, 2},
+    {"list", CmdList, LIST_LIST},
+    {"itemize", CmdList, LIST_ITEMIZE},
+    {"enumerate", CmdList, LIST_ENUMERATE},
+    {"description", CmdList, LIST_DESCRIPTION},
+    {"verbatim", CmdVerbatim, 1},
+    {"Verbatim", CmdVerbatim, 2},
+    {"alltt", CmdVerbatim, 3},
+    {"verse", CmdVerse, 0},
     {"abstract", CmdAbstract, 0},
     {"letter", CmdLetter, 0},
     {"titlepage", CmdTitlepage, 0},
@@ -393,12 +487,43 @@ const CommandArray params[] = {
     {"table*", CmdTable, 3},
     {"latexonly", CmdIgnore, 0},
     {"thebibliography", CmdThebibliography, 0},
-    {"eqnarray", CmdEquation, 8},
-    {"eqnarray*", CmdEquation, 9},
-    {"equation", CmdEquation, 10},
-    {"equation*", CmdEquation, 11},
-    {"math", CmdEquation, 12},
-    {"displaymath", CmdEquation, 13},
+    {"eqnarray", CmdEquation, EQ_EQNARRAY},
+    {"eqnarray*", CmdEquation, EQ_EQNARRAY_STAR},
+    {"equation", CmdEquation, EQ_EQUATION},
+    {"equation*", CmdEquation, EQ_EQUATION_STAR},
+    {"math", CmdEquation, EQ_MATH},
+    {"displaymath", CmdEquation, EQ_DISPLAYMATH},
+    {"align", CmdEquation, EQ_ALIGN},
+    {"align*", CmdEquation, EQ_ALIGN_STAR},
+    {"gather", CmdEquation, EQ_GATHER},
+    {"gather*", CmdEquation, EQ_GATHER_STAR},
+    {"multline", CmdEquation, EQ_MULTLINE},
+    {"multline*", CmdEquation, EQ_MULTLINE_STAR},
+    {"flalign", CmdEquation, EQ_FLALIGN},
+    {"flalign*", CmdEquation, EQ_FLALIGN_STAR},
+    {"alignat", CmdEquation, EQ_ALIGNAT},
+    {"alignat*", CmdEquation, EQ_ALIGNAT_STAR},
+    {"subequations", CmdSubequations, 0},
+    {"array", CmdArray, 1},
+    {"matrix", CmdMatrix, 1},
+    {"pmatrix", CmdMatrix, 2},
+    {"bmatrix", CmdMatrix, 3},
+    {"Bmatrix", CmdMatrix, 4},
+    {"vmatrix", CmdMatrix, 5},
+    {"Vmatrix", CmdMatrix, 6},
+    {"smallmatrix", CmdMatrix, 7},
+    {"cases", CmdMatrix, 8},
+    {"split", CmdMatrix, 9},
+    {"aligned", CmdMatrix, 10},
+    {"gathered", CmdMatrix, 11},
+    {"alignedat", CmdMatrix, 12},
+    {"figure", CmdFigure, 1},
+    {"figure*", CmdFigure, 5},
+    {"subfigure", CmdSubfigure, 0},
+    {"picture", CmdPicture, 0},
+    {"htmlonly", CmdIgnoreEnviron, 1},
+    {"rawhtml", CmdIgnoreEnviron, 4},
+    {"theindex", CmdIgnoreEnviron, 0},
     {"em", CmdEmphasize, 4},
     {"rmfamily", CmdFontFamily, 4},
     {"sffamily", CmdFontFamily, 8},
@@ -415,6 +540,19 @@ const CommandArray params[] = {
     {"it", CmdFontShape, 18},
     {"sc", CmdFontShape, 19},
     {"sl", CmdFontShape, 17},
+    {"", nullptr, 0},
+};
+
+const CommandArray ItemizeCommands[] = {
+    {"item", CmdItem, LIST_ITEMIZE},
+    {"", nullptr, 0},
+};
+const CommandArray EnumerateCommands[] = {
+    {"item", CmdItem, LIST_ENUMERATE},
+    {"", nullptr, 0},
+};
+const CommandArray DescriptionCommands[] = {
+    {"item", CmdItem, LIST_DESCRIPTION},
     {"", nullptr, 0},
 };
 
@@ -532,6 +670,7 @@ const CommandArray hyperlatex[] = {
     {"Cite", CmdLabel, 4},
     {"Ref", CmdLabel, 2},
     {"Pageref", CmdLabel, 6},
+    {"S", CmdColsep, 0},
     {"", nullptr, 0},
 };
 
@@ -544,6 +683,9 @@ struct TableInfo {
 const TableInfo kTables[] = {
     {PREAMBLE_MODE, PreambleCommands, "preamble"},
     {DOCUMENT_MODE, commands, "document"},
+    {ITEMIZE_MODE, ItemizeCommands, "itemize"},
+    {ENUMERATE_MODE, EnumerateCommands, "enumerate"},
+    {DESCRIPTION_MODE, DescriptionCommands, "description"},
     {IGNORE_MODE, commands, "*papyrine ignored*"},
     {LETTER_MODE, LetterCommands, "letter"},
     {HYPERLATEX_MODE, hyperlatex, "hyperlatex"},
@@ -578,6 +720,16 @@ void ResetEnvironments() { Environments.clear(); }
 
 int CallCommandFunc(const std::string& name) {
   if (g_verbosity_level >= 5) diagnostics(5, "CallCommandFunc <%s>, iEnvCount = %d", name.c_str(), EnvironmentDepth());
+  // The user's definitions come first, so they replace built-in commands of the same name.
+  int def = existsDefinition(name);
+  if (def >= 0) {
+    std::optional<std::string> text = expandDefinition(def);
+    if (text) {
+      diagnostics(3, "CallCommandFunc <%s> expanded to <%s>", name.c_str(), text->c_str());
+      ConvertString(std::move(*text));
+      return 1;
+    }
+  }
   for (int i = EnvironmentDepth() - 1; i >= 0; i--) {
     const CommandArray* table = Environments[i];
     int j = FindRow(table, name);

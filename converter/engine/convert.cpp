@@ -14,12 +14,14 @@
 #include "input/parser.h"
 #include "input/stack.h"
 #include "math/equation.h"
+#include "math/fields.h"
 #include "text/chars.h"
 #include "text/paragraphs.h"
 #include "text/tables.h"
 
 int g_TeX_mode = MODE_VERTICAL;
 int ret = 0;
+bool g_document_ended = false;
 
 namespace {
 
@@ -38,7 +40,10 @@ const PlainTable kPlain;
 
 bool IsMath(int mode) { return mode == MODE_MATH || mode == MODE_DISPLAYMATH; }
 
-void Horizontal() { SetTexMode(MODE_HORIZONTAL); }
+// Text in a box stays in restricted horizontal mode, where blanks do not break.
+void Horizontal() {
+  if (g_TeX_mode != MODE_RESTRICTED_HORIZONTAL) SetTexMode(MODE_HORIZONTAL);
+}
 void HorizontalIfVertical() {
   if (GetTexMode() == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
 }
@@ -122,6 +127,7 @@ char ConvertProseRun(char cLast) {
 void ResetConvert() {
   g_TeX_mode = MODE_VERTICAL;
   ret = 0;
+  g_document_ended = false;
 }
 
 void SetTexMode(int mode) {
@@ -164,6 +170,11 @@ void Convert() {
         PushLevels();
         TranslateCommand();
         CleanStack();
+        if (g_document_ended) {
+          RecursionLevel--;
+          DropLevelsAbove(RecursionLevel);
+          return;
+        }
         if (ret > 0) {
           diagnostics(5, "Exiting Convert via TranslateCommand ret = %d level = %d", ret, RecursionLevel);
           ret--;
@@ -238,12 +249,12 @@ void Convert() {
         diagnostics(5, "Processing $, next char <%c>", next);
         if (mode == MODE_MATH) {
           ungetTexChar(next);
-          CmdEquation(2 | ON);
+          CmdEquation(EQ_DOLLAR | ON);
         } else if (next == '$') {
-          CmdEquation(14 | ON);
+          CmdEquation(EQ_DOUBLE_DOLLAR | ON);
         } else {
           ungetTexChar(next);
-          CmdEquation(2 | ON);
+          CmdEquation(EQ_DOLLAR | ON);
         }
         break;
       case '&':
@@ -381,7 +392,8 @@ void Convert() {
         break;
       default:
         if (math) {
-          if (isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128) {
+          if (isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128 &&
+              !MathLettersUpright()) {
             const char italic[] = {'{', '\\', 'i', ' ', c, '}'};
             WriteRtfText(italic, sizeof italic);
           }
@@ -406,7 +418,7 @@ void ConvertString(const std::string& text) {
     PushSource(std::nullopt, std::string_view(text));
   }
   int depth = SourceDepth();
-  while (StillSource()) Convert();
+  while (StillSource() && !g_document_ended) Convert();
   while (SourceDepth() >= depth) PopSource();
   diagnostics(4, "Exiting Convert() from StringConvert()");
 }
@@ -415,7 +427,7 @@ void ConvertString(std::string&& text) {
   diagnostics(4, "Entering Convert() from StringConvert() (%zu characters)", text.size());
   PushSourceOwned(std::move(text));
   int depth = SourceDepth();
-  while (StillSource()) Convert();
+  while (StillSource() && !g_document_ended) Convert();
   while (SourceDepth() >= depth) PopSource();
   diagnostics(4, "Exiting Convert() from StringConvert()");
 }
@@ -433,7 +445,7 @@ void ConvertAllttString(const std::optional<std::string>& text) {
   diagnostics(4, "Entering Convert() from StringAllttConvert()");
   PushSource(std::nullopt, std::string_view(*text));
   int depth = SourceDepth();
-  while (StillSource()) {
+  while (StillSource() && !g_document_ended) {
     char c = getRawTexChar();
     if (c == '{') {
       PushBrace();
@@ -507,16 +519,16 @@ int TranslateCommand() {
         CmdLApostrophChar(0);
       return 1;
     case '(':
-      CmdEquation(3 | ON);
+      CmdEquation(EQ_PAREN | ON);
       return 1;
     case '[':
-      CmdEquation(4 | ON);
+      CmdEquation(EQ_BRACKET | ON);
       return 1;
     case ')':
-      CmdEquation(5);
+      CmdEquation(EQ_PAREN_CLOSE);
       return 1;
     case ']':
-      CmdEquation(6);
+      CmdEquation(EQ_BRACKET_CLOSE);
       return 1;
     case '+':
     case '<':

@@ -16,6 +16,8 @@ enum {
 extern int g_TeX_mode;
 // Conversion levels still to be left after a group closed an outer level.
 extern int ret;
+// Set by \end{document}: every conversion level returns and nothing more is read.
+extern bool g_document_ended;
 
 void SetTexMode(int mode);
 int GetTexMode();

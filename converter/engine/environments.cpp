@@ -4,15 +4,17 @@
 
 #include <string>
 
+#include "defs/environments.h"
 #include "driver/output.h"
 #include "engine/commands.h"
+#include "engine/convert.h"
 #include "input/parser.h"
 #include "text/paragraphs.h"
 
 void CmdBeginEnd(int code) {
   std::string name = getBraceParam();
   diagnostics(5, code == 1 ? "\\begin{%s}" : "\\end{%s}", name.c_str());
-  diagnostics(5, "failed to match environment");
+  if (UserBeginEnd(name, code)) return;
   diagnostics(5, "failed to match theorem");
   if (code == 1) {
     diagnostics(4, "\\begin{%s}", name.c_str());
@@ -33,5 +35,7 @@ void Environment(int code) {
     CmdEndParagraph(0);
     diagnostics(4, "Exiting  Environment (%d)", code);
     PopEnvironment();
+    // LaTeX reads nothing after \end{document}, wherever the converter meets it.
+    if (code == DOCUMENT_MODE) g_document_ended = true;
   }
 }

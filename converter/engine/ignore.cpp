@@ -19,23 +19,26 @@ constexpr size_t kMaxName = 100;
 
 bool EndOfInput(char c) { return c == 0 && !StillSource(); }
 
-// Drops everything up to and including marker; the dropped lines still count.
-// Drops everything up to the \end{name} that closes this environment: an inner
-// \begin{name} (nested, or shown inside a verbatim block) needs its own \end{name}
-// first, or the outer \end would be left over and unbalance the nesting.
-void SkipThrough(const std::string& name) {
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+  return n;
+}
+}  // namespace
+
+void SkipEnvironmentBody(const std::string& name, bool raw) {
   const std::string begin = "\\begin{" + name + "}";
   const std::string end = "\\end{" + name + "}";
+  // An environment of the same name inside ends at its own \end, not this one's.
   size_t open = 1;
   while (open > 0) {
-    std::string dropped = getTexUntil(end, false);
+    std::string dropped = getTexUntil(end, raw);
     UpdateLineNumber(dropped);
-    for (size_t at = dropped.find(begin); at != std::string::npos; at = dropped.find(begin, at + begin.size())) open++;
+    open += Occurrences(dropped, begin);
     open--;
     if (!StillSource()) break;
   }
 }
-}  // namespace
 
 // The value of an assignment such as \tolerance=1000: up to and including the
 // next blank or line end. A blank right after the '=' (as in \tolerance= 1000)
@@ -98,7 +101,7 @@ int TryVariableIgnore(const std::string& name) {
   } else if (*kind == "ENVIRONMENT") {
     // No \begin opened a group or a brace level here, so the block up to
     // \end{name} is dropped whole, end marker included, and nothing is closed.
-    SkipThrough(name);
+    SkipEnvironmentBody(name, false);
   } else if (*kind == "ENVCMD") {
     PushEnvironment(IGNORE_MODE);
   } else {
@@ -117,7 +120,7 @@ void Ignore_Environment(const std::string& name) {
             name.c_str());
   CmdEndParagraph(0);
   CmdIndent(2);
-  SkipThrough(name);
+  SkipEnvironmentBody(name, false);
   // The \end closes the group and the brace level that the \begin opened.
   ConvertString(marker);
   diagnostics(4, "Exiting IgnoreEnvironment");

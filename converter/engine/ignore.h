@@ -14,6 +14,9 @@ void IgnoreVar();
 void IgnoreCmd();
 // Skips an environment that nothing knows, leaving a visible note in its place.
 void Ignore_Environment(const std::string& name);
+// Drops the text of an environment whose \begin{name} has been read, through its
+// matching \end{name}; environments of the same name inside it are skipped whole.
+void SkipEnvironmentBody(const std::string& name, bool raw);
 
 // Commands that write nothing.
 void CmdIgnore(int code);

@@ -21,6 +21,16 @@ void NoStyle(const std::string&) {}
 
 ReaderHooks hooks = {NoFontSize, NoLength, NoStyle};
 
+int NoDefinitions() { return 0; }
+bool NoPrefix(std::string_view, size_t) { return false; }
+int NoIndex(std::string_view) { return -1; }
+std::optional<std::string> NoExpansion(int) { return std::nullopt; }
+std::optional<std::string> NoEnvironmentExpansion(int, int) { return std::nullopt; }
+void NoDefinitionReader(SplitDefinition) {}
+
+SplitterHooks splitter = {NoDefinitions, NoPrefix,  NoIndex,           NoExpansion,
+                          NoIndex,       NoEnvironmentExpansion, NoIndex, NoDefinitionReader};
+
 // A source keeps its own copy of the text; files are read whole when pushed, which
 // makes reading fast and lets an included file end exactly where its bytes end.
 struct InputStackType {
@@ -586,21 +596,72 @@ void CmdIgnoreParameter(int code) {
 
 namespace {
 
-// The texts the splitter looks for while it reads the body ahead.
-const char* const kSectionEntries[] = {
-    "",                 "",                  "\\begin{verbatim}", "\\begin{figure}", "\\begin{equation}",
-    "\\begin{eqnarray}", "\\begin{table}",   "\\begin{description}", "\\end{verbatim}", "\\end{figure}",
-    "\\end{equation}",  "\\end{eqnarray}",   "\\end{table}",      "\\end{description}", "\\part",
-    "\\chapter",        "\\section",         "\\subsection",      "\\subsubsection",   "\\section*",
-    "\\subsection*",    "\\subsubsection*",  "\\label",           "\\input",           "\\include",
-    "\\verb",           "\\url",             "\\newcommand",      "\\def",             "\\renewcommand",
-    "\\end{document}",    "\\begin{longtable}", "\\end{longtable}",
+// What the section splitter does when it meets one of the texts it looks for while
+// it reads the body ahead.
+enum class SplitKind {
+  Verbatim,     // copied up to its \end unread
+  OpenFloat,    // an environment whose \label belongs to it, not to the section
+  CloseFloat,
+  Heading,      // ends the section body
+  Label,        // the section's label, when no float is open
+  Input,        // the file is read in place
+  Include,
+  Verb,         // the argument is copied unread
+  Url,
+  Definition,   // stored at once, so that the rest of the body is expanded with it
+  EndDocument,  // nothing after it is read
+};
+
+struct SplitEntry {
+  const char* text;
+  SplitKind kind;
+};
+
+// The first entry that matches wins, so "\section" comes before "\section*".
+const SplitEntry kSectionEntries[] = {
+    {"\\begin{verbatim}", SplitKind::Verbatim},
+    {"\\begin{Verbatim}", SplitKind::Verbatim},
+    {"\\begin{figure}", SplitKind::OpenFloat},
+    {"\\begin{equation}", SplitKind::OpenFloat},
+    {"\\begin{eqnarray}", SplitKind::OpenFloat},
+    {"\\begin{table}", SplitKind::OpenFloat},
+    {"\\begin{description}", SplitKind::OpenFloat},
+    {"\\begin{longtable}", SplitKind::OpenFloat},
+    {"\\end{figure}", SplitKind::CloseFloat},
+    {"\\end{equation}", SplitKind::CloseFloat},
+    {"\\end{eqnarray}", SplitKind::CloseFloat},
+    {"\\end{table}", SplitKind::CloseFloat},
+    {"\\end{description}", SplitKind::CloseFloat},
+    {"\\end{longtable}", SplitKind::CloseFloat},
+    {"\\part", SplitKind::Heading},
+    {"\\chapter", SplitKind::Heading},
+    {"\\section", SplitKind::Heading},
+    {"\\subsection", SplitKind::Heading},
+    {"\\subsubsection", SplitKind::Heading},
+    {"\\section*", SplitKind::Heading},
+    {"\\subsection*", SplitKind::Heading},
+    {"\\subsubsection*", SplitKind::Heading},
+    {"\\label", SplitKind::Label},
+    {"\\input", SplitKind::Input},
+    {"\\include", SplitKind::Include},
+    {"\\verb", SplitKind::Verb},
+    {"\\url", SplitKind::Url},
+    {"\\newcommand", SplitKind::Definition},
+    {"\\def", SplitKind::Definition},
+    {"\\renewcommand", SplitKind::Definition},
+    {"\\end{document}", SplitKind::EndDocument},
 };
 constexpr int kEntries = sizeof(kSectionEntries) / sizeof(kSectionEntries[0]);
-constexpr int kEndDocument = 30;
-// A longtable's label names the table, not the section around it.
-constexpr int kBeginLongtable = 31;
-constexpr int kEndLongtable = 32;
+
+// Headings, \label, \input and \include count only when a blank or an argument
+// follows, so that \sectionmark is not taken for \section.
+bool NeedsBlankOrArgument(SplitKind k) {
+  return k == SplitKind::Heading || k == SplitKind::Label || k == SplitKind::Input || k == SplitKind::Include;
+}
+
+// \verb, \url and the definitions must end their name there (not \verbatimfont or
+// \urlstyle).
+bool NeedsNameEnd(SplitKind k) { return k == SplitKind::Verb || k == SplitKind::Url || k == SplitKind::Definition; }
 
 char PeekRaw() {
   char c = getRawTexChar();
@@ -609,6 +670,37 @@ char PeekRaw() {
 }
 
 bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// Whether text (from the backslash on) can still become "\begin{name}" or "\end{name}".
+bool MayBeEnvironmentMarker(std::string_view text) {
+  for (std::string_view head : {std::string_view("\\begin{"), std::string_view("\\end{")}) {
+    if (text.size() <= head.size()) {
+      if (head.substr(0, text.size()) == text) return true;
+      continue;
+    }
+    if (text.substr(0, head.size()) != head) continue;
+    std::string_view name = text.substr(head.size());
+    if (name.size() > 100) return false;
+    for (char c : name)
+      if (c == '{' || c == '\\' || c == '\n' || c == '%') return false;
+    return true;
+  }
+  return false;
+}
+
+// Skips the blanks after a command name, and one line end unless a blank line follows.
+void SkipBlanksAfterName() {
+  char c;
+  do {
+    c = getRawTexChar();
+  } while (c == ' ');
+  if (c == '\n') {
+    char d = getRawTexChar();
+    ungetTexChar(d);
+    if (d != '\n') return;
+  }
+  ungetTexChar(c);
+}
 
 }  // namespace
 
@@ -659,7 +751,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     if (c == '\\') {
       backslashes++;
       if (backslashes % 2 == 1) {
-        for (int i = 0; i < kEntries; i++) possible[i] = kSectionEntries[i][0] != '\0';
+        for (int i = 0; i < kEntries; i++) possible[i] = true;
         match = 1;
         command_at = buffer.size() - 1;
         continue;
@@ -668,15 +760,59 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       backslashes = 0;
     }
     if (match == 0) continue;
+
+    // The user's commands and environments are expanded in place: their text is
+    // pushed as a source and read on, and the call vanishes from the body.
+    std::string_view text(buffer.data() + command_at, buffer.size() - command_at);
+    bool user_possible = false;
+    if (splitter.definition_count() > 0 && IsLetter(c) && text.size() >= 2 &&
+        splitter.maybe_definition(text.substr(1), text.size() - 1)) {
+      user_possible = true;
+      if (text.size() >= 3 && !IsLetter(PeekRaw())) {
+        int def = splitter.exists_definition(text.substr(1));
+        if (def >= 0) {
+          SkipBlanksAfterName();
+          std::optional<std::string> expansion = splitter.expand_definition(def);
+          diagnostics(4, "getSection() expanded macro string is <%s>", expansion ? expansion->c_str() : "");
+          buffer.resize(command_at);
+          match = 0;
+          backslashes = 0;
+          PushSourceOwned(std::move(*expansion));
+          continue;
+        }
+      }
+    }
+    if (MayBeEnvironmentMarker(text)) {
+      user_possible = true;
+      if (c == '}') {
+        bool begin = text[1] == 'b';
+        std::string name(text.substr(begin ? 7 : 5, text.size() - (begin ? 8 : 6)));
+        int env = splitter.exists_environment(name);
+        if (env >= 0) {
+          std::optional<std::string> expansion = splitter.expand_environment(env, begin ? 1 : 2);
+          diagnostics(4, "matched <%s}>", std::string(text.substr(0, text.size() - 1)).c_str());
+          diagnostics(4, "expanded <%s>", expansion ? expansion->c_str() : "");
+          buffer.resize(command_at);
+          match = 0;
+          backslashes = 0;
+          std::string pushed = begin ? "{" + expansion.value_or("") : expansion.value_or("") + "}";
+          diagnostics(4, "getSection() expanded environment string is <%s>", pushed.c_str());
+          PushSourceOwned(std::move(pushed));
+          continue;
+        }
+        // A label inside a theorem or a numbered list names that number, not the section's.
+        if (splitter.exists_theorem(name) >= 0 || name == "enumerate") label_depth += begin ? 1 : -1;
+        user_possible = false;
+      }
+    }
     // Most commands share no first letter with the splitter's texts.
     static const struct FirstLetters {
       bool any[256] = {};
       FirstLetters() {
-        for (const char* t : kSectionEntries)
-          if (t[0]) any[static_cast<unsigned char>(t[1])] = true;
+        for (const SplitEntry& e : kSectionEntries) any[static_cast<unsigned char>(e.text[1])] = true;
       }
     } kFirst;
-    if (match == 1 && !kFirst.any[static_cast<unsigned char>(c)]) {
+    if (match == 1 && !user_possible && !kFirst.any[static_cast<unsigned char>(c)]) {
       match = 0;
       continue;
     }
@@ -685,15 +821,14 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     bool any = false;
     for (int i = 0; i < kEntries; i++) {
       if (!possible[i]) continue;
-      const char* t = kSectionEntries[i];
+      const char* t = kSectionEntries[i].text;
+      SplitKind kind = kSectionEntries[i].kind;
       if (t[match] != c) {
         possible[i] = false;
         continue;
       }
       if (t[match + 1] == '\0') {
-        // Sectioning commands, \label, \input and \include only when a blank or an
-        // argument follows, so that \sectionmark is not taken for \section.
-        if (i >= 14 && i <= 24) {
+        if (NeedsBlankOrArgument(kind)) {
           char next = PeekRaw();
           if (next != ' ' && next != '{') {
             diagnostics(5, "oops! did not match %s", t);
@@ -701,8 +836,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
             continue;
           }
         }
-        // \verb and \url must end their name here (not \verbatimfont or \urlstyle).
-        if ((i == 25 || i == 26 || (i >= 27 && i <= 29)) && IsLetter(PeekRaw())) {
+        if (NeedsNameEnd(kind) && IsLetter(PeekRaw())) {
           possible[i] = false;
           continue;
         }
@@ -714,26 +848,27 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     }
     match++;
     if (matched < 0) {
-      if (!any) match = 0;
+      if (!any && !user_possible) match = 0;
       continue;
     }
-    diagnostics(5, "matched %s", kSectionEntries[matched]);
+    diagnostics(5, "matched %s", kSectionEntries[matched].text);
     match = 0;
+    SplitKind kind = kSectionEntries[matched].kind;
 
-    if (matched == 25 || matched == 26) {
+    if (kind == SplitKind::Verb || kind == SplitKind::Url) {
       char delim = getRawTexChar();
-      if (matched == 25 && delim == '*') {
+      if (kind == SplitKind::Verb && delim == '*') {
         buffer.push_back(delim);
         delim = getRawTexChar();
       }
       if (delim == 0 && !StillSource()) break;
       buffer.push_back(delim);
-      char close = (matched == 26 && delim == '{') ? '}' : delim;
+      char close = (kind == SplitKind::Url && delim == '{') ? '}' : delim;
       while ((c = getRawTexChar()) != close && !(c == 0 && !StillSource())) buffer.push_back(c);
       if (c == close) buffer.push_back(c);
-    } else if (matched == 23 || matched == 24) {
+    } else if (kind == SplitKind::Input || kind == SplitKind::Include) {
       std::string name = getBraceParam();
-      diagnostics(4, matched == 23 ? "\\input{%s}" : "\\include{%s}", name.c_str());
+      diagnostics(4, kind == SplitKind::Input ? "\\input{%s}" : "\\include{%s}", name.c_str());
       buffer.resize(command_at);
       if (name.find("german.sty") != std::string::npos) {
         hooks.language_style("german");
@@ -745,20 +880,33 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
         if (name.find(".tex") == std::string::npos) name += ".tex";
         PushSource(name, std::nullopt);
       }
-    } else if (matched == 22) {
+    } else if (kind == SplitKind::Label) {
       std::string arg = getBraceParam();
       diagnostics(4, "\\label{%s}", arg.c_str());
       buffer += "{" + arg + "}";
       // Kept as written: the bookmark's name is made from the label itself.
       if (!*label && !arg.empty() && label_depth == 0) *label = arg;
-    } else if ((matched >= 3 && matched <= 7) || matched == kBeginLongtable) {
+    } else if (kind == SplitKind::OpenFloat) {
       label_depth++;
-    } else if ((matched >= 9 && matched <= 13) || matched == kEndLongtable) {
+    } else if (kind == SplitKind::CloseFloat) {
       label_depth--;
-    } else if (matched == 2) {
-      buffer += getTexUntil("\\end{verbatim}", true);
-      buffer += "\\end{verbatim}";
-    } else if (matched >= 14 && matched <= 21) {
+    } else if (kind == SplitKind::Verbatim) {
+      // "\begin{verbatim}" or "\begin{Verbatim}": the same name after \end.
+      std::string marker = std::string("\\end") + (kSectionEntries[matched].text + 6);
+      buffer += getTexUntil(marker, true);
+      buffer += marker;
+    } else if (kind == SplitKind::Definition) {
+      buffer.resize(command_at);
+      std::string_view command = kSectionEntries[matched].text;
+      splitter.read_definition(command == "\\newcommand" ? SplitDefinition::NewCommand
+                               : command == "\\def"      ? SplitDefinition::Def
+                                                         : SplitDefinition::RenewCommand);
+      // A definition on a line of its own leaves no blank line behind.
+      if (buffer.empty() || buffer.back() == '\n') {
+        char next = getRawTexChar();
+        if (next != '\n') ungetTexChar(next);
+      }
+    } else if (kind == SplitKind::Heading) {
       diagnostics(5, "possible end of section");
       diagnostics(5, "label_depth = %d", label_depth);
       if (label_depth > 0) continue;
@@ -776,16 +924,26 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       *next_head = command + "{" + title + "}";
       buffer.resize(command_at);
       break;
-    } else if (matched == kEndDocument) {
+    } else if (kind == SplitKind::EndDocument) {
       // LaTeX reads nothing after \end{document}; neither does the splitter.
       while (SourceDepth() > 1) PopSource();
       for (char d; (d = getRawTexChar()) != 0 || StillSource();) {
       }
       break;
     }
-    // \newcommand, \def and \renewcommand are left in the body for the conversion.
   }
   PopTrackLineNumber();
+}
+
+void SetSplitterHooks(const SplitterHooks& h) {
+  splitter.definition_count = h.definition_count ? h.definition_count : NoDefinitions;
+  splitter.maybe_definition = h.maybe_definition ? h.maybe_definition : NoPrefix;
+  splitter.exists_definition = h.exists_definition ? h.exists_definition : NoIndex;
+  splitter.expand_definition = h.expand_definition ? h.expand_definition : NoExpansion;
+  splitter.exists_environment = h.exists_environment ? h.exists_environment : NoIndex;
+  splitter.expand_environment = h.expand_environment ? h.expand_environment : NoEnvironmentExpansion;
+  splitter.exists_theorem = h.exists_theorem ? h.exists_theorem : NoIndex;
+  splitter.read_definition = h.read_definition ? h.read_definition : NoDefinitionReader;
 }
 
 void SetReaderHooks(const ReaderHooks& h) {

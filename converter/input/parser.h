@@ -67,5 +67,25 @@ struct ReaderHooks {
 // Null members keep the built-in default (20 half points, length 0, nothing).
 void SetReaderHooks(const ReaderHooks& hooks);
 
+// The section splitter expands the user's commands and environments as it reads and
+// stores definitions as it meets them; the definition store above it is reached
+// through these, installed by the driver. Null members mean no user definitions.
+enum class SplitDefinition { NewCommand, Def, RenewCommand };
+struct SplitterHooks {
+  int (*definition_count)();
+  // Whether some user command's name begins with the first n characters of text.
+  bool (*maybe_definition)(std::string_view text, size_t n);
+  int (*exists_definition)(std::string_view name);  // index, or -1
+  // Reads the arguments of the command from the input; the text it stands for.
+  std::optional<std::string> (*expand_definition)(int index);
+  int (*exists_environment)(std::string_view name);  // index, or -1
+  // code 1: \begin with its arguments read from the input; 2: \end.
+  std::optional<std::string> (*expand_environment)(int index, int code);
+  int (*exists_theorem)(std::string_view name);  // index, or -1
+  // Reads the definition whose command the splitter has just read.
+  void (*read_definition)(SplitDefinition kind);
+};
+void SetSplitterHooks(const SplitterHooks& hooks);
+
 // Clears every source and the reader state (for tests).
 void ResetParser();

@@ -1,10 +1,13 @@
 // All mathematics passes through CmdEquation: the whole equation text is captured
-// first, then written as a comment and/or as RTF with equation fields.
+// first, then written as a comment, as a bitmap and/or as RTF with equation fields.
+// Every equation field gets the formula's linear Unicode form as its stored result,
+// since readers that do not evaluate EQ fields show only that result.
 
 #include "math/equation.h"
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "defs/counters.h"
 #include "defs/lengths.h"
@@ -13,11 +16,23 @@
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
+#include "input/stack.h"
+#include "math/fields.h"
+#include "math/linear.h"
 #include "refs/xref.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
 
 namespace {
+
+enum class Layout {
+  Inline,     // in the running text
+  Single,     // one displayed line
+  Eqnarray,   // rows of three cells: right, centre, left
+  Align,      // rows of right/left cell pairs
+  Gather,     // rows centred one by one
+  Multline,   // one equation broken over rows, numbered on its last row
+};
 
 struct Kind {
   int kind;
@@ -26,25 +41,50 @@ struct Kind {
   const char* slurp_trace;
   const char* prepare_trace;
   const char* finish_trace;
+  Layout layout;
+  bool numbered;
 };
 
 const Kind kKinds[] = {
-    {2, "$", "$", "SlurpEquation() ... $", "PrepareRtfEquation ... $", "FinishRtfEquation -- $"},
-    {3, "\\(", "\\)", "SlurpEquation() ... \\(", "PrepareRtfEquation ... \\(", "FinishRtfEquation -- \\)"},
-    {4, "\\[", "\\]", "SlurpEquation()-- \\[", "PrepareRtfEquation -- \\[", "FinishRtfEquation -- \\["},
-    {8, "\\begin{eqnarray}", "\\end{eqnarray}", "SlurpEquation() --- eqnarray", "PrepareRtfEquation --- eqnarray",
-     "FinishRtfEquation --- equation or eqnarray"},
-    {9, "\\begin{eqnarray*}", "\\end{eqnarray*}", "Entering CmdDisplayMath -- eqnarray* ",
-     "PrepareRtfEquation -- eqnarray* ", "FinishRtfEquation -- eqnarray* "},
-    {10, "\\begin{equation}", "\\end{equation}", "SlurpEquation() -- equation", "PrepareRtfEquation -- equation",
-     "FinishRtfEquation --- equation or eqnarray"},
-    {11, "\\begin{equation*}", "\\end{equation*}", "SlurpEquation() -- equation*", "PrepareRtfEquation -- equation*",
-     "FinishRtfEquation -- equation*"},
-    {12, "\\begin{math}", "\\end{math}", "SlurpEquation() ... \\begin{math}", "PrepareRtfEquation ... \\begin{math}",
-     "FinishRtfEquation -- \\end{math}"},
-    {13, "\\begin{displaymath}", "\\end{displaymath}", "SlurpEquation -- displaymath",
-     "PrepareRtfEquation -- displaymath", "FinishRtfEquation -- displaymath"},
-    {14, "$$", "$$", "SlurpEquation() -- $$", "PrepareRtfEquation -- $$", "FinishRtfEquation -- $$"},
+    {EQ_DOLLAR, "$", "$", "SlurpEquation() ... $", "PrepareRtfEquation ... $", "FinishRtfEquation -- $", Layout::Inline, false},
+    {EQ_PAREN, "\\(", "\\)", "SlurpEquation() ... \\(", "PrepareRtfEquation ... \\(", "FinishRtfEquation -- \\)",
+     Layout::Inline, false},
+    {EQ_BRACKET, "\\[", "\\]", "SlurpEquation()-- \\[", "PrepareRtfEquation -- \\[", "FinishRtfEquation -- \\[",
+     Layout::Single, false},
+    {EQ_EQNARRAY, "\\begin{eqnarray}", "\\end{eqnarray}", "SlurpEquation() --- eqnarray", "PrepareRtfEquation --- eqnarray",
+     "FinishRtfEquation --- equation or eqnarray", Layout::Eqnarray, true},
+    {EQ_EQNARRAY_STAR, "\\begin{eqnarray*}", "\\end{eqnarray*}", "Entering CmdDisplayMath -- eqnarray* ",
+     "PrepareRtfEquation -- eqnarray* ", "FinishRtfEquation -- eqnarray* ", Layout::Eqnarray, false},
+    {EQ_EQUATION, "\\begin{equation}", "\\end{equation}", "SlurpEquation() -- equation", "PrepareRtfEquation -- equation",
+     "FinishRtfEquation --- equation or eqnarray", Layout::Single, true},
+    {EQ_EQUATION_STAR, "\\begin{equation*}", "\\end{equation*}", "SlurpEquation() -- equation*", "PrepareRtfEquation -- equation*",
+     "FinishRtfEquation -- equation*", Layout::Single, false},
+    {EQ_MATH, "\\begin{math}", "\\end{math}", "SlurpEquation() ... \\begin{math}", "PrepareRtfEquation ... \\begin{math}",
+     "FinishRtfEquation -- \\end{math}", Layout::Inline, false},
+    {EQ_DISPLAYMATH, "\\begin{displaymath}", "\\end{displaymath}", "SlurpEquation -- displaymath",
+     "PrepareRtfEquation -- displaymath", "FinishRtfEquation -- displaymath", Layout::Single, false},
+    {EQ_DOUBLE_DOLLAR, "$$", "$$", "SlurpEquation() -- $$", "PrepareRtfEquation -- $$", "FinishRtfEquation -- $$", Layout::Single,
+     false},
+    {EQ_ALIGN, "\\begin{align}", "\\end{align}", "SlurpEquation() -- align", "PrepareRtfEquation -- align",
+     "FinishRtfEquation -- align", Layout::Align, true},
+    {EQ_ALIGN_STAR, "\\begin{align*}", "\\end{align*}", "SlurpEquation() -- align*", "PrepareRtfEquation -- align*",
+     "FinishRtfEquation -- align*", Layout::Align, false},
+    {EQ_GATHER, "\\begin{gather}", "\\end{gather}", "SlurpEquation() -- gather", "PrepareRtfEquation -- gather",
+     "FinishRtfEquation -- gather", Layout::Gather, true},
+    {EQ_GATHER_STAR, "\\begin{gather*}", "\\end{gather*}", "SlurpEquation() -- gather*", "PrepareRtfEquation -- gather*",
+     "FinishRtfEquation -- gather*", Layout::Gather, false},
+    {EQ_MULTLINE, "\\begin{multline}", "\\end{multline}", "SlurpEquation() -- multline", "PrepareRtfEquation -- multline",
+     "FinishRtfEquation -- multline", Layout::Multline, true},
+    {EQ_MULTLINE_STAR, "\\begin{multline*}", "\\end{multline*}", "SlurpEquation() -- multline*",
+     "PrepareRtfEquation -- multline*", "FinishRtfEquation -- multline*", Layout::Multline, false},
+    {EQ_FLALIGN, "\\begin{flalign}", "\\end{flalign}", "SlurpEquation() -- flalign", "PrepareRtfEquation -- flalign",
+     "FinishRtfEquation -- flalign", Layout::Align, true},
+    {EQ_FLALIGN_STAR, "\\begin{flalign*}", "\\end{flalign*}", "SlurpEquation() -- flalign*", "PrepareRtfEquation -- flalign*",
+     "FinishRtfEquation -- flalign*", Layout::Align, false},
+    {EQ_ALIGNAT, "\\begin{alignat}", "\\end{alignat}", "SlurpEquation() -- alignat", "PrepareRtfEquation -- alignat",
+     "FinishRtfEquation -- alignat", Layout::Align, true},
+    {EQ_ALIGNAT_STAR, "\\begin{alignat*}", "\\end{alignat*}", "SlurpEquation() -- alignat*", "PrepareRtfEquation -- alignat*",
+     "FinishRtfEquation -- alignat*", Layout::Align, false},
 };
 
 const Kind* FindKind(int kind) {
@@ -53,9 +93,54 @@ const Kind* FindKind(int kind) {
   return nullptr;
 }
 
+bool IsEnvironmentKind(int kind) { return (kind >= EQ_EQNARRAY && kind <= EQ_DISPLAYMATH) || kind >= EQ_ALIGN; }
+bool IsRowKind(const Kind& k) { return k.layout != Layout::Inline && k.layout != Layout::Single; }
+
+// State of the equation being written.
+//
+// The rows of the formula whose field is open, each row's text giving the field's
+// linear result when the row ends, and the row now being written.
+std::vector<std::string> field_rows;
+size_t field_row = 0;
+// Cells of the widest row of an align-like display, which places the number's tab.
+int number_column = 3;
+// \tag{...} of the current row, and whether it was \tag* (no parentheses).
+std::optional<std::string> equation_tag;
+bool equation_tag_starred = false;
+// Inside subequations: the number of the group and the letter count of its members.
+int subequation_parent = 0;
+int subequation_index = 0;
+// A multline's number goes on its last row only.
+bool multline_open = false;
+// The formula being written holds a \tag (equation* then needs a stop for it).
+bool formula_has_tag = false;
+// True while a captured environment's own \end runs through the converter, so that
+// an \end that no \begin opened can be told apart.
+bool closing_captured = false;
+int file_number = 0;
+
 bool EndsWith(const std::string& s, const char* tail) {
   size_t n = strlen(tail);
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// Reads up to the closing text, which is consumed; found tells whether it came.
+std::string CaptureUntil(const std::string& post, bool* found) {
+  PushTrackLineNumber(false);
+  std::string buffer;
+  *found = false;
+  for (;;) {
+    char c = getTexChar();
+    if (c == 0 && !StillSource()) break;
+    buffer.push_back(c);
+    if (c == post.back() && EndsWith(buffer, post.c_str())) {
+      buffer.resize(buffer.size() - post.size());
+      *found = true;
+      break;
+    }
+  }
+  PopTrackLineNumber();
+  return buffer;
 }
 
 void SlurpEquation(int kind, std::string* pre, std::string* eq, std::string* post) {
@@ -63,7 +148,19 @@ void SlurpEquation(int kind, std::string* pre, std::string* eq, std::string* pos
   diagnostics(4, "%s", k->slurp_trace);
   *pre = k->pre;
   *post = k->post;
-  *eq = kind == 2 ? SlurpDollarEquation() : getTexUntil(*post, false);
+  if (kind == EQ_ALIGNAT || kind == EQ_ALIGNAT_STAR) *pre += "{" + getBraceParam() + "}";
+  int line = CurrentLineNumber();
+  bool found = true;
+  if (kind == EQ_DOLLAR) {
+    *eq = SlurpDollarEquation(&found);
+  } else {
+    *eq = CaptureUntil(*post, &found);
+  }
+  if (!found) {
+    // Nothing is dropped: what there is becomes the formula.
+    diagnostics(1, "Could not find <%s> in %zu characters (formula begun on line %d)", post->c_str(), eq->size(),
+                line);
+  }
 }
 
 void WriteEquationAsComment(const std::string& pre, const std::string& eq, const std::string& post) {
@@ -74,7 +171,20 @@ void WriteEquationAsComment(const std::string& pre, const std::string& eq, const
   fprintRTF("}{ }}{\\fldrslt }}");
 }
 
-void PrepareRtfEquation(int kind, bool EQ_Needed) {
+// Tab stops of the cell pairs of an align-like display and of its number.
+void WriteAlignStops(int w, int cells) {
+  int pairs = (cells + 1) / 2;
+  for (int k = 0; k < pairs; k++) {
+    int centre = static_cast<int>(static_cast<long>(w) * (2 * k + 1) / (2 * pairs));
+    if (k == 0) centre = static_cast<int>(w * 0.45);
+    fprintRTF("\\tqr\\tx%d", centre);
+    if (2 * k + 1 < cells) fprintRTF("\\tql\\tx%d", centre + 20);
+  }
+}
+
+// Opens the paragraph or group of the kind and, when needed and none is open yet, the
+// equation field. Gives whether it opened the field.
+bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
   int w = getLength("textwidth");
   int a = static_cast<int>(w * 0.45);
   int b = static_cast<int>(w * 0.5);
@@ -83,33 +193,34 @@ void PrepareRtfEquation(int kind, bool EQ_Needed) {
   if (!k) diagnostics(0, "calling PrepareRtfEquation with OFF code");
   diagnostics(4, "%s", k->prepare_trace);
   switch (kind) {
-    case 2:
-    case 3:
+    case EQ_DOLLAR:
+    case EQ_PAREN:
       fprintRTF("{");
       SetTexMode(MODE_MATH);
       break;
-    case 12:
+    case EQ_MATH:
       SetTexMode(MODE_MATH);
       break;
-    case 4:
+    case EQ_BRACKET:
       fprintRTF("\\par\\par\n{\\pard\\tqc\\tx%d\\tqr\\tx%d\n\\tab ", b, w);
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 14:
+    case EQ_DOUBLE_DOLLAR:
       CmdEndParagraph(0);
       g_show_equation_number = false;
       fprintRTF("{\\pard\\tqc\\tx%d\\tab ", b);
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 13:
-    case 11:
+    case EQ_DISPLAYMATH:
+    case EQ_EQUATION_STAR:
       g_show_equation_number = false;
       fprintRTF("\\par\\par\n\\pard");
       fprintRTF("\\tqc\\tx%d", b);
+      if (formula_has_tag) fprintRTF("\\tqr\\tx%d", w);
       fprintRTF("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 10:
+    case EQ_EQUATION:
       g_equation_column = 5;
       g_show_equation_number = true;
       fprintRTF("\\par\\par\n\\pard");
@@ -117,14 +228,15 @@ void PrepareRtfEquation(int kind, bool EQ_Needed) {
       fprintRTF("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
-    case 9:
-    case 8:
-      g_show_equation_number = kind == 8;
+    case EQ_EQNARRAY_STAR:
+    case EQ_EQNARRAY:
+      g_show_equation_number = kind == EQ_EQNARRAY;
       g_processing_eqnarray = true;
       g_processing_tabular = true;
       g_equation_column = 1;
+      number_column = 3;
       fprintRTF("\\par\\par\n\\pard");
-      if (kind == 9)
+      if (kind == EQ_EQNARRAY_STAR)
         fprintRTF("\\tqr\\tx%d\\tqc\\tx%d\\tql\\tx%d", a, b, c);
       else
         fprintRTF("\\tqr\\tx%d\\tqc\\tx%d\\tql\\tx%d\\tqr\\tx%d", a, b, c, w);
@@ -132,64 +244,115 @@ void PrepareRtfEquation(int kind, bool EQ_Needed) {
       SetTexMode(MODE_DISPLAYMATH);
       break;
     default:
+      // The amsmath displays: rows like eqnarray's, with their own tab stops.
+      g_processing_eqnarray = true;
+      g_processing_tabular = true;
+      g_equation_column = 1;
+      multline_open = k->layout == Layout::Multline;
+      g_show_equation_number = k->numbered && !multline_open;
+      fprintRTF("\\par\\par\n\\pard");
+      if (k->layout == Layout::Align) {
+        number_column = cells;
+        WriteAlignStops(w, cells);
+      } else {
+        number_column = 1;
+        fprintRTF("\\tqc\\tx%d", b);
+      }
+      if (k->numbered || formula_has_tag) fprintRTF("\\tqr\\tx%d", w);
+      fprintRTF("\\tab ");
+      SetTexMode(MODE_DISPLAYMATH);
       break;
   }
   if (EQ_Needed && g_processing_fields == 0) {
     fprintRTF("{\\field{\\*\\fldinst{ EQ ");
     g_processing_fields = 1;
+    return true;
   }
+  return false;
 }
 
-void WriteEquationNumber() {
-  if (!g_show_equation_number || g_suppress_equation_number) return;
+// Ends the open equation field with the current row's linear form as its result.
+void CloseEquationField() {
+  if (CloseOpenDelimiters() > 0) diagnostics(1, "\\left without \\right in a formula");
+  fprintRTF("}}{\\fldrslt ");
+  if (field_row < field_rows.size()) WriteLinearText(LinearForm(field_rows[field_row]));
+  fprintRTF("}}");
+}
+
+std::string NextNumber() {
+  if (subequation_parent > 0) {
+    subequation_index++;
+    std::string letters;
+    for (int n = subequation_index; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), 'a' + (n - 1) % 26);
+    return FormatString("%d%s", subequation_parent, letters.c_str());
+  }
   incrementCounter("equation");
-  for (; g_equation_column < 3; g_equation_column++) fprintRTF("\\tab ");
-  fprintRTF("\\tab{\\b0 (");
-  InsertBookmark(g_equation_label, FormatString("%d", getCounter("equation")));
-  g_equation_label.reset();
-  fprintRTF(")}");
+  return FormatString("%d", getCounter("equation"));
 }
 
-void FinishRtfEquation(int kind, bool EQ_Needed) {
-  if (EQ_Needed && g_processing_fields == 1) {
-    fprintRTF("}}{\\fldrslt }}");
+// The number of an equation or row, at the right margin, inside the bookmark of its
+// label; a \tag replaces it and counts nothing.
+void WriteEquationNumber() {
+  std::optional<std::string> tag = std::move(equation_tag);
+  bool starred = equation_tag_starred;
+  equation_tag.reset();
+  equation_tag_starred = false;
+  if (!tag && (!g_show_equation_number || g_suppress_equation_number)) return;
+  std::string number = tag ? LinearTextForm(*tag) : NextNumber();
+  for (; g_equation_column < number_column; g_equation_column++) fprintRTF("\\tab ");
+  fprintRTF(starred ? "\\tab{\\b0 " : "\\tab{\\b0 (");
+  // The bookmark encloses exactly the number, so a reference to it reads right.
+  InsertBookmark(g_equation_label, LinearRtf(number));
+  g_equation_label.reset();
+  fprintRTF(starred ? "}" : ")}");
+}
+
+void FinishRtfEquation(int kind, bool close_field) {
+  if (close_field && g_processing_fields == 1) {
+    CloseEquationField();
     g_processing_fields = 0;
   }
   const Kind* k = FindKind(kind);
   if (!k) diagnostics(0, "calling FinishRtfEquation with OFF code");
   diagnostics(4, "%s", k->finish_trace);
   switch (kind) {
-    case 2:
-    case 3:
+    case EQ_DOLLAR:
+    case EQ_PAREN:
       fprintRTF("}");
       SetTexMode(MODE_HORIZONTAL);
       break;
-    case 12:
+    case EQ_MATH:
       CmdIndent(2);
       SetTexMode(MODE_HORIZONTAL);
       break;
-    case 4:
+    case EQ_BRACKET:
       SetTexMode(MODE_VERTICAL);
       fprintRTF("\\par\\par\n}");
       break;
-    case 14:
+    case EQ_DOUBLE_DOLLAR:
       CmdEndParagraph(0);
       CmdIndent(2);
       fprintRTF("}");
       break;
-    case 13:
-    case 11:
+    case EQ_DISPLAYMATH:
+    case EQ_EQUATION_STAR:
+      // equation* may still carry a \tag.
+      if (equation_tag) {
+        number_column = 1;
+        g_equation_column = 1;
+        WriteEquationNumber();
+      }
       CmdEndParagraph(0);
       CmdIndent(2);
       break;
-    case 9:
+    case EQ_EQNARRAY_STAR:
       CmdEndParagraph(0);
       CmdIndent(2);
       g_processing_eqnarray = false;
       g_processing_tabular = false;
       break;
-    case 8:
-    case 10:
+    case EQ_EQNARRAY:
+    case EQ_EQUATION:
       WriteEquationNumber();
       g_processing_eqnarray = false;
       g_processing_tabular = false;
@@ -197,9 +360,17 @@ void FinishRtfEquation(int kind, bool EQ_Needed) {
       CmdIndent(2);
       break;
     default:
+      if (multline_open) g_show_equation_number = k->numbered;
+      multline_open = false;
+      WriteEquationNumber();
+      g_processing_eqnarray = false;
+      g_processing_tabular = false;
+      CmdEndParagraph(0);
+      CmdIndent(2);
       break;
   }
   g_suppress_equation_number = false;
+  equation_tag.reset();
 }
 
 bool PrecededByLeftRight(const std::string& s, size_t brace) {
@@ -237,19 +408,61 @@ size_t scanahead(const std::string& s, size_t t) {
 }
 
 void WriteEquationAsRTF(int kind, std::string* eq) {
+  const Kind* k = FindKind(kind);
   bool EQ_Needed = EquationNeedsFields(*eq);
-  PrepareRtfEquation(kind, EQ_Needed);
   ConvertOverToFrac(eq);
+  // A formula inside a box inside another formula's field must not take over the
+  // rows of the outer one.
+  std::vector<std::string> outer_rows = std::move(field_rows);
+  size_t outer_row = field_row;
+  int outer_number_column = number_column;
+  field_rows = IsRowKind(*k) ? SplitEquationRows(*eq) : std::vector<std::string>{*eq};
+  field_row = 0;
+  formula_has_tag = eq->find("\\tag") != std::string::npos;
+  int cells = k->layout == Layout::Align ? GridColumns(*eq) : 3;
+  bool opened = PrepareRtfEquation(kind, EQ_Needed, cells);
   ConvertString(*eq);
-  FinishRtfEquation(kind, EQ_Needed);
+  FinishRtfEquation(kind, opened);
+  field_rows = std::move(outer_rows);
+  field_row = outer_row;
+  number_column = outer_number_column;
 }
 
 }  // namespace
 
-std::string SlurpDollarEquation() {
+std::vector<std::string> SplitEquationRows(const std::string& eq) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  int depth = 0;
+  for (size_t i = 0; i < eq.size(); i++) {
+    if (eq[i] != '\\' || i + 1 >= eq.size()) continue;
+    if (eq.compare(i, 7, "\\begin{") == 0) depth++;
+    if (eq.compare(i, 5, "\\end{") == 0) depth--;
+    if (eq[i + 1] == '\\' && depth == 0) {
+      rows.push_back(eq.substr(start, i - start));
+      i += 2;
+      if (i < eq.size() && eq[i] == '*') i++;
+      size_t j = i;
+      while (j < eq.size() && (eq[j] == ' ' || eq[j] == '\n')) j++;
+      if (j < eq.size() && eq[j] == '[') {
+        size_t close = eq.find(']', j);
+        if (close != std::string::npos) i = close + 1;
+      }
+      start = i;
+      i--;
+      continue;
+    }
+    i++;
+  }
+  rows.push_back(eq.substr(start));
+  return rows;
+}
+
+std::string SlurpDollarEquation(bool* found) {
   std::string text;
   int depth = 0;
   int backslashes = 0;
+  if (found) *found = false;
   for (;;) {
     char c = getTexChar();
     if (c == 0 && !StillSource()) break;
@@ -264,6 +477,7 @@ std::string SlurpDollarEquation() {
     } else if (c == '}' && even && !EndsWith(text, "\\left") && !EndsWith(text, "\\right")) {
       depth--;
     } else if (c == '$' && even && depth == 0) {
+      if (found) *found = true;
       break;
     } else {
       backslashes = 0;
@@ -274,9 +488,15 @@ std::string SlurpDollarEquation() {
 }
 
 bool EquationNeedsFields(const std::string& eq) {
-  static const char* const needles[] = {"\\frac",  "\\sum",  "\\int",      "\\iint", "\\iiint", "\\prod",
-                                        "\\begin{array}", "\\left", "\\right", "\\root", "\\sqrt", "\\over",
-                                        "\\stackrel", "\\dfrac", "\\lim", "\\liminf", "\\limsup"};
+  static const char* const needles[] = {
+      "\\frac", "\\sum", "\\int", "\\iint", "\\iiint", "\\prod", "\\begin{array}", "\\left", "\\right", "\\root",
+      "\\sqrt", "\\over", "\\stackrel", "\\dfrac", "\\lim", "\\liminf", "\\limsup",
+      // Constructs of amsmath and accents that are drawn by field switches too.
+      "\\tfrac", "\\cfrac", "\\binom", "\\dbinom", "\\tbinom", "\\overset", "\\underset", "\\overline",
+      "\\overbrace", "\\underbrace", "\\hat", "\\widehat", "\\tilde", "\\widetilde", "\\vec", "\\dot", "\\ddot",
+      "\\bar", "\\begin{matrix}", "\\begin{pmatrix}", "\\begin{bmatrix}", "\\begin{Bmatrix}", "\\begin{vmatrix}",
+      "\\begin{Vmatrix}", "\\begin{smallmatrix}", "\\begin{cases}", "\\begin{split}", "\\begin{aligned}",
+      "\\begin{gathered}", "\\begin{alignedat}"};
   // Whole command names only: \rightarrow or \intertext open no field, since a field
   // holding no construct shows nothing at all in a word processor.
   for (const char* n : needles) {
@@ -316,14 +536,27 @@ void ConvertOverToFrac(std::string* eq) {
 }
 
 void CmdEquation(int code) {
-  if (!(code & ON)) return;
   int kind = code & ~ON;
+  if (!(code & ON)) {
+    // The \end of a captured environment comes back through here; any other \end of
+    // a math environment had no \begin. Its group is opened here so that the brace
+    // the \end closes is its own.
+    if (IsEnvironmentKind(kind) && FindKind(kind) && !closing_captured) {
+      const Kind* k = FindKind(kind);
+      diagnostics(1, "%s without %s", k->post, k->pre);
+      fprintRTF("{");
+      PushBrace();
+    }
+    return;
+  }
   if (!FindKind(kind)) return;
   std::string pre, eq, post;
   SlurpEquation(kind, &pre, &eq, &post);
   diagnostics(4, "Entering CmdEquation --------%x\n<%s>\n<%s>\n<%s>", code, pre.c_str(), eq.c_str(), post.c_str());
-  bool inline_eq = kind == 12 || kind == 2 || kind == 3;
+  const Kind* k = FindKind(kind);
+  bool inline_eq = k->layout == Layout::Inline;
   int number = getCounter("equation");
+  int sub_index = subequation_index;
   if (g_equation_comment) WriteEquationAsComment(pre, eq, post);
   diagnostics(4, "inline=%d  inline_bitmap=%d", inline_eq, g_equation_inline_bitmap);
   diagnostics(4, "inline=%d display_bitmap=%d", inline_eq, g_equation_display_bitmap);
@@ -331,12 +564,61 @@ void CmdEquation(int code) {
   diagnostics(4, "inline=%d display_rtf   =%d", inline_eq, g_equation_display_rtf);
   if ((inline_eq && g_equation_inline_rtf) || (!inline_eq && g_equation_display_rtf)) {
     setCounter("equation", number);
+    subequation_index = sub_index;
     WriteEquationAsRTF(kind, &eq);
   }
-  if (kind >= 8 && kind <= 13) ConvertString(post);
+  if (IsEnvironmentKind(kind)) {
+    bool outer = closing_captured;
+    closing_captured = true;
+    ConvertString(post);
+    closing_captured = outer;
+  }
 }
 
 void CmdNonumber(int) { g_suppress_equation_number = true; }
+
+void CmdTag(int code) {
+  std::string tag = getBraceParam();
+  equation_tag = tag;
+  equation_tag_starred = code == 1;
+}
+
+void CmdSubequations(int code) {
+  if (code & ON) {
+    incrementCounter("equation");
+    subequation_parent = getCounter("equation");
+    subequation_index = 0;
+  } else {
+    subequation_parent = 0;
+    subequation_index = 0;
+  }
+}
+
+void ResetEquations() {
+  field_rows.clear();
+  field_row = 0;
+  number_column = 3;
+  equation_tag.reset();
+  equation_tag_starred = false;
+  subequation_parent = subequation_index = 0;
+  multline_open = false;
+  closing_captured = false;
+  file_number = 0;
+  ResetFields();
+}
+
+void EquationRowBreak() {
+  if (g_processing_fields) {
+    CloseEquationField();
+    field_row++;
+  }
+  // A multline row break continues the same equation: no number, and its field goes on.
+  WriteEquationNumber();
+  fprintRTF("\\par\n\\tab ");
+  if (g_processing_fields) fprintRTF("{\\field{\\*\\fldinst{ EQ ");
+  g_suppress_equation_number = false;
+  g_equation_column = 1;
+}
 
 namespace {
 void Script(const char* control) {

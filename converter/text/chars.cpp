@@ -349,10 +349,12 @@ void CmdChar(int)
 
 void CmdLogo(int code)
 {
-    // The offsets follow the size of the text around the logo.
+    // The offsets follow the size of the text around the logo, and so does the logo:
+    // a \plain here would reset it to the reader's default size and cancel the
+    // surrounding bold or italic.
     int size = Size();
     StartText();
-    fprintRTF("{\\plain ");
+    fprintRTF("{");
     switch (code) {
     case 1: TeXlogo(size); break;
     case 2: LaTeXlogo(size); break;

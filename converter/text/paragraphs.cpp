@@ -12,6 +12,7 @@
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
+#include "math/equation.h"
 #include "refs/xref.h"
 #include "text/fonts.h"
 
@@ -130,19 +131,7 @@ void CmdSlashSlash(int) {
   if (c != '*') ungetTexChar(c);
   getBracketParam();
   if (g_processing_eqnarray) {
-    if (g_processing_fields) fprintRTF("}}{\\fldrslt }}");
-    if (g_show_equation_number && !g_suppress_equation_number) {
-      for (; g_equation_column < 3; g_equation_column++) fprintRTF("\\tab ");
-      incrementCounter("equation");
-      fprintRTF("\\tab{\\b0 (");
-      InsertBookmark(g_equation_label, FormatString("%d", getCounter("equation")));
-      g_equation_label.reset();
-      fprintRTF(")}");
-    }
-    fprintRTF("\\par\n\\tab ");
-    if (g_processing_fields) fprintRTF("{\\field{\\*\\fldinst{ EQ ");
-    g_suppress_equation_number = false;
-    g_equation_column = 1;
+    EquationRowBreak();
     return;
   }
   CmdEndParagraph(0);
@@ -209,11 +198,10 @@ void CmdNewPage(int code) {
 }
 
 void CmdColumn(int code) {
-  if (code == 1) {
-    fprintRTF("\\page \\colsx709\\endnhere ");
-    twocolumn = false;
-  } else if (code == 2) {
-    fprintRTF("\\page \\cols2\\colsx709\\endnhere ");
-    twocolumn = true;
-  }
+  if (code != 1 && code != 2) return;
+  // A column count changes only at a section break for the readers; the break
+  // starts a new page, as \onecolumn and \twocolumn do. The other section
+  // properties (landscape) carry over to the new section.
+  fprintRTF("\\sect \\cols%d\\colsx709\\endnhere ", code);
+  twocolumn = code == 2;
 }

@@ -3,9 +3,11 @@
 
 #include "text/preamble.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "config/cfg.h"
 #include "defs/counters.h"
@@ -18,6 +20,7 @@
 #include "engine/ignore.h"
 #include "refs/biblio.h"
 #include "input/parser.h"
+#include "input/stack.h"
 #include "text/encode.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
@@ -70,14 +73,15 @@ void setPaperSize(const std::string& option) {
     int pageheight, pagewidth, topmargin;
     int odd[3], textheight[3], textwidth[3];
   };
+  // The paper sizes in exact twips (1/1440 inch), as a word processor names them.
   static const Paper papers[] = {
-      {"a4paper", 16900, 11960, 340, {1060, 920, 620}, {11960, 11920, 11840}, {6900, 7200, 7800}},
-      {"a4", 16900, 11960, 0, {800, 660, 280}, {12920, 12740, 12420}, {7220, 7520, 8240}},
-      {"a4wide", 16900, 11960, 0, {360, 180, 0}, {12420, 12740, 12420}, {8500, 8860, 9220}},
-      {"letterpaper", 15900, 12280, 360, {1240, 1080, 780}, {11000, 10820, 10980}, {6900, 7200, 7800}},
-      {"legalpaper", 20240, 12280, 360, {1240, 1080, 780}, {15320, 15180, 15320}, {6900, 7200, 7800}},
-      {"a5paper", 11960, 8420, 360, {0, 0, 0}, {7000, 7000, 7000}, {5520, 5520, 5520}},
-      {"b5paper", 14220, 10020, 380, {0, 0, 0}, {9200, 9200, 9200}, {7000, 7000, 7000}},
+      {"a4paper", 16838, 11906, 340, {1060, 920, 620}, {11960, 11920, 11840}, {6900, 7200, 7800}},
+      {"a4", 16838, 11906, 0, {800, 660, 280}, {12920, 12740, 12420}, {7220, 7520, 8240}},
+      {"a4wide", 16838, 11906, 0, {360, 180, 0}, {12420, 12740, 12420}, {8500, 8860, 9220}},
+      {"letterpaper", 15840, 12240, 360, {1240, 1080, 780}, {11000, 10820, 10980}, {6900, 7200, 7800}},
+      {"legalpaper", 20160, 12240, 360, {1240, 1080, 780}, {15320, 15180, 15320}, {6900, 7200, 7800}},
+      {"a5paper", 11906, 8391, 360, {0, 0, 0}, {7000, 7000, 7000}, {5520, 5520, 5520}},
+      {"b5paper", 14173, 9979, 380, {0, 0, 0}, {9200, 9200, 9200}, {7000, 7000, 7000}},
   };
   for (const Paper& p : papers) {
     if (option != p.name) continue;
@@ -112,21 +116,45 @@ void setPackageFont(const std::string& font) {
   if (name) InitializeDocumentFont(RtfFontNumber(name), -1, -1, -1);
 }
 
+// The font family and pitch that tell a reader which font to substitute when the
+// named one is missing: by the LaTeX class first, then by the font's own name.
+struct FontKind {
+  const char* family;
+  int pitch;  // 1 fixed, 2 variable
+};
+
+FontKind FontKindOf(const ConfigEntryT& e, int charset) {
+  const std::string& cls = e.TexCommand;
+  const std::string& name = e.RtfCommand;
+  if (charset == 2) return {"ftech", 2};
+  auto has = [](const std::string& s, const char* part) { return s.find(part) != std::string::npos; };
+  if (has(cls, "Typewriter") || has(name, "Courier") || has(name, "Mono")) return {"fmodern", 1};
+  if (has(cls, "Sans Serif") || has(name, "Arial") || has(name, "Helvetica") || has(name, "Avant Garde"))
+    return {"fswiss", 2};
+  if (has(cls, "Calligraphic") || has(name, "Chancery")) return {"fscript", 2};
+  if (has(cls, "Roman") || has(cls, "Slanted") || has(name, "Times") || has(name, "Palatino") ||
+      has(name, "Bookman") || has(name, "Schoolbook"))
+    return {"froman", 2};
+  return {"fnil", 0};
+}
+
 void WriteFontHeader() {
   fprintRTF("{\\fonttbl\n");
   int num = 3;
   for (const ConfigEntryT* e = CfgNext(CONFIG_FONT, CfgStartIterate(CONFIG_FONT)); e;
        e = CfgNext(CONFIG_FONT, e), num++) {
     int charset = g_fcharset;
-    if (e->RtfCommand.rfind("Symbol", 0) == 0) charset = 2;
+    if (e->RtfCommand.rfind("Symbol", 0) == 0 || e->RtfCommand.rfind("MT Extra", 0) == 0) charset = 2;
     if (e->TexCommand.rfind("Cyrillic", 0) == 0) charset = 204;
-    fprintRTF(" {\\f%d\\fnil\\fcharset%d %s;}\n", num, charset, e->RtfCommand.c_str());
+    FontKind kind = FontKindOf(*e, charset);
+    fprintRTF(" {\\f%d\\%s\\fcharset%d\\fprq%d %s;}\n", num, kind.family, charset, kind.pitch, e->RtfCommand.c_str());
   }
   fprintRTF("}\n");
 }
 
 void WriteColorTable() {
-  fprintRTF("{\\colortbl");
+  // The empty first entry is the reader's automatic colour, so red is 1, green 2, blue 3.
+  fprintRTF("{\\colortbl;");
   fprintRTF("\\red255\\green0\\blue0;");
   fprintRTF("\\red0\\green255\\blue0;");
   fprintRTF("\\red0\\green0\\blue255;");
@@ -135,17 +163,19 @@ void WriteColorTable() {
 
 void WriteStyleHeader() {
   int family = DefaultFontFamily();
-  fprintRTF("{\\stylesheet{\\fs%d\\lang1024\\snext0 Normal;}\n", CurrentFontSize());
+  int lang = DocumentLanguage();
+  fprintRTF("{\\stylesheet{\\fs%d\\lang%d\\snext0 Normal;}\n", CurrentFontSize(), lang);
   static const char* const prefix[4] = {
       "\\s1\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl1\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxta .}}\\b",
       "\\s2\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl2\\pndec\\pnprev1\\pnstart1\\pnsp144}\\b",
       "\\s3\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl3\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxtb .}}\\b",
       "\\s4\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl4\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxtb .}}\\b",
   };
-  static const char* const suffix[4] = {"\\fs32\\lang1024\\kerning28", "\\fs24\\lang1024", "\\fs24\\lang1024",
-                                        "\\fs24\\lang1024"};
+  static const char* const suffix[4] = {"\\fs32\\lang%d\\kerning28", "\\fs24\\lang%d", "\\fs24\\lang%d",
+                                        "\\fs24\\lang%d"};
   for (int n = 0; n < 4; n++)
-    fprintRTF("{%s\\f%d%s \\sbasedon0\\snext0 heading %d;}\n", prefix[n], family, suffix[n], n + 1);
+    fprintRTF("{%s\\f%d%s \\sbasedon0\\snext0 heading %d;}\n", prefix[n], family,
+              FormatString(suffix[n], lang).c_str(), n + 1);
   fprintRTF("%s\n", "{\\*\\cs10 \\additive Default Paragraph Font;}\n}");
   fprintRTF("%s\n", "{\\*\\pnseclvl1\\pnucrm\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
   fprintRTF("%s\n", "{\\*\\pnseclvl2\\pnucltr\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
@@ -158,12 +188,17 @@ void WriteInfo() {}
 void WritePageSize() {
   int pagewidth = getLength("pagewidth");
   int pageheight = getLength("pageheight");
+  // A landscape page is wider than high; the lengths describe the portrait sheet.
+  if (g_preambleLandscape && pagewidth < pageheight) std::swap(pagewidth, pageheight);
   fprintRTF("\\paperw%d", pagewidth);
   fprintRTF("\\paperh%d", pageheight);
   if (twoside) fprintRTF("\\facingp");
   if (g_preambleLandscape) fprintRTF("\\landscape");
-  if (twocolumn) fprintRTF("\\cols2\\colsx709");
+  fprintRTF("%s", SectionLayout(twocolumn).c_str());
   int left = 1440 + getLength("oddsidemargin") + getLength("hoffset");
+  // The side margins of the portrait sheet do not fit its landscape form: the
+  // text block is centred, as the classes place it on a wide page.
+  if (g_preambleLandscape) left = std::max(720, (pagewidth - getLength("textwidth")) / 2);
   fprintRTF("\\margl%d", left);
   diagnostics(4, "Writepagesize left margin   =%d pt", left / 20);
   int right = pagewidth - (getLength("textwidth") + left);
@@ -173,6 +208,8 @@ void WritePageSize() {
   fprintRTF("\\margt%d", top);
   diagnostics(4, "Writepagesize top    margin =%d pt", top / 20);
   int bottom = pageheight - (getLength("textheight") + getLength("footskip") + top);
+  // The portrait text height does not fit a landscape page: the text gets shorter.
+  if (g_preambleLandscape && bottom < 1440) bottom = 1440;
   fprintRTF("\\margb%d", bottom);
   diagnostics(4, "Writepagesize bottom margin =%d pt", bottom / 20);
   fprintRTF("\\pgnstart%d", getCounter("page"));
@@ -200,9 +237,27 @@ void ConvertTitlePart(const std::optional<std::string>& text) {
 
 }  // namespace
 
+std::string SectionLayout(bool two_columns) {
+  std::string layout;
+  if (g_preambleLandscape) layout += "\\lndscpsxn";
+  if (two_columns) layout += "\\cols2\\colsx709";
+  return layout;
+}
+
+int DocumentLanguage() {
+  if (GermanMode) return 1031;
+  if (FrenchMode) return 1036;
+  if (RussianMode) return 1049;
+  return 1033;
+}
+
 void WriteRtfHeaderOpening() {
   diagnostics(4, "Writing header for RTF file");
-  fprintRTF("{\\rtf1\\ansi\\fs%d\\deff%d\\deflang1024\n", DefaultFontSize(), DefaultFontFamily());
+  // The code page of the 8-bit escapes: Windows-1252, or the one the font table
+  // declares when bytes are passed through raw for Central European fonts.
+  int codepage = (g_encoding == "raw" && g_fcharset == 238) ? 1250 : 1252;
+  fprintRTF("{\\rtf1\\ansi\\ansicpg%d\\fs%d\\deff%d\\deflang%d\n", codepage, DefaultFontSize(), DefaultFontFamily(),
+            DocumentLanguage());
   if (fRtf != stderr) MarkRtfDocumentOpened();
 }
 
@@ -407,10 +462,67 @@ void CmdMakeTitle(int) {
   PopTrackLineNumber();
 }
 
+namespace {
+
+// The name of a filecontents environment that text opens and does not close.
+std::optional<std::string> OpenFilecontents(const std::string& text) {
+  size_t at = text.rfind("\\begin{filecontents");
+  if (at == std::string::npos || text.find("\\end{filecontents", at) != std::string::npos) return std::nullopt;
+  size_t start = at + 7, close = text.find('}', start);
+  if (close == std::string::npos) return std::nullopt;
+  return text.substr(start, close - start);
+}
+
+// Whether the end of text lies in a comment.
+bool EndsInComment(const std::string& text) {
+  size_t line = text.rfind('\n');
+  line = line == std::string::npos ? 0 : line + 1;
+  int backslashes = 0;
+  for (size_t i = line; i < text.size(); i++) {
+    if (text[i] == '%' && backslashes % 2 == 0) return true;
+    backslashes = text[i] == '\\' ? backslashes + 1 : 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ReadPreambleText() {
+  static const std::string kBegin = "\\begin{document}";
+  std::string text;
+  for (;;) {
+    text += getTexUntil(kBegin, true);
+    if (!StillSource()) break;
+    // The text of a file that filecontents writes may be a whole document.
+    if (std::optional<std::string> name = OpenFilecontents(text)) {
+      std::string end = "\\end{" + *name + "}";
+      text += kBegin;
+      text += getTexUntil(end, true);
+      text += end;
+      continue;
+    }
+    if (EndsInComment(text)) {
+      text += kBegin;
+      continue;
+    }
+    break;
+  }
+  return text;
+}
+
 void CmdPreambleBeginEnd(int) {
   std::string name = getBraceParam();
-  if (name != "document") diagnostics(0, "\\begin{%s} found before \\begin{document}.  Giving up.  Sorry", name.c_str());
-  CallParamFunc(name, ON);
+  if (name == "document") {
+    CallParamFunc(name, ON);
+    return;
+  }
+  // A valid preamble may hold environments (filecontents writes a file when LaTeX
+  // runs): their text is skipped, and the group the \begin opened is closed again.
+  if (name != "filecontents" && name != "filecontents*")
+    diagnostics(1, "Environment <%s> in the preamble skipped", name.c_str());
+  SkipEnvironmentBody(name, true);
+  ret = RecursionLevel - PopBrace();
+  fprintRTF("}");
 }
 
 void CmdThePage(int) {

@@ -23,10 +23,18 @@ void CmdUsepackage(int code);
 void CmdTitle(int code);
 void CmdMakeTitle(int code);
 void CmdPreambleBeginEnd(int code);
+// Reads the preamble up to \begin{document}, which neither a comment nor the text of
+// a filecontents environment can end.
+std::string ReadPreambleText();
 void CmdThePage(int code);
 void CmdHeadFoot(int code);
 void CmdHyphenation(int code);
 void CmdInclude(int code);
+
+// The section properties of the page layout: landscape, and two columns when asked.
+std::string SectionLayout(bool two_columns);
+// The Windows language code of the document's language (English unless babel says otherwise).
+int DocumentLanguage();
 
 // The date given with \date, in LaTeX form; none when the document gives none.
 const std::optional<std::string>& PreambleDate();

@@ -8,10 +8,12 @@
 
 #include "config/cfg.h"
 #include "defs/counters.h"
+#include "defs/environments.h"
 #include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/convert.h"
 #include "engine/commands.h"
+#include "text/fonts.h"
 #include "input/parser.h"
 #include "refs/xref.h"
 #include "text/paragraphs.h"
@@ -89,6 +91,9 @@ void CmdSection(int code) {
       incrementCounter(unit);
       if (level > 1)
         for (int lower = level; lower < 7; lower++) setCounter(levels[lower], 0);
+      // Theorems numbered within this unit or a lower one start again.
+      if (level > 1)
+        for (int lower = level - 1; lower < 7; lower++) resetTheoremCounter(levels[lower]);
       number = FormatUnitNumber(unit);
     }
     switch (level) {
@@ -130,7 +135,9 @@ void CmdSection(int code) {
         break;
       default:
         CmdVspace(2);
-        fprintRTF("{\\plain\\b ");
+        // A run-in heading sits in running text: \plain alone would set it in the
+        // reader's default size instead of the document's.
+        fprintRTF("{\\plain\\b\\fs%d ", DefaultFontSize());
         if (numbered) {
           BookmarkSectionNumber(number);
           fprintRTF("  ");

@@ -84,6 +84,18 @@ def words(text):
     return [t for t in tokens(text) if any(c.isalpha() for c in t)]
 
 
+MONTHS = ("January|February|March|April|May|June|July|August|September|October|November|December|"
+          "Januar|Februar|M\u00e4rz|Mai|Juni|Juli|Oktober|Dezember")
+DATE = re.compile(r"\b(?:\d{1,2}(?:st|nd|rd|th)?\.?\s+(?:%s)\s+\d{4}|(?:%s)\s+\d{1,2},\s+\d{4})\b"
+                  % (MONTHS, MONTHS))
+
+
+def without_dates(text):
+    """A document that prints \\today shows the day it was typeset: LaTeX's text the
+    day of the last refresh, the rendered page the day of the run. Neither counts."""
+    return DATE.sub(" ", text)
+
+
 def recall_precision(expected_words, got_words):
     want = collections.Counter(expected_words)
     have = collections.Counter(got_words)
@@ -272,14 +284,16 @@ def source_counts(tex):
 
 
 def odt_counts(odt_path):
+    # An element's name ends at a space or '>': <table:table-row> is not a table,
+    # <text:note-citation> not a note.
     with zipfile.ZipFile(odt_path) as z:
         xml = z.read("content.xml").decode("utf-8")
     frames = re.findall(r"<draw:frame\b.*?</draw:frame>", xml, re.S)
     return {
-        "headings": len(re.findall(r"<text:h\b", xml)),
-        "tables": len(re.findall(r"<table:table\b", xml)),
-        "cells": len(re.findall(r"<table:table-cell\b", xml)),
-        "notes": len(re.findall(r"<text:note\b", xml)),
+        "headings": len(re.findall(r"<text:h[\s>]", xml)),
+        "tables": len(re.findall(r"<table:table[\s>]", xml)),
+        "cells": len(re.findall(r"<table:table-cell[\s>]", xml)),
+        "notes": len(re.findall(r"<text:note[\s>]", xml)),
         "pictures": sum(1 for f in frames if "<draw:image" in f and "<draw:object" not in f),
         "formulas": sum(1 for f in frames if "<draw:object" in f),
     }
@@ -351,6 +365,8 @@ def convert_document(doc, papyrine, rtfcheck, soffice, pdftotext, out_root):
             latex = f.read()
         with open(os.path.join(d, doc["tex"]), encoding="latin-1") as f:
             tex = f.read()
+        if doc.get("today"):
+            latex, page = without_dates(latex), without_dates(page)
         row["recall"], row["precision"] = recall_precision(words(latex), words(page))
         labels, cites = read_aux(os.path.join(d, stem + ".aux"))
         hits = count_reference_hits(reference_uses(tex, labels, cites), tokens(latex), tokens(page))
@@ -463,7 +479,9 @@ def refresh(docs):
             for f in os.listdir(d):
                 if os.path.isfile(os.path.join(d, f)):
                     shutil.copy(os.path.join(d, f), work)
-            latex = [pdflatex, "-interaction=nonstopmode", "-no-shell-escape", doc["tex"]]
+            # Restricted shell escape, TeX Live's default, lets pdflatex turn an EPS
+            # figure into PDF with repstopdf and runs nothing else.
+            latex = [pdflatex, "-interaction=nonstopmode", "-shell-restricted", doc["tex"]]
             steps = [latex] + ([[bibtex, stem]] if doc.get("bibtex") else []) + [latex, latex]
             for argv in steps:
                 status, out, _, _ = run(argv, cwd=work, timeout=300)

@@ -14,10 +14,11 @@ namespace {
 struct Case {
   std::string file, name;
   std::vector<std::string> args;
-  bool explicit_run = false;   // "run:" gives the whole command line after -P
+  bool explicit_run = false;  // "run:" gives the whole command line after -P
   std::string input_file = "doc.tex", rtf_file = "doc.rtf";
   bool shipped_cfg = false, use_stdin = false, unbalanced = false;
   std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> empty_dirs;  // made before, empty after the run
   std::string input;
   std::vector<std::string> rtf, rtf_not, err, err_not;
   int status = 0;
@@ -83,6 +84,8 @@ std::vector<Case> LoadCases() {
         c->files.emplace_back(line.substr(8, colon - 8),
                               ReadFile(std::string(FIXTURES_DIR) + "/" + line.substr(colon + 2)));
         text = nullptr, list = nullptr;
+      } else if (keyword("empty-dir:")) {
+        c->empty_dirs.push_back(line.substr(line.find(':') + 2));
       } else if (keyword("file ") && line.back() == ':') {
         c->files.emplace_back(line.substr(5, line.size() - 6), "");
         text = &c->files.back().second, list = nullptr;
@@ -138,6 +141,12 @@ void ExpectInOrder(const std::string& haystack, const std::vector<std::string>& 
   }
 }
 
+// Writes a file beside the document, making the directories its name holds.
+void WriteBeside(const std::string& dir, const std::string& name, const std::string& content) {
+  std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+  WriteFile(dir + "/" + name, content);
+}
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.file << ":" << c.name; }
 
 class E2E : public ::testing::TestWithParam<Case> {};
@@ -145,7 +154,8 @@ class E2E : public ::testing::TestWithParam<Case> {};
 TEST_P(E2E, Converts) {
   const Case& c = GetParam();
   std::string dir = MakeTempDir("papyrine-e2e-");
-  for (auto& [name, content] : c.files) WriteFile(dir + "/" + name, content);
+  for (auto& [name, content] : c.files) WriteBeside(dir, name, content);
+  for (const std::string& d : c.empty_dirs) std::filesystem::create_directories(dir + "/" + d);
   std::vector<std::string> argv = {PAPYRINE_BIN, "-P",
                                    c.shipped_cfg ? std::string(CFG_DIR) : std::string(FIXTURES_DIR) + "/cfgmin"};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -171,8 +181,7 @@ TEST_P(E2E, Converts) {
   if (safety == -2) {
     safety = 0;
     for (size_t i = 0; i < c.args.size(); i++)
-      if (c.args[i].rfind("-Z", 0) == 0)
-        safety = c.args[i].size() > 2 ? c.args[i][2] - '0' : c.args[i + 1][0] - '0';
+      if (c.args[i].rfind("-Z", 0) == 0) safety = c.args[i].size() > 2 ? c.args[i][2] - '0' : c.args[i + 1][0] - '0';
   }
   if (have_rtf && c.unbalanced) {
     EXPECT_NE(CheckRtf(rtf, safety), "") << "expected an unbalanced RTF\n" << rtf;
@@ -185,6 +194,8 @@ TEST_P(E2E, Converts) {
     EXPECT_EQ(rtf.find(n), std::string::npos) << "RTF holds <" << n << ">\n" << Shown(rtf, n);
   for (const std::string& n : c.err_not)
     EXPECT_EQ(r.err.find(n), std::string::npos) << "stderr holds <" << n << ">\n" << r.err;
+  for (const std::string& d : c.empty_dirs)
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/" + d)) << d << " holds files the run left behind";
   if (!HasFailure()) RemoveTree(dir);
 }
 
@@ -209,7 +220,8 @@ TEST_P(Runs, MatchTheCharacterLoop) {
   std::string rtfs[2];
   for (int pass = 0; pass < 2; pass++) {
     std::string dir = MakeTempDir("papyrine-runs-");
-    for (auto& [name, content] : c.files) WriteFile(dir + "/" + name, content);
+    for (auto& [name, content] : c.files) WriteBeside(dir, name, content);
+    for (const std::string& d : c.empty_dirs) std::filesystem::create_directories(dir + "/" + d);
     WriteFile(dir + "/" + c.input_file, c.input);
     std::vector<std::string> argv = {PAPYRINE_BIN, "-P",
                                      c.shipped_cfg ? std::string(CFG_DIR) : std::string(FIXTURES_DIR) + "/cfgmin"};

@@ -336,14 +336,60 @@ TEST(Inkcast, BadCommandLinesAreRefused) {
       {"-d", "99999", base},
       {"-x", "-d", "300", base},
       {"-d", "300", base, "extra"},
+      {"-d", "300", "-t", "0", base},
+      {"-d", "300", "-t", "abc", base},
+      {"-d", "300", "-t", "", base},
+      {"-d", "300", "-t", "9999999", base},
   };
   for (const auto& args : cases) {
     ChildResult r = Inkcast(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("usage: inkcast -d DPI [-H DIR] BASE"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: inkcast -d DPI [-H DIR] [-t SECONDS] BASE"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(Exists(base + ".png"));
+}
+
+// A fragment that loops for ever is stopped after the time limit, given by -t
+// or by INKCAST_TIME_LIMIT, with a message; nothing is left behind.
+TEST(Inkcast, TimeLimitStopsALoopingFragment) {
+  NEED_TEX_TOOLS();
+  struct Case {
+    std::vector<std::string> args;
+    std::string limit_env;
+  };
+  const Case cases[] = {{{"-t", "2"}, ""}, {{}, "2"}};
+  for (const Case& c : cases) {
+    TempDir dir, tmp;
+    const std::string base = dir / "pyr-0010";
+    WriteFragment(base, "\\def\\a{\\a}\\a");
+    ChildOptions o;
+    o.env = {{"TMPDIR", tmp.path()}};
+    if (!c.limit_env.empty()) o.env.push_back({"INKCAST_TIME_LIMIT", c.limit_env});
+    o.watchdog_seconds = 60;
+    std::vector<std::string> args = {"-d", "300"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(base);
+    ChildResult r = Inkcast(args, o);
+    EXPECT_FALSE(r.hung) << "the time limit did not stop LaTeX";
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("latex took longer than 2 seconds on " + base + ".tex and was stopped"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(Exists(base + ".png"));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  }
+}
+
+// A fragment comes from a document nobody checked: it cannot run programs, not
+// even the few (makeindex here) that TeX's restricted mode would allow.
+TEST(Inkcast, FragmentCannotRunPrograms) {
+  NEED_TEX_TOOLS();
+  TempDir dir, doc;
+  WriteFile(doc / "x.idx", "\\indexentry{a}{1}\n");
+  const std::string base = dir / "pyr_0011";
+  WriteFragment(base, "\\immediate\\write18{makeindex -q -o ran.ind x.idx}$x$");
+  Render(base, 100, {"-H", doc.path()});
+  EXPECT_FALSE(Exists(doc / "ran.ind")) << "LaTeX ran a program";
 }
 
 TEST(Inkcast, MissingLatexFileFails) {

@@ -63,6 +63,42 @@ const Patho kCases[] = {
      "Cannot open <nothere.tex>"},
     {"empty_input", [] { return std::string(); }, 0, nullptr},
     {"only_a_backslash", [] { return std::string("\\"); }, 0, nullptr},
+    {"ten_thousand_nested_lists", [] { return kBegin + Repeat("\\begin{itemize}\\item x\n", 10000) + kEnd; }, 1,
+     "More than 100 environments open"},
+    {"ten_thousand_nested_user_environments", [] {
+       return "\\newenvironment{wrap}{[}{]}\n" + kBegin + Repeat("\\begin{wrap}", 10000) + "x" +
+              Repeat("\\end{wrap}", 10000) + kEnd;
+     }, 1, "Nesting too deep"},
+    {"self_recursive_macro", [] { return "\\newcommand{\\again}{a\\again}\n" + kBegin + "\\again" + kEnd; }, 1,
+     "More than 100 PushSource() calls"},
+    {"mutually_recursive_macros", [] {
+       return "\\newcommand{\\ping}{\\pong}\\newcommand{\\pong}{\\ping}\n" + kBegin + "\\ping" + kEnd;
+     }, 1, "More than 100 PushSource() calls"},
+    {"recursive_macro_doubling_its_argument", [] {
+       return "\\newcommand{\\dup}[1]{\\dup{#1#1}}\n" + kBegin + "\\dup{abc}" + kEnd;
+     }, 1, "Expansion of a macro grows past"},
+    {"recursive_one_letter_macro_in_a_heading", [] {
+       return "\\newcommand{\\Q}{\\Q}\n" + kBegin + "\\section{\\Q}" + kEnd;
+     }, 1, nullptr},
+    {"two_thousand_macros", [] {
+       std::string s;
+       for (int i = 0; i < 2000; i++) s += "\\newcommand{\\m" + std::to_string(i) + "x}{w" + std::to_string(i) + "}\n";
+       s += kBegin;
+       for (int i = 0; i < 2000; i++) s += "\\m" + std::to_string(i) + "x ";
+       return s + kEnd;
+     }, 0, nullptr},
+    {"verb_without_its_closing_delimiter", [] { return kBegin + "\\verb|" + Repeat("x{\\", 100000); }, 0, nullptr},
+    {"huge_verb_block", [] { return kBegin + "\\verb|" + Repeat("{\\}", 1000000) + "|" + kEnd; }, 0, nullptr},
+    {"verbatim_without_its_end", [] { return kBegin + "\\begin{verbatim}\n" + Repeat("line\n", 3000); }, 1,
+     "Could not find <\\end{verbatim}>"},
+    {"long_verbatim_with_its_end", [] {
+       return kBegin + "\\begin{verbatim}\n" + Repeat("a long line of code {}\\\n", 20000) + "\\end{verbatim}" + kEnd;
+     }, 0, nullptr},
+    {"macro_expansion_far_longer_than_a_kilobyte", [] {
+       return "\\newcommand{\\big}[1]{#1#1#1#1}\n" + kBegin + "\\big{" + Repeat("word ", 5000) + "}" + kEnd;
+     }, 0, nullptr},
+    {"newcommand_without_its_closing_brace", [] { return kBegin + "\\newcommand{\\x}{" + Repeat("y", 20000); }, 1,
+     "Misplaced '}'"},
     {"longtable_of_five_thousand_rows", [] {
        std::string s = kBegin + "\\begin{longtable}{|l|r|c|}\n\\caption{Big}\\\\\n";
        for (int i = 0; i < 5000; i++)

@@ -1,0 +1,343 @@
+// The definition store of the user's commands and the substitution of their
+// arguments, with the readers of \def, \newcommand, \renewcommand and relatives.
+
+#include "defs/definitions.h"
+
+#include <cctype>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "driver/globals.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
+#include "input/parser.h"
+
+namespace {
+
+struct Definition {
+  std::string name;  // without the backslash
+  std::string def;   // the replacement text as written
+  int params;        // 0 to 9
+  std::optional<std::string> opt_default;  // the first argument is optional when set
+};
+
+// Entries are appended and replaced in place, never removed. Every command and, in
+// the splitter, every character of a command name is looked up, so the names are
+// indexed by a hash for exact lookups and kept sorted for prefix tests.
+std::vector<Definition> Definitions;
+std::unordered_map<std::string, int> DefinitionIndex;
+std::set<std::string, std::less<>> DefinitionNames;
+
+// The logos keep their built-in conversion.
+bool Refused(const std::string& name) {
+  static const char* const kRefused[] = {"LaTeX", "TeX", "AmSTeX", "BibTex", "LaTeXe", "AmSLaTeX"};
+  for (const char* r : kRefused)
+    if (name == r) return true;
+  return false;
+}
+
+// A runaway recursive definition with arguments doubles its text at every level;
+// the source stack's depth limit would come only after memory is exhausted.
+constexpr size_t kMaxExpansion = size_t{1} << 24;
+
+void Append(const std::string& name, const std::string& def, int params, const std::optional<std::string>& opt) {
+  DefinitionIndex.emplace(name, static_cast<int>(Definitions.size()));
+  DefinitionNames.insert(name);
+  Definitions.push_back({name, def, params, opt});
+}
+
+// Replaces (or stores) a definition, as \def does in TeX: from here on the new text counts.
+void Replace(const std::string& name, const std::string& def, int params, const std::optional<std::string>& opt) {
+  if (Refused(name)) return;
+  int i = existsDefinition(name);
+  if (i < 0) {
+    Append(name, def, params, opt);
+    return;
+  }
+  Definitions[i].def = def;
+  Definitions[i].params = params;
+  Definitions[i].opt_default = opt;
+}
+
+void ReplaceAll(std::string* s, const std::string& from, const std::string& to, bool eat_blanks) {
+  size_t at = 0;
+  while ((at = s->find(from, at)) != std::string::npos) {
+    size_t end = at + from.size();
+    if (eat_blanks)
+      while (end < s->size() && ((*s)[end] == ' ' || (*s)[end] == '\n')) end++;
+    s->replace(at, end - at, to);
+    at += to.size();
+  }
+}
+
+// The number of parameters from a bracket such as [2]; none given is 0.
+int ParamCount(const std::optional<std::string>& bracket) {
+  if (!bracket) return 0;
+  size_t p = 0;
+  while (p < bracket->size() && (*bracket)[p] == ' ') p++;
+  if (p >= bracket->size() || !isdigit(static_cast<unsigned char>((*bracket)[p])))
+    diagnostics(0, "non-numeric number of parameters in newcommand");
+  return (*bracket)[p] - '0';
+}
+
+// The command name of \newcommand{\name} or \newcommand\name, without its backslash.
+std::string ReadDefinedName() {
+  std::string name = getBraceParam();
+  UpdateLineNumber(name);
+  size_t b = 0, e = name.size();
+  while (b < e && isspace(static_cast<unsigned char>(name[b]))) b++;
+  while (e > b && isspace(static_cast<unsigned char>(name[e - 1]))) e--;
+  name = name.substr(b, e - b);
+  return name.empty() ? name : name.substr(1);
+}
+
+void SkipStar() {
+  char c = getNonSpace();
+  if (c != '*') ungetTexChar(c);
+}
+
+}  // namespace
+
+int DefinitionCount() { return static_cast<int>(Definitions.size()); }
+
+void ResetDefinitions() {
+  Definitions.clear();
+  DefinitionIndex.clear();
+  DefinitionNames.clear();
+}
+
+bool strequal(const char* a, const char* b) { return a && b && std::string_view(a) == std::string_view(b); }
+
+void newDefinition(const std::string& name, const std::string& def, int params,
+                   const std::optional<std::string>& opt_default) {
+  diagnostics(3, "Adding macro <%s>=<%s>", name.c_str(), def.c_str());
+  if (Refused(name)) return;
+  if (existsDefinition(name) >= 0) {
+    diagnostics(3, "macro <%s> is already defined; the first definition stays", name.c_str());
+    return;
+  }
+  Append(name, def, params, opt_default);
+}
+
+void renewDefinition(const std::string& name, const std::string& def, int params,
+                     const std::optional<std::string>& opt_default) {
+  diagnostics(3, "renewDefinition seeking <%s>\n", name.c_str());
+  if (Refused(name)) return;
+  if (existsDefinition(name) < 0) {
+    newDefinition(name, def, params, opt_default);
+    diagnostics(1, "No existing definition for \\%s", name.c_str());
+    return;
+  }
+  Replace(name, def, params, opt_default);
+}
+
+int existsDefinition(std::string_view name) {
+  if (Definitions.empty()) return -1;
+  auto it = DefinitionIndex.find(std::string(name));
+  return it == DefinitionIndex.end() ? -1 : it->second;
+}
+
+bool maybeDefinition(std::string_view text, size_t n) {
+  if (n == 0) return true;
+  if (Definitions.empty()) return false;
+  // A text shorter than n matches only a name that ends where it ends.
+  if (text.size() < n) return DefinitionNames.count(text) != 0;
+  std::string_view prefix = text.substr(0, n);
+  auto it = DefinitionNames.lower_bound(prefix);
+  return it != DefinitionNames.end() && std::string_view(*it).substr(0, n) == prefix;
+}
+
+std::optional<std::string> expandDefinition(int index) {
+  if (index < 0 || index >= DefinitionCount()) return std::nullopt;
+  const Definition d = Definitions[index];  // a copy: reading arguments may define more
+  diagnostics(3, "expandDefinition name   =<%s>", d.name.c_str());
+  diagnostics(3, "expandDefinition def    =<%s>", d.def.c_str());
+  diagnostics(3, "expandDefinition params =<%d>", d.params);
+  return expandmacro(d.def, d.params, d.opt_default);
+}
+
+std::string expandmacro(const std::string& text, int params, const std::optional<std::string>& opt_default) {
+  if (params < 1) return text;
+  std::vector<std::string> args;
+  for (int i = 0; i < params; i++) {
+    if (i == 0 && opt_default)
+      args.push_back(getBracketParam().value_or(*opt_default));
+    else
+      args.push_back(getBraceParam());
+    diagnostics(5, "argument #%d <%s>", i + 1, args.back().c_str());
+  }
+  // \csname name\endcsname in the text stands for \name.
+  std::string copy = text;
+  ReplaceAll(&copy, "\\endcsname", "", false);
+  ReplaceAll(&copy, "\\csname", "\\", true);
+
+  std::string result;
+  size_t p = 0;
+  for (;;) {
+    size_t hash = copy.find('#', p);
+    if (hash == std::string::npos) {
+      result.append(copy, p, std::string::npos);
+      break;
+    }
+    result.append(copy, p, hash - p);
+    diagnostics(3, "expandmacro piece =<%s>", copy.substr(p, hash - p).c_str());
+    if (hash + 1 >= copy.size()) break;  // a '#' that ends the text is dropped
+    char c = copy[hash + 1];
+    int k = c - '1';
+    if (c == '#') {
+      result.push_back('#');
+      diagnostics(3, "expandmacro ## = #");
+    } else if (k < 0) {
+      // #0 and the like stand for nothing.
+    } else if (k < params) {
+      result += args[k];
+      diagnostics(3, "expandmacro arg =<%s>", args[k].c_str());
+    } else {
+      diagnostics(1, "confusing definition in macro=<%s>", text.c_str());
+    }
+    p = hash + 2;
+    if (result.size() > kMaxExpansion)
+      diagnostics(0, "Expansion of a macro grows past %zu characters; is it defined by itself?", kMaxExpansion);
+  }
+  if (result.size() > kMaxExpansion)
+    diagnostics(0, "Expansion of a macro grows past %zu characters; is it defined by itself?", kMaxExpansion);
+  diagnostics(3, "expandmacro expanded=<%s>", result.c_str());
+  return result;
+}
+
+void CmdNewDef(int code) {
+  std::string name, def;
+  int params = 0;
+  std::optional<std::string> opt_default;
+  if (code == DEF_DEF) {
+    std::optional<std::string> cmd = getSimpleCommand();
+    if (!cmd) {
+      diagnostics(1, "Definition does not start with '\\' skipping");
+      return;
+    }
+    name = cmd->substr(1);
+    // The parameter text up to the brace: its digits count the parameters.
+    char c;
+    while ((c = getTexChar()) != '{' && !(c == 0 && !StillSource()))
+      if (isdigit(static_cast<unsigned char>(c))) params++;
+    if (c == '{') ungetTexChar(c);
+    if (params > 9) params = 9;
+    def = getBraceParam();
+    UpdateLineNumber(def);
+    Replace(name, def, params, std::nullopt);
+  } else {
+    SkipStar();
+    name = ReadDefinedName();
+    if (code == DEF_MATHOPERATOR) {
+      std::string text = getBraceParam();
+      UpdateLineNumber(text);
+      // A box: its letters are set upright even inside a formula.
+      def = "\\mbox{" + text + "}";
+    } else {
+      std::optional<std::string> count = getBracketParam();
+      if (count) UpdateLineNumber(*count);
+      params = ParamCount(count);
+      // A second bracket makes the first argument optional, with this default.
+      if (count && params > 0) {
+        opt_default = getBracketParam();
+        if (opt_default) UpdateLineNumber(*opt_default);
+      }
+      def = getBraceParam();
+      UpdateLineNumber(def);
+    }
+    if (name.empty()) {
+      diagnostics(1, "Definition without a command name skipped");
+      return;
+    }
+    if (code == DEF_RENEWCOMMAND)
+      renewDefinition(name, def, params, opt_default);
+    else
+      newDefinition(name, def, params, opt_default);
+  }
+  diagnostics(3, "CmdNewDef name=<%s> param=%d def=<%s>", name.c_str(), params, def.c_str());
+}
+
+void CmdIgnoreDef(int code) {
+  if (code == 1) {
+    // \newcount\name: the register's name alone, and the blanks after it.
+    std::optional<std::string> name = getSimpleCommand();
+    if (name) skipSpaces();
+    return;
+  }
+  char c;
+  while ((c = getTexChar()) != '{')
+    if (c == 0 && !StillSource()) return;
+  parseBrace();
+}
+
+namespace {
+
+// One token of a \let: a command name with its backslash, or a single character.
+std::string ReadLetToken() {
+  char c = getTexChar();
+  if (c != '\\') return c ? std::string(1, c) : std::string();
+  std::string name = "\\";
+  c = getRawTexChar();
+  if (!isalpha(static_cast<unsigned char>(c))) return name + c;
+  while (isalpha(static_cast<unsigned char>(c))) {
+    name.push_back(c);
+    c = getRawTexChar();
+  }
+  ungetTexChar(c);
+  return name;
+}
+
+}  // namespace
+
+// \let\a\b, \let\a=\b, \let\a= x: the whole assignment is read, so that no part of it
+// turns into text. A copy of a user command or of a character is stored; a built-in
+// command is not aliased, because \let\old\cmd followed by a redefinition of \cmd in
+// terms of \old would expand without end.
+void CmdIgnoreLet(int) {
+  std::string target = ReadLetToken();
+  char c = getNonSpace();
+  if (c == '=') {
+    c = getTexChar();
+    if (c != ' ') ungetTexChar(c);
+  } else {
+    ungetTexChar(c);
+  }
+  std::string source = ReadLetToken();
+  if (source.size() > 1 && source[0] == '\\' && isalpha(static_cast<unsigned char>(source[1]))) skipSpaces();
+  diagnostics(4, "CmdIgnoreLet <%s> <%s>", target.c_str(), source.c_str());
+  if (target.size() < 2 || target[0] != '\\' || source.empty()) return;
+  std::string name = target.substr(1);
+  if (source[0] == '\\') {
+    int i = existsDefinition(std::string_view(source).substr(1));
+    if (i >= 0) {
+      Definition d = Definitions[i];
+      Replace(name, d.def, d.params, d.opt_default);
+    }
+  } else if (source != "{" && source != "}") {
+    Replace(name, source, 0, std::nullopt);
+  }
+}
+
+// \csname name\endcsname is the command \name; its text goes back to the input so
+// that a command with arguments finds them behind it.
+void CmdCsname(int) {
+  std::string name;
+  for (;;) {
+    char c = getTexChar();
+    if (c == 0 && !StillSource()) break;
+    name.push_back(c);
+    if (name.size() >= 10 && name.compare(name.size() - 10, 10, "\\endcsname") == 0) {
+      name.resize(name.size() - 10);
+      break;
+    }
+  }
+  size_t b = 0, e = name.size();
+  while (b < e && isspace(static_cast<unsigned char>(name[b]))) b++;
+  while (e > b && isspace(static_cast<unsigned char>(name[e - 1]))) e--;
+  name = name.substr(b, e - b);
+  diagnostics(4, "CmdCsname <%s>", name.c_str());
+  if (name.empty()) return;
+  std::string command = "\\" + name + " ";
+  for (size_t i = command.size(); i-- > 0;) ungetTexChar(command[i]);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The user's own commands: the definition store, the substitution of arguments into
+// a stored text, and the readers of \def, \newcommand and their relatives.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Stores a definition unless the name is already defined (\newcommand keeps the first).
+void newDefinition(const std::string& name, const std::string& def, int params,
+                   const std::optional<std::string>& opt_default = std::nullopt);
+// Replaces a definition, or stores it with a warning when there is none.
+void renewDefinition(const std::string& name, const std::string& def, int params,
+                     const std::optional<std::string>& opt_default = std::nullopt);
+// The index of the definition of name, or -1.
+int existsDefinition(std::string_view name);
+// Whether some definition name begins with the first n characters of text.
+bool maybeDefinition(std::string_view text, size_t n);
+// Reads the arguments of definition index from the input and returns the substituted
+// text; none for an index that names no definition.
+std::optional<std::string> expandDefinition(int index);
+// Reads params arguments from the input and substitutes them for #1..#9 in text. With
+// a default, the first argument is optional and read in brackets.
+std::string expandmacro(const std::string& text, int params,
+                        const std::optional<std::string>& opt_default = std::nullopt);
+bool strequal(const char* a, const char* b);
+
+void CmdNewDef(int code);
+void CmdIgnoreDef(int code);
+void CmdIgnoreLet(int code);
+void CmdCsname(int code);
+
+// Codes of CmdNewDef.
+enum {
+  DEF_NEWCOMMAND = 1,
+  DEF_RENEWCOMMAND = 2,
+  DEF_DEF = 3,
+  DEF_PROVIDECOMMAND = 4,
+  DEF_MATHOPERATOR = 5,
+};
+
+int DefinitionCount();
+void ResetDefinitions();  // for tests

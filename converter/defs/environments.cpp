@@ -1,0 +1,290 @@
+// User environments (\newenvironment) and theorems (\newtheorem): the store, the
+// expansion of \begin and \end, and the numbered headings.
+
+#include "defs/environments.h"
+
+#include <cctype>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "defs/counters.h"
+#include "defs/definitions.h"
+#include "driver/globals.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
+#include "engine/convert.h"
+#include "input/parser.h"
+#include "input/stack.h"
+#include "refs/xref.h"
+#include "text/paragraphs.h"
+#include "text/sections.h"
+#include "text/lists.h"
+
+namespace {
+
+struct NewEnvironment {
+  std::string name;
+  std::string begname;  // "\begin{" and the name, without the closing brace
+  std::string endname;  // "\end{" and the name
+  std::string begdef;
+  std::string enddef;
+  int params;
+  std::optional<std::string> opt_default;
+};
+
+struct NewTheorem {
+  std::string name;
+  std::string numbered_like;  // the counter that numbers it
+  std::string caption;
+  std::optional<std::string> within;  // the unit whose number prefixes it
+};
+
+std::vector<NewEnvironment> NewEnvironments;
+std::unordered_map<std::string, int> EnvironmentIndex;
+// Every begname and endname, sorted, for the splitter's prefix test.
+std::set<std::string, std::less<>> EnvironmentMarkers;
+std::vector<NewTheorem> NewTheorems;
+std::unordered_map<std::string, int> TheoremIndex;
+
+// Counter names match by containment, so a theorem's own counter gets a name that no
+// standard counter contains (a theorem "note" must not count footnotes) but that
+// still contains the theorem's name, so \setcounter{name} reaches it.
+std::string TheoremCounterName(const std::string& name) { return "c@" + name; }
+
+void Append(const std::string& name, const std::string& begdef, const std::string& enddef, int params,
+            const std::optional<std::string>& opt) {
+  NewEnvironment e{name, "\\begin{" + name, "\\end{" + name, begdef, enddef, params, opt};
+  EnvironmentMarkers.insert(e.begname);
+  EnvironmentMarkers.insert(e.endname);
+  EnvironmentIndex.emplace(name, static_cast<int>(NewEnvironments.size()));
+  NewEnvironments.push_back(std::move(e));
+}
+
+// The unit's number without the trailing point that an article's section number
+// carries in its heading.
+std::string UnitNumber(const std::string& unit) {
+  std::string n = FormatUnitNumber(unit);
+  while (!n.empty() && n.back() == '.') n.pop_back();
+  return n;
+}
+
+// Steps the counter of theorem index and returns its number as printed.
+std::string StepTheorem(const NewTheorem& t) {
+  incrementCounter(t.numbered_like);
+  int n = getCounter(t.numbered_like);
+  if (t.within) return FormatString("%s.%d", UnitNumber(*t.within).c_str(), n);
+  return FormatString("%d", n);
+}
+
+int ReadCount() {
+  std::optional<std::string> count = getBracketParam();
+  if (!count) return 0;
+  UpdateLineNumber(*count);
+  size_t p = 0;
+  while (p < count->size() && (*count)[p] == ' ') p++;
+  if (p >= count->size() || !isdigit(static_cast<unsigned char>((*count)[p])))
+    diagnostics(0, "non-numeric number of parameters in newcommand");
+  return (*count)[p] - '0';
+}
+
+std::string ReadArgument() {
+  std::string s = getBraceParam();
+  UpdateLineNumber(s);
+  return s;
+}
+
+std::string Trimmed(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && isspace(static_cast<unsigned char>(s[b]))) b++;
+  while (e > b && isspace(static_cast<unsigned char>(s[e - 1]))) e--;
+  return s.substr(b, e - b);
+}
+
+}  // namespace
+
+void ResetUserEnvironments() {
+  NewEnvironments.clear();
+  EnvironmentIndex.clear();
+  EnvironmentMarkers.clear();
+  NewTheorems.clear();
+  TheoremIndex.clear();
+}
+
+void newEnvironment(const std::string& name, const std::string& begdef, const std::string& enddef, int params,
+                    const std::optional<std::string>& opt_default) {
+  if (existsEnvironment(name) >= 0) {
+    diagnostics(3, "environment <%s> is already defined; the first definition stays", name.c_str());
+    return;
+  }
+  Append(name, begdef, enddef, params, opt_default);
+}
+
+void renewEnvironment(const std::string& name, const std::string& begdef, const std::string& enddef, int params,
+                      const std::optional<std::string>& opt_default) {
+  int i = existsEnvironment(name);
+  if (i < 0) {
+    newEnvironment(name, begdef, enddef, params, opt_default);
+    diagnostics(1, "No existing \\newevironment{%s}", name.c_str());
+    return;
+  }
+  NewEnvironment& e = NewEnvironments[i];
+  e.begdef = begdef;
+  e.enddef = enddef;
+  e.params = params;
+  e.opt_default = opt_default;
+}
+
+int existsEnvironment(std::string_view name) {
+  if (NewEnvironments.empty()) return -1;
+  auto it = EnvironmentIndex.find(std::string(name));
+  return it == EnvironmentIndex.end() ? -1 : it->second;
+}
+
+bool maybeEnvironment(std::string_view text, size_t n) {
+  if (n == 0) return true;
+  if (NewEnvironments.empty()) return false;
+  std::string_view prefix = text.substr(0, n);
+  // A marker may be shorter than the text read so far: "\begin{ab" begins with it
+  // only when the text ends there too.
+  auto it = EnvironmentMarkers.lower_bound(prefix);
+  bool possible = it != EnvironmentMarkers.end() && std::string_view(*it).substr(0, prefix.size()) == prefix;
+  diagnostics(6, possible ? "possible" : "not possible");
+  return possible;
+}
+
+std::optional<std::string> expandEnvironment(int index, int code) {
+  if (index < 0 || index >= static_cast<int>(NewEnvironments.size())) return std::nullopt;
+  const NewEnvironment e = NewEnvironments[index];
+  if (code == 1) {
+    diagnostics(3, "\\begin{%s} <%s>", e.name.c_str(), e.begdef.c_str());
+    return expandmacro(e.begdef, e.params, e.opt_default);
+  }
+  diagnostics(3, "\\end{%s} <%s>", e.name.c_str(), e.enddef.c_str());
+  return e.enddef;
+}
+
+void newTheorem(const std::string& name, const std::string& caption, const std::optional<std::string>& numbered_like,
+                const std::optional<std::string>& within) {
+  if (existsTheorem(name) >= 0) {
+    diagnostics(1, "Theorem <%s> is already defined; the first definition stays", name.c_str());
+    return;
+  }
+  std::string counter = TheoremCounterName(name);
+  std::optional<std::string> unit = within;
+  if (numbered_like) {
+    // Numbered like another theorem: its counter and its numbering within a unit;
+    // otherwise a LaTeX counter by name.
+    int other = existsTheorem(*numbered_like);
+    counter = other >= 0 ? NewTheorems[other].numbered_like : *numbered_like;
+    if (other >= 0) unit = NewTheorems[other].within;
+  }
+  TheoremIndex.emplace(name, static_cast<int>(NewTheorems.size()));
+  NewTheorems.push_back({name, counter, caption, unit});
+  setCounter(counter, 0);
+}
+
+int existsTheorem(std::string_view name) {
+  if (NewTheorems.empty()) return -1;
+  auto it = TheoremIndex.find(std::string(name));
+  return it == TheoremIndex.end() ? -1 : it->second;
+}
+
+std::string expandTheorem(int index, const std::optional<std::string>& option) {
+  if (index < 0 || index >= static_cast<int>(NewTheorems.size())) return "";
+  const NewTheorem& t = NewTheorems[index];
+  std::string number = StepTheorem(t);
+  if (option) return FormatString("%s %s (%s)", t.caption.c_str(), number.c_str(), option->c_str());
+  return FormatString("%s %s", t.caption.c_str(), number.c_str());
+}
+
+void resetTheoremCounter(const std::string& unit) {
+  for (const NewTheorem& t : NewTheorems)
+    if (t.within && *t.within == unit) setCounter(t.numbered_like, 0);
+}
+
+bool UserBeginEnd(const std::string& name, int code) {
+  int i = existsEnvironment(name);
+  if (i >= 0) {
+    std::optional<std::string> text = expandEnvironment(i, code);
+    if (text) ConvertString(*text);
+    return true;
+  }
+  diagnostics(5, "failed to match environment");
+  int t = existsTheorem(name);
+  if (t < 0) return false;
+  if (code == 1) {
+    std::optional<std::string> note = getBracketParam();
+    std::optional<std::string> label = PeekLabel();
+    const NewTheorem th = NewTheorems[t];
+    std::string number = StepTheorem(th);
+    CmdEndParagraph(0);
+    CmdVspace(1);
+    CmdIndent(1);
+    CmdStartParagraph(0);
+    // Caption and note are converted like any text, so that their commands and
+    // special characters cannot reach the RTF as they stand.
+    fprintRTF("{\\b ");
+    ConvertString(th.caption);
+    fprintRTF(" ");
+    InsertBookmark(label, number);
+    if (note) {
+      fprintRTF(" (");
+      ConvertString(*note);
+      fprintRTF(")");
+    }
+    fprintRTF("} {\\i ");
+    PushBrace();
+  } else {
+    PopBrace();
+    fprintRTF("}");
+    CmdEndParagraph(0);
+    CmdVspace(1);
+    CmdIndent(2);
+  }
+  return true;
+}
+
+void CmdNewEnvironment(int code) {
+  char c = getNonSpace();
+  if (c != '*') ungetTexChar(c);
+  std::string name = Trimmed(ReadArgument());
+  int params = ReadCount();
+  std::optional<std::string> opt_default;
+  if (params > 0) {
+    opt_default = getBracketParam();
+    if (opt_default) UpdateLineNumber(*opt_default);
+  }
+  std::string begdef = ReadArgument();
+  std::string enddef = ReadArgument();
+  diagnostics(3, "CmdNewEnvironment name=<%s> param=%d", name.c_str(), params);
+  diagnostics(3, "CmdNewEnvironment begdef=<%s>", begdef.c_str());
+  diagnostics(3, "CmdNewEnvironment enddef=<%s>", enddef.c_str());
+  if (name.empty()) return;
+  if (code == 2)
+    renewEnvironment(name, begdef, enddef, params, opt_default);
+  else
+    newEnvironment(name, begdef, enddef, params, opt_default);
+}
+
+void CmdNewTheorem(int) {
+  char c = getNonSpace();
+  if (c != '*') ungetTexChar(c);
+  std::string name = Trimmed(ReadArgument());
+  std::optional<std::string> like = getBracketParam();
+  std::string caption = ReadArgument();
+  std::optional<std::string> within = getBracketParam();
+  if (like) {
+    UpdateLineNumber(*like);
+    like = Trimmed(*like);
+  }
+  if (within) {
+    UpdateLineNumber(*within);
+    within = Trimmed(*within);
+  }
+  diagnostics(3, "CmdNewTheorem name=<%s>", name.c_str());
+  diagnostics(3, "CmdNewTheorem caption=<%s>", caption.c_str());
+  diagnostics(3, "CmdNewTheorem like=<%s>", like ? like->c_str() : "(null)");
+  if (name.empty()) return;
+  newTheorem(name, caption, like, within);
+}

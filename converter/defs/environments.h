@@ -1,0 +1,35 @@
+#pragma once
+// The user's own environments and theorems: their store, the texts a user
+// environment's \begin and \end stand for, and the headings of numbered theorems.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+void newEnvironment(const std::string& name, const std::string& begdef, const std::string& enddef, int params,
+                    const std::optional<std::string>& opt_default = std::nullopt);
+void renewEnvironment(const std::string& name, const std::string& begdef, const std::string& enddef, int params,
+                      const std::optional<std::string>& opt_default = std::nullopt);
+int existsEnvironment(std::string_view name);
+// Whether the first n characters of text begin "\begin{" or "\end{" followed by the
+// name of a user environment.
+bool maybeEnvironment(std::string_view text, size_t n);
+// code 1: the begin text with its arguments read from the input; 2: the end text.
+std::optional<std::string> expandEnvironment(int index, int code);
+
+void newTheorem(const std::string& name, const std::string& caption, const std::optional<std::string>& numbered_like,
+                const std::optional<std::string>& within);
+int existsTheorem(std::string_view name);
+// Steps the theorem's counter and returns its heading, such as "Lemma 2.1 (Zorn)".
+std::string expandTheorem(int index, const std::optional<std::string>& option);
+// Sets to 0 the counters of the theorems numbered within the unit.
+void resetTheoremCounter(const std::string& unit);
+
+// \begin or \end (code 1 or 2) of a user environment or theorem: converts it and
+// returns true; false when the name is neither.
+bool UserBeginEnd(const std::string& name, int code);
+
+void CmdNewEnvironment(int code);
+void CmdNewTheorem(int code);
+
+void ResetUserEnvironments();  // for tests

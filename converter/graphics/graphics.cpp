@@ -1,0 +1,577 @@
+// \includegraphics: the file found as graphicx finds it, its size options, and
+// the formats RTF cannot carry turned into PNG (and PICT) by Ghostscript,
+// ImageMagick or an SVG converter.
+
+#include "graphics/graphics.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "defs/lengths.h"
+#include "driver/globals.h"
+#include "driver/output.h"
+#include "driver/util.h"
+#include "engine/commands.h"
+#include "engine/convert.h"
+#include "graphics/latexbitmap.h"
+#include "graphics/outside.h"
+#include "input/parser.h"
+#include "text/fonts.h"
+
+namespace {
+
+std::vector<std::string> graphics_path;
+
+// The order graphicx tries extensions in for a name given without one.
+const char* const kExtensions[] = {".pdf", ".PDF", ".png", ".PNG", ".jpg", ".JPG", ".jpeg", ".JPEG",
+                                   ".eps", ".EPS", ".ps",  ".PS",  ".gif", ".GIF", ".tif", ".TIF",
+                                   ".tiff", ".TIFF", ".emf", ".EMF", ".wmf", ".WMF", ".pict", ".PICT",
+                                   ".svg", ".SVG"};
+
+enum class Kind { None, Pict, Png, Gif, Emf, Wmf, Eps, Tiff, Jpeg, Pdf, Svg };
+
+struct ExtensionKind {
+  const char* extension;
+  Kind kind;
+};
+
+const ExtensionKind kKinds[] = {
+    {"pict", Kind::Pict}, {"pct", Kind::Pict}, {"png", Kind::Png},   {"gif", Kind::Gif},   {"emf", Kind::Emf},
+    {"wmf", Kind::Wmf},   {"eps", Kind::Eps},  {"ps", Kind::Eps},    {"epsi", Kind::Eps},  {"tiff", Kind::Tiff},
+    {"tif", Kind::Tiff},  {"jpg", Kind::Jpeg}, {"jpeg", Kind::Jpeg}, {"pdf", Kind::Pdf},   {"svg", Kind::Svg},
+};
+
+// The extension after the last full stop of the last path component, lower case.
+std::string ExtensionOf(const std::string& name) {
+  size_t slash = name.rfind('/');
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+Kind KindOf(const std::string& name) {
+  std::string ext = ExtensionOf(name);
+  for (const ExtensionKind& k : kKinds)
+    if (ext == k.extension) return k.kind;
+  return Kind::None;
+}
+
+std::string InHome(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  return g_home_dir ? *g_home_dir + name : name;
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A path that no program takes for an option.
+std::string AsArgument(const std::string& path) {
+  if (!path.empty() && path[0] == '-') return "./" + path;
+  return path;
+}
+
+// Ghostscript reads '%' in an output name as a page number format.
+std::string GsOutput(const std::string& path) {
+  std::string out = "-sOutputFile=";
+  for (char c : path) {
+    out.push_back(c);
+    if (c == '%') out.push_back('%');
+  }
+  return out;
+}
+
+int Resolution() { return g_dots_per_inch >= 25 && g_dots_per_inch <= 2400 ? g_dots_per_inch : 300; }
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\n");
+  return s.substr(b, e - b + 1);
+}
+
+// A PNG that a program made, checked before it is used.
+bool UsablePng(const std::string& path) {
+  std::optional<std::string> bytes = ReadPictureFile(path);
+  PictureInfo info;
+  return bytes && !bytes->empty() && ReadPngInfo(*bytes, path, &info);
+}
+
+// Renders PostScript or PDF to a PNG in the temporary directory with Ghostscript.
+std::optional<std::string> RenderWithGhostscript(const std::string& source, bool eps, TempFile* png) {
+  std::optional<std::string> target = MakeTempFile("pyr_", ".png");
+  if (!target) return std::nullopt;
+  *png = TempFile(*target);
+  std::vector<std::string> argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
+                                   "-r" + std::to_string(Resolution()), "-dTextAlphaBits=4",
+                                   "-dGraphicsAlphaBits=4"};
+  if (eps) {
+    argv.push_back("-dEPSCrop");
+  } else {
+    argv.push_back("-dFirstPage=1");
+    argv.push_back("-dLastPage=1");
+    argv.push_back("-dUseCropBox");
+  }
+  argv.push_back(GsOutput(*target));
+  argv.push_back(AsArgument(source));
+  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
+  if (!run.started || run.timed_out) return std::nullopt;
+  if (!run.ok() || !UsablePng(*target)) {
+    diagnostics(1, "Ghostscript made no picture of <%s> --- not included", source.c_str());
+    return std::nullopt;
+  }
+  return target;
+}
+
+// ImageMagick's convert from one format to another; the formats are named
+// before the file names, so that nothing in a name is taken for a format.
+bool ConvertWithImageMagick(const std::string& from_format, const std::string& source,
+                            const std::string& to_format, const std::string& target) {
+  std::vector<std::string> argv = {"convert", from_format + ":" + AsArgument(source) + "[0]"};
+  // Without the time of the conversion in it, the same document gives the same RTF.
+  if (to_format == "png") {
+    argv.push_back("-define");
+    argv.push_back("png:exclude-chunks=date,time");
+  }
+  argv.push_back(to_format + ":" + target);
+  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
+  struct stat st;
+  return run.ok() && stat(target.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// The PostScript of an EPS file (a DOS EPS file carries it in a section), and
+// its bounding box; false after a warning when it has none.
+bool ReadEps(const std::string& path, const std::string& bytes, std::string* postscript) {
+  *postscript = bytes;
+  if (bytes.size() >= 30 && static_cast<unsigned char>(bytes[0]) == 0xC5 &&
+      static_cast<unsigned char>(bytes[1]) == 0xD0 && static_cast<unsigned char>(bytes[2]) == 0xD3 &&
+      static_cast<unsigned char>(bytes[3]) == 0xC6) {
+    auto le32 = [&](size_t at) {
+      uint32_t v = 0;
+      for (int i = 3; i >= 0; i--) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+      return v;
+    };
+    uint32_t start = le32(4), length = le32(8);
+    if (start > bytes.size() || length > bytes.size() - start) {
+      diagnostics(1, "EPS file <%s> is damaged (its PostScript section lies outside it) --- not included",
+                  path.c_str());
+      return false;
+    }
+    *postscript = bytes.substr(start, length);
+  }
+  if (postscript->compare(0, 2, "%!") != 0) {
+    diagnostics(1, "Graphics file <%s> is not a PostScript file --- not included", path.c_str());
+    return false;
+  }
+  size_t at = 0;
+  for (;;) {
+    at = postscript->find("%%BoundingBox:", at);
+    if (at == std::string::npos) break;
+    double llx, lly, urx, ury;
+    if (sscanf(postscript->c_str() + at + 14, "%lf %lf %lf %lf", &llx, &lly, &urx, &ury) == 4 && urx > llx &&
+        ury > lly)
+      return true;
+    at += 14;  // "(atend)": the real one follows
+  }
+  diagnostics(1, "EPS file <%s> has no bounding box --- not included", path.c_str());
+  return false;
+}
+
+void PutBig16(std::string* out, unsigned v) {
+  out->push_back(static_cast<char>((v >> 8) & 0xFF));
+  out->push_back(static_cast<char>(v & 0xFF));
+}
+
+// A picture comment: opcode, kind, and the length when there is one.
+void PicComment(std::string* out, unsigned kind, unsigned length) {
+  PutBig16(out, length ? 0x00A1 : 0x00A0);
+  PutBig16(out, kind);
+  if (length) PutBig16(out, length);
+}
+
+}  // namespace
+
+std::string PostScriptPict(const std::string& bitmap, const std::string& postscript) {
+  std::string pict = bitmap.substr(0, 552);
+  PicComment(&pict, 190, 0);
+  pict += bitmap.substr(552, bitmap.size() - 552 - 2);
+  size_t even = (postscript.size() + 1) & ~static_cast<size_t>(1);
+  PicComment(&pict, 192, static_cast<unsigned>(even));
+  pict += postscript;
+  if (postscript.size() % 2) pict.push_back(' ');
+  PicComment(&pict, 191, 0);
+  PutBig16(&pict, 0x00FF);
+  return pict;
+}
+
+namespace {
+
+struct EpsPictures {
+  TempFile png, bitmap, pict;
+  std::optional<std::string> png_path, pict_path;
+};
+
+// The picture of an EPS file: Ghostscript's PNG, and when ImageMagick is there,
+// a PICT of that bitmap with the PostScript itself inside for readers that
+// print it.
+bool eps_to_pict(const std::string& name, EpsPictures* out) {
+  diagnostics(1, "eps_to_pict filename = <%s>", name.c_str());
+  std::string source = InHome(name);
+  std::optional<std::string> bytes = ReadPictureFile(source);
+  if (!bytes) {
+    diagnostics(1, "Cannot open graphics file <%s> --- not included", source.c_str());
+    return false;
+  }
+  std::string postscript;
+  if (!ReadEps(source, *bytes, &postscript)) return false;
+  out->png_path = RenderWithGhostscript(source, true, &out->png);
+  if (!out->png_path) return false;
+  if (!ProgramOnPath("convert")) return true;
+  std::optional<std::string> bitmap = MakeTempFile("pyr_", "a.pict");
+  if (!bitmap) return true;
+  out->bitmap = TempFile(*bitmap);
+  if (!ConvertWithImageMagick("png", *out->png_path, "pict", *bitmap)) return true;
+  std::optional<std::string> pict_bytes = ReadPictureFile(*bitmap);
+  if (!pict_bytes || pict_bytes->size() < 556) return true;
+  if (postscript.size() > 32000) {
+    diagnostics(1, "EPS file >32K ... using bitmap only");
+    out->pict_path = *bitmap;
+    return true;
+  }
+  diagnostics(1, "eps size is 0x%X bytes", static_cast<unsigned>(postscript.size()));
+  std::string pict = PostScriptPict(*pict_bytes, postscript);
+  std::optional<std::string> with_ps = MakeTempFile("pyr_", ".pict");
+  if (!with_ps) {
+    out->pict_path = *bitmap;
+    return true;
+  }
+  out->pict = TempFile(*with_ps);
+  FILE* f = fopen(with_ps->c_str(), "wb");
+  bool ok = f && fwrite(pict.data(), 1, pict.size(), f) == pict.size();
+  if (f && fclose(f) != 0) ok = false;
+  out->pict_path = ok ? *with_ps : *bitmap;
+  return true;
+}
+
+// GIF and TIFF through ImageMagick to a PNG that is embedded and removed.
+void PutConvertedToPng(const std::string& format, const std::string& name, const PictureSize* size) {
+  diagnostics(1, "filename = <%s>", name.c_str());
+  std::string source = InHome(name);
+  if (!IsFile(source)) {
+    diagnostics(1, "Cannot open graphics file <%s> --- not included", source.c_str());
+    return;
+  }
+  std::optional<std::string> target = MakeTempFile("pyr_", ".png");
+  if (!target) return;
+  TempFile png(*target);
+  if (!ConvertWithImageMagick(format, source, "png", *target)) {
+    diagnostics(1, "ImageMagick's convert made no PNG of <%s> --- not included", source.c_str());
+    return;
+  }
+  PutPngFile(*target, 1.0, true, size);
+}
+
+// TeX's units in twips (1/1440 inch).
+bool UnitTwips(const std::string& unit, double* twips) {
+  static const struct {
+    const char* unit;
+    double twips;
+  } units[] = {
+      {"pt", 1440 / 72.27},  {"bp", 20},  {"in", 1440},
+      {"cm", 1440 / 2.54},   {"mm", 144 / 2.54},
+      {"pc", 12 * 1440 / 72.27}, {"dd", 1238.0 / 1157 * 1440 / 72.27},
+      {"cc", 12 * 1238.0 / 1157 * 1440 / 72.27}, {"sp", 1440 / 72.27 / 65536},
+      {"px", 20},
+  };
+  for (const auto& u : units)
+    if (unit == u.unit) {
+      *twips = u.twips;
+      return true;
+    }
+  if (unit == "em" || unit == "ex") {
+    // The font size is kept in half-points; an em is about the size itself.
+    *twips = CurrentFontSize() * 10.0 * (unit == "ex" ? 0.43 : 1.0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ResetGraphics() { graphics_path.clear(); }
+
+std::optional<long> ParseGraphicsLength(const std::string& text) {
+  std::string s = Trim(text);
+  size_t i = 0;
+  double sign = 1;
+  while (i < s.size() && (s[i] == '-' || s[i] == '+' || s[i] == ' ')) {
+    if (s[i] == '-') sign = -sign;
+    i++;
+  }
+  size_t start = i;
+  while (i < s.size() && (isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.' || s[i] == ',')) i++;
+  double number = 1;
+  if (i > start) {
+    std::string digits = s.substr(start, i - start);
+    for (char& c : digits)
+      if (c == ',') c = '.';
+    char* end = nullptr;
+    number = strtod(digits.c_str(), &end);
+    if (end == digits.c_str() || *end != '\0') return std::nullopt;
+  }
+  std::string unit = Trim(s.substr(i));
+  double twips = 0;
+  if (!unit.empty() && unit[0] == '\\') {
+    std::string length = unit.substr(1);
+    if (length == "linewidth" || length == "columnwidth" || length == "hsize") {
+      twips = getLength("textwidth");
+      if (twocolumn) twips = (twips - getLength("columnsep")) / 2;
+    } else if (length == "paperwidth") {
+      twips = getLength("pagewidth");
+    } else if (length == "paperheight") {
+      twips = getLength("pageheight");
+    } else if (length == "textwidth" || length == "textheight" || length == "columnsep" ||
+               length == "parindent" || length == "baselineskip") {
+      twips = getLength(length);
+    } else {
+      return std::nullopt;
+    }
+  } else {
+    for (char& c : unit) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    double per_unit = 0;
+    if (i == start || !UnitTwips(unit, &per_unit)) return std::nullopt;
+    twips = per_unit;
+  }
+  double value = sign * number * twips;
+  if (!(value >= 1) || value > 20.0 * 1440 * 12) return std::nullopt;
+  return static_cast<long>(value + 0.5);
+}
+
+PictureSize ParseGraphicsOptions(const std::string& options) {
+  PictureSize size;
+  for (const std::string& piece : SplitAt(options, ',')) {
+    std::string item = Trim(piece);
+    if (item.empty()) continue;
+    size_t eq = item.find('=');
+    std::string key = Trim(item.substr(0, eq));
+    std::string value = eq == std::string::npos ? "" : Trim(item.substr(eq + 1));
+    if (value.size() >= 2 && value.front() == '{' && value.back() == '}') value = Trim(value.substr(1, value.size() - 2));
+    if (key == "width" || key == "height" || key == "totalheight") {
+      std::optional<long> twips = ParseGraphicsLength(value);
+      if (!twips) {
+        diagnostics(1, "Cannot use %s=%s for a picture --- ignored", key.c_str(), value.c_str());
+        continue;
+      }
+      (key == "width" ? size.width : size.height) = *twips;
+    } else if (key == "scale") {
+      char* end = nullptr;
+      double s = strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0' || !(s > 0.001) || s > 1000) {
+        diagnostics(1, "Cannot use scale=%s for a picture --- ignored", value.c_str());
+        continue;
+      }
+      size.scale = s;
+    } else if (key == "keepaspectratio") {
+      size.keepaspectratio = value.empty() || value == "true";
+    } else if (key == "angle") {
+      char* end = nullptr;
+      double a = strtod(value.c_str(), &end);
+      if (end == value.c_str() || a != 0) diagnostics(1, "Pictures are not rotated (angle=%s)", value.c_str());
+    }
+  }
+  return size;
+}
+
+std::optional<std::string> FindGraphicsFile(const std::string& name) {
+  std::vector<std::string> dirs = {""};
+  if (name.empty() || name[0] != '/') dirs.insert(dirs.end(), graphics_path.begin(), graphics_path.end());
+  bool known = KindOf(name) != Kind::None;
+  for (const std::string& dir : dirs) {
+    if (known) {
+      if (IsFile(InHome(dir + name))) return dir + name;
+      continue;
+    }
+    for (const char* ext : kExtensions)
+      if (IsFile(InHome(dir + name + ext))) return dir + name + ext;
+    if (IsFile(InHome(dir + name))) return dir + name;
+  }
+  return std::nullopt;
+}
+
+void PutEpsFile(const std::string& name, const PictureSize* size) {
+  diagnostics(1, "PutEpsFile filename = <%s>", name.c_str());
+  EpsPictures pictures;
+  if (!eps_to_pict(name, &pictures)) return;
+  if (pictures.pict_path)
+    PutPictWithPng(*pictures.pict_path, pictures.png_path, size);
+  else
+    PutPngFile(*pictures.png_path, 1.0, true, size);
+}
+
+void PutPdfFile(const std::string& name, const PictureSize* size) {
+  diagnostics(1, "PutPdfFile filename = <%s>", name.c_str());
+  std::string source = InHome(name);
+  std::optional<std::string> bytes = ReadPictureFile(source);
+  if (!bytes) {
+    diagnostics(1, "Cannot open graphics file <%s> --- not included", source.c_str());
+    return;
+  }
+  if (bytes->substr(0, 1024).find("%PDF-") == std::string::npos) {
+    diagnostics(1, "Graphics file <%s> is not a PDF file --- not included", source.c_str());
+    return;
+  }
+  TempFile png;
+  std::optional<std::string> path = RenderWithGhostscript(source, false, &png);
+  if (path) PutPngFile(*path, 1.0, true, size);
+}
+
+void PutSvgFile(const std::string& name, const PictureSize* size) {
+  diagnostics(1, "PutSvgFile filename = <%s>", name.c_str());
+  std::string source = InHome(name);
+  if (!IsFile(source)) {
+    diagnostics(1, "Cannot open graphics file <%s> --- not included", source.c_str());
+    return;
+  }
+  if (!ProgramOnPath("rsvg-convert")) {
+    diagnostics(1, "No SVG converter (rsvg-convert) is installed --- <%s> not included", source.c_str());
+    return;
+  }
+  std::optional<std::string> target = MakeTempFile("pyr_", ".png");
+  if (!target) return;
+  TempFile png(*target);
+  int dpi = Resolution();
+  // An SVG pixel is a 96th of an inch; the zoom renders it at our resolution.
+  std::vector<std::string> argv = {"rsvg-convert", "-f", "png", "-z", FormatString("%.4f", dpi / 96.0), "-o",
+                                   *target, AsArgument(source)};
+  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
+  if (!run.started || run.timed_out) return;
+  if (!run.ok() || !UsablePng(*target)) {
+    diagnostics(1, "rsvg-convert made no picture of <%s> --- not included", source.c_str());
+    return;
+  }
+  PictureSize natural = size ? *size : PictureSize();
+  natural.natural_dpi = dpi;
+  PutPngFile(*target, 1.0, true, &natural);
+}
+
+void PutGifFile(const std::string& name, const PictureSize* size) { PutConvertedToPng("gif", name, size); }
+void PutTiffFile(const std::string& name, const PictureSize* size) { PutConvertedToPng("tiff", name, size); }
+
+namespace {
+
+// A PICT of the document's, with a PNG rendition beside it when ImageMagick can
+// make one.
+void PutPictWithRendition(const std::string& name, const PictureSize* size) {
+  std::string source = InHome(name);
+  std::optional<std::string> png;
+  TempFile png_file;
+  if (IsFile(source) && ProgramOnPath("convert")) {
+    png = MakeTempFile("pyr_", ".png");
+    if (png) {
+      png_file = TempFile(*png);
+      if (!ConvertWithImageMagick("pict", source, "png", *png)) png.reset();
+    }
+  }
+  if (!png) {
+    PutPictFile(name, false, size);
+    return;
+  }
+  PutPictWithPng(source, png, size);
+}
+
+void EmbedGraphic(const std::string& written, const PictureSize* size) {
+  std::string name = Trim(written);
+  if (name.empty()) {
+    diagnostics(1, "A graphics command without a file name --- ignored");
+    return;
+  }
+  std::optional<std::string> found = FindGraphicsFile(name);
+  if (!found) {
+    diagnostics(1, "Graphics file <%s> not found --- not included", name.c_str());
+    return;
+  }
+  Kind kind = KindOf(*found);
+  if (kind == Kind::None) {
+    diagnostics(1, "Conversion of '%s' not supported", found->c_str());
+    return;
+  }
+  if (g_TeX_mode == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
+  switch (kind) {
+    case Kind::Pict: PutPictWithRendition(*found, size); break;
+    case Kind::Png: PutPngFile(*found, 1.0, false, size); break;
+    case Kind::Gif: PutGifFile(*found, size); break;
+    case Kind::Emf: PutEmfFile(*found, false, size); break;
+    case Kind::Wmf: PutWmfFile(*found, size); break;
+    case Kind::Eps: PutEpsFile(*found, size); break;
+    case Kind::Tiff: PutTiffFile(*found, size); break;
+    case Kind::Jpeg: PutJpegFile(*found, size); break;
+    case Kind::Pdf: PutPdfFile(*found, size); break;
+    case Kind::Svg: PutSvgFile(*found, size); break;
+    case Kind::None: break;
+  }
+}
+
+// psfig's and epsfig's key=value list: the file and the size.
+void PsfigGraphic() {
+  std::string args = getBraceParam();
+  std::string file;
+  std::string options;
+  for (const std::string& piece : SplitAt(args, ',')) {
+    std::string item = Trim(piece);
+    size_t eq = item.find('=');
+    std::string key = Trim(item.substr(0, eq));
+    if ((key == "figure" || key == "file") && eq != std::string::npos)
+      file = Trim(item.substr(eq + 1));
+    else
+      options += item + ",";
+  }
+  PictureSize size = ParseGraphicsOptions(options);
+  EmbedGraphic(file, &size);
+}
+
+}  // namespace
+
+void CmdGraphics(int code) {
+  if (code == 2) {
+    PsfigGraphic();
+    return;
+  }
+  std::optional<std::string> first = getBracketParam();
+  std::optional<std::string> second = code == 0 ? getBracketParam() : std::nullopt;
+  std::string name = getBraceParam();
+  PictureSize size;
+  // Two bracketed arguments are the old form's bounding box corners.
+  if (code == 0 && first && !second) size = ParseGraphicsOptions(*first);
+  EmbedGraphic(name, &size);
+}
+
+void CmdGraphicsPath(int) {
+  std::string arg = getBraceParam();
+  graphics_path.clear();
+  size_t i = 0;
+  while ((i = arg.find('{', i)) != std::string::npos) {
+    size_t close = arg.find('}', i + 1);
+    if (close == std::string::npos) break;
+    std::string dir = Trim(arg.substr(i + 1, close - i - 1));
+    if (!dir.empty()) {
+      if (dir.back() != '/') dir.push_back('/');
+      graphics_path.push_back(dir);
+    }
+    i = close + 1;
+  }
+}
+
+void CmdPicture(int code) {
+  if (!(code & ON)) return;
+  std::string text = getTexUntil("\\end{picture}", true);
+  if (g_TeX_mode == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
+  WriteLatexAsBitmap("\\begin{picture}", text, "\\end{picture}");
+  ConvertString("\\end{picture}");
+}

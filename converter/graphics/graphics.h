@@ -1,0 +1,38 @@
+#pragma once
+// \includegraphics and its relatives: finding the file, the size options, and
+// the conversions by outside programs of what RTF cannot carry.
+
+#include <optional>
+#include <string>
+
+#include "graphics/pictures.h"
+
+void CmdGraphics(int code);
+void CmdGraphicsPath(int code);
+void CmdPicture(int code);
+
+void PutEpsFile(const std::string& name, const PictureSize* size = nullptr);
+void PutPdfFile(const std::string& name, const PictureSize* size = nullptr);
+void PutSvgFile(const std::string& name, const PictureSize* size = nullptr);
+void PutGifFile(const std::string& name, const PictureSize* size = nullptr);
+void PutTiffFile(const std::string& name, const PictureSize* size = nullptr);
+
+// The file a graphics name stands for, relative to the document's directory:
+// the name itself when it has an extension we know, else the name with the
+// first extension that exists, tried in graphicx's order, in the document's
+// directory and then in each \graphicspath directory.
+std::optional<std::string> FindGraphicsFile(const std::string& name);
+
+// Reads an \includegraphics key=value list into a size; warns about values it
+// cannot use.
+PictureSize ParseGraphicsOptions(const std::string& options);
+// A TeX length such as "5cm", "0.8\textwidth" or "\linewidth", in twips.
+std::optional<long> ParseGraphicsLength(const std::string& text);
+
+// A PICT that holds a bitmap PICT (at least 554 bytes: header, version 2
+// opening, picture, end) and an EPS file of at most 32000 bytes, for readers that
+// print the PostScript and show the bitmap.
+std::string PostScriptPict(const std::string& bitmap, const std::string& postscript);
+
+// Forgets the \graphicspath directories between runs.
+void ResetGraphics();

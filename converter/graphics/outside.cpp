@@ -1,0 +1,179 @@
+// Outside programs started without a shell and with a time limit, and the
+// temporary files that carry pictures to and from them.
+
+#include "graphics/outside.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "driver/output.h"
+#include "driver/util.h"
+
+extern char** environ;
+
+namespace {
+
+// Waits for pid until the deadline; true when it ended (status filled in).
+bool WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int* status) {
+  auto pause = std::chrono::milliseconds(2);
+  for (;;) {
+    pid_t r = waitpid(pid, status, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0 && errno != EINTR) {
+      *status = -1;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(pause);
+    if (pause < std::chrono::milliseconds(50)) pause *= 2;
+  }
+}
+
+}  // namespace
+
+int OutsideTimeLimit() {
+  const char* v = getenv("PAPYRINE_TIME_LIMIT");
+  if (v) {
+    char* end = nullptr;
+    long n = strtol(v, &end, 10);
+    if (end != v && *end == '\0' && n > 0 && n <= 86400) return static_cast<int>(n);
+  }
+  return 60;
+}
+
+OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_seconds, const std::string& what) {
+  OutsideRun run;
+  if (argv.empty()) return run;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // Standard output is not ours to use: the RTF may be going there.
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // A group of its own, so that a time-out ends the program's children too.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+
+  FlushRtfOutput();
+  fflush(stderr);
+  pid_t pid = 0;
+  int err = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (err != 0) {
+    diagnostics(1, "Cannot run %s for <%s>: %s", argv[0].c_str(), what.c_str(), strerror(err));
+    return run;
+  }
+  run.started = true;
+  diagnostics(4, "Started %s (process %d) for <%s>", argv[0].c_str(), static_cast<int>(pid), what.c_str());
+
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+  if (!WaitUntil(pid, deadline, &status)) {
+    run.timed_out = true;
+    kill(-pid, SIGTERM);
+    if (!WaitUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(2), &status)) {
+      kill(-pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    // Whatever the program left running in its group goes too.
+    kill(-pid, SIGKILL);
+    diagnostics(1, "%s took longer than %d seconds on <%s> and was stopped", argv[0].c_str(), limit_seconds,
+                what.c_str());
+    return run;
+  }
+  if (status != -1 && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+    if (run.status != 0)
+      diagnostics(1, "%s failed on <%s> (exit status %d)", argv[0].c_str(), what.c_str(), run.status);
+  } else {
+    diagnostics(1, "%s failed on <%s> (ended by signal %d)", argv[0].c_str(), what.c_str(),
+                status != -1 && WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  }
+  return run;
+}
+
+std::string OwnProgram(const std::string& name) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string dir(self, static_cast<size_t>(n));
+    size_t slash = dir.rfind('/');
+    if (slash != std::string::npos) {
+      std::string beside = dir.substr(0, slash + 1) + name;
+      if (access(beside.c_str(), X_OK) == 0) return beside;
+    }
+  }
+  return name;
+}
+
+bool ProgramOnPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
+  const char* path = getenv("PATH");
+  if (!path) return false;
+  for (const std::string& dir : SplitAt(path, ':')) {
+    std::string full = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    struct stat st;
+    if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> MakeTempFile(const std::string& prefix, const std::string& suffix) {
+  std::string path = getTmpPath() + prefix + "XXXXXX" + suffix;
+  std::vector<char> buf(path.begin(), path.end());
+  buf.push_back('\0');
+  int fd = mkstemps(buf.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) {
+    diagnostics(1, "Cannot create a temporary file <%s>: %s", path.c_str(), strerror(errno));
+    return std::nullopt;
+  }
+  close(fd);
+  return std::string(buf.data());
+}
+
+TempFile::~TempFile() {
+  if (!path_.empty()) my_unlink(path_);
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+  if (this != &other) {
+    if (!path_.empty()) my_unlink(path_);
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+std::optional<std::string> strdup_new_extension(const std::string& name, const std::string& old_ext,
+                                                const std::string& new_ext) {
+  size_t at = name.find(old_ext);
+  if (at == std::string::npos) return std::nullopt;
+  return name.substr(0, at) + new_ext;
+}
+
+std::optional<std::string> strdup_tmp_path(const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  return getTmpPath() + *name;
+}
+
+void my_unlink(const std::string& path) {
+  diagnostics(4, "Removing <%s>", path.c_str());
+  unlink(path.c_str());
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Outside programs (inkcast, Ghostscript, ImageMagick) and the temporary files
+// they read and write.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct OutsideRun {
+  bool started = false;    // the program was found and started
+  bool timed_out = false;  // ended by us after the time limit
+  int status = -1;         // exit status when it exited normally, else -1
+  bool ok() const { return started && !timed_out && status == 0; }
+};
+
+// Starts argv[0] (searched on PATH unless it holds a '/') without a shell, each
+// argument as it is, with standard input empty and standard output thrown
+// away (the RTF may be going to standard output). The program and its
+// children are ended after limit_seconds. what names the file the run is for in
+// the warnings: a missing program, a time-out and a failure each give one.
+OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_seconds, const std::string& what);
+
+// Seconds an outside program may run: PAPYRINE_TIME_LIMIT when it is a sensible
+// number, else 60.
+int OutsideTimeLimit();
+
+// The path of a program of ours: beside the running papyrine when it is there,
+// else the bare name for a search of PATH.
+std::string OwnProgram(const std::string& name);
+
+// Whether a program is on PATH.
+bool ProgramOnPath(const std::string& name);
+
+// Creates a new empty file in the temporary directory whose name starts with
+// prefix and ends with suffix, unique to this run; none (after a warning) when
+// it cannot be created.
+std::optional<std::string> MakeTempFile(const std::string& prefix, const std::string& suffix);
+
+// A temporary file removed when the object goes, whatever path the conversion took.
+class TempFile {
+ public:
+  TempFile() = default;
+  explicit TempFile(std::string path) : path_(std::move(path)) {}
+  ~TempFile();
+  TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  TempFile& operator=(TempFile&& other) noexcept;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::optional<std::string> strdup_new_extension(const std::string& name, const std::string& old_ext,
+                                                const std::string& new_ext);
+std::optional<std::string> strdup_tmp_path(const std::optional<std::string>& name);
+void my_unlink(const std::string& path);

@@ -1,0 +1,50 @@
+#pragma once
+// Pictures written into the RTF: the header readers of PNG, JPEG, EMF, WMF and
+// PICT files, and the picture groups with their sizes and hexadecimal data.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+// A size asked for by \includegraphics, in twips (0: not given).
+struct PictureSize {
+  long width = 0;
+  long height = 0;
+  double scale = 0;  // 0: not given
+  bool keepaspectratio = false;
+  // The resolution a converted picture was made at, when its file does not say.
+  double natural_dpi = 0;
+};
+
+// The natural size of a picture: its pixels, and the goal size in twips that
+// LaTeX would give it.
+struct PictureInfo {
+  uint32_t width = 0, height = 0;
+  long goal_width = 0, goal_height = 0;
+};
+
+// The goal size for a natural size (twips) under the size asked for.
+void ApplyPictureSize(const PictureSize& size, long* goal_width, long* goal_height);
+
+void PutPngFile(const std::string& name, double scale, bool full_path, const PictureSize* size = nullptr);
+void GetPngSize(const std::string& name, uint32_t* width, uint32_t* height);
+void GetPngOffset(const std::string& name, long* offset);
+void PutJpegFile(const std::string& name, const PictureSize* size = nullptr);
+void PutEmfFile(const std::string& name, bool full_path, const PictureSize* size = nullptr);
+void PutWmfFile(const std::string& name, const PictureSize* size = nullptr);
+void PutPictFile(const std::string& name, bool full_path, const PictureSize* size = nullptr);
+void PutHexFile(FILE* f);
+
+// The readers over the bytes of a file: true with the size filled in, or false
+// after a warning that names the file and what is wrong with it.
+bool ReadPngInfo(const std::string& bytes, const std::string& name, PictureInfo* info);
+bool ReadJpegInfo(const std::string& bytes, const std::string& name, PictureInfo* info);
+
+// A PICT (with embedded PostScript, perhaps) together with a PNG rendition of
+// it, for readers that show no PICT; without a usable PNG the PICT alone.
+void PutPictWithPng(const std::string& pict_path, const std::optional<std::string>& png_path,
+                    const PictureSize* size);
+
+// The whole of a file, or none when it cannot be read (no message).
+std::optional<std::string> ReadPictureFile(const std::string& path);

@@ -1,0 +1,423 @@
+// Constructs inside an equation field. Each handler writes its EQ switch whether or not
+// a field is open; the equation handler opens one for every formula that holds one of
+// these commands. Switch arguments are separated by the field separator of -S.
+
+#include "math/fields.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "driver/globals.h"
+#include "driver/output.h"
+#include "driver/util.h"
+#include "engine/commands.h"
+#include "engine/convert.h"
+#include "input/parser.h"
+#include "input/stack.h"
+#include "math/linear.h"
+#include "text/fonts.h"
+
+namespace {
+
+int upright = 0;
+// \left delimiters whose \right has not come yet, so that a formula that lacks its
+// \right still gets a closed bracket switch.
+int open_lefts = 0;
+
+std::string Trimmed(const std::string& s) { return strdup_noendblanks(s).value_or(""); }
+
+// Each converted argument is one more input source, and their number is bounded; an
+// argument nested so deeply that the bound is near is written as its linear form, so
+// that a deep formula costs its inner layout but not the run.
+constexpr int kDeepestConvertedArgument = 80;
+bool deep_warned = false;
+
+void ConvertMath(const std::string& arg) {
+  if (SourceDepth() < kDeepestConvertedArgument) {
+    ConvertString(arg);
+    return;
+  }
+  if (!deep_warned) diagnostics(1, "Formula nested too deeply: its innermost part is written as plain text");
+  deep_warned = true;
+  WriteLinearText(LinearForm(arg), g_processing_fields != 0);
+}
+
+// Reads a delimiter after \left or \right whole: one character, an escaped character
+// such as \{ or \|, or a control word such as \langle.
+std::string ReadDelimiter() {
+  char c = getNonBlank();
+  if (c != '\\') return std::string(1, c);
+  char next = getTexChar();
+  if (!isalpha(static_cast<unsigned char>(next))) return std::string("\\") + next;
+  std::string word = "\\";
+  while (isalpha(static_cast<unsigned char>(next))) {
+    word.push_back(next);
+    next = getTexChar();
+  }
+  ungetTexChar(next);
+  return word;
+}
+
+// The bracket switch's character for a left delimiter, as RTF text of the field
+// instruction; empty for the default parentheses.
+std::string BracketCharacter(const std::string& d) {
+  static const struct {
+    const char* names[4];
+    const char* rtf;
+  } table[] = {
+      {{"{", "\\{", "\\lbrace", nullptr}, "\\{"},
+      {{"[", "\\lbrack", nullptr, nullptr}, "["},
+      {{"|", "\\vert", "\\lvert", "\\rvert"}, "|"},
+      {{"\\|", "\\Vert", "\\lVert", "\\rVert"}, "\\u8214?"},
+      {{"\\langle", nullptr, nullptr, nullptr}, "\\u10216?"},
+      {{"\\lfloor", nullptr, nullptr, nullptr}, "\\u8970?"},
+      {{"\\lceil", nullptr, nullptr, nullptr}, "\\u8968?"},
+      {{"]", "\\rbrack", nullptr, nullptr}, "]"},
+      {{"\\}", "\\rbrace", "}", nullptr}, "\\}"},
+      {{"\\rangle", nullptr, nullptr, nullptr}, "\\u10217?"},
+      {{"/", nullptr, nullptr, nullptr}, "/"},
+  };
+  for (auto& row : table)
+    for (const char* n : row.names)
+      if (n && d == n) return row.rtf;
+  return "";
+}
+
+struct Grid {
+  const char* name;
+  const char* open;  // the bracket switch before the array, RTF text
+  const char* align;
+};
+
+// Indexed by the code of CmdMatrix.
+const Grid kGrids[] = {
+    {"", "", ""},
+    {"matrix", "", "\\\\ac"},
+    {"pmatrix", " \\\\b (", "\\\\ac"},
+    {"bmatrix", " \\\\b \\\\bc\\\\[ (", "\\\\ac"},
+    {"Bmatrix", " \\\\b \\\\bc\\\\\\{ (", "\\\\ac"},
+    {"vmatrix", " \\\\b \\\\bc\\\\| (", "\\\\ac"},
+    {"Vmatrix", " \\\\b \\\\bc\\\\\\u8214? (", "\\\\ac"},
+    {"smallmatrix", "", "\\\\ac"},
+    {"cases", " \\\\b \\\\lc\\\\\\{ (", "\\\\al"},
+    {"split", "", "\\\\ac"},
+    {"aligned", "", "\\\\ac"},
+    {"gathered", "", "\\\\ac"},
+    {"alignedat", "", "\\\\ac"},
+};
+
+}  // namespace
+
+bool MathLettersUpright() { return upright > 0; }
+
+void ResetFields() {
+  upright = 0;
+  open_lefts = 0;
+  deep_warned = false;
+}
+
+int CloseOpenDelimiters() {
+  int n = open_lefts;
+  for (; open_lefts > 0; open_lefts--) fprintRTF(")");
+  return n;
+}
+
+bool ReadEnvironmentBody(const std::string& name, std::string* body) {
+  const std::string begin = "\\begin{" + name + "}";
+  const std::string end = "\\end{" + name + "}";
+  body->clear();
+  int depth = 1;
+  for (;;) {
+    char c = getTexChar();
+    if (c == 0 && !StillSource()) return false;
+    body->push_back(c);
+    if (c != '}') continue;
+    if (body->size() >= end.size() && body->compare(body->size() - end.size(), end.size(), end) == 0) {
+      if (--depth == 0) {
+        body->resize(body->size() - end.size());
+        return true;
+      }
+    } else if (body->size() >= begin.size() &&
+               body->compare(body->size() - begin.size(), begin.size(), begin) == 0) {
+      depth++;
+    }
+  }
+}
+
+int GridColumns(const std::string& body) {
+  int widest = 1, cells = 1, depth = 0;
+  for (size_t i = 0; i < body.size(); i++) {
+    char c = body[i];
+    if (c == '\\' && i + 1 < body.size()) {
+      if (body.compare(i, 7, "\\begin{") == 0) depth++;
+      if (body.compare(i, 5, "\\end{") == 0) depth--;
+      if (body[i + 1] == '\\' && depth == 0) cells = 1;
+      i++;
+      continue;
+    }
+    if (c == '{') depth++;
+    if (c == '}') depth--;
+    if (c == '&' && depth == 0 && ++cells > widest) widest = cells;
+  }
+  return widest;
+}
+
+void CmdFraction(int) {
+  std::string numerator = Trimmed(getBraceParam());
+  skipSpaces();
+  std::string denominator = Trimmed(getBraceParam());
+  diagnostics(4, "CmdFraction -- numerator   = <%s>", numerator.c_str());
+  diagnostics(4, "CmdFraction -- denominator = <%s>", denominator.c_str());
+  fprintRTF(" \\\\F(");
+  ConvertMath(numerator);
+  fprintRTF("%c", g_field_separator);
+  ConvertMath(denominator);
+  fprintRTF(")");
+}
+
+void CmdBinomial(int) {
+  std::string n = Trimmed(getBraceParam());
+  skipSpaces();
+  std::string k = Trimmed(getBraceParam());
+  fprintRTF(" \\\\b (\\\\a (");
+  ConvertMath(n);
+  fprintRTF("%c", g_field_separator);
+  ConvertMath(k);
+  fprintRTF("))");
+}
+
+void CmdRoot(int) {
+  std::optional<std::string> index = getBracketParam();
+  std::string radicand = getBraceParam();
+  fprintRTF(" \\\\R(");
+  if (index && !index->empty()) ConvertMath(*index);
+  fprintRTF("%c", g_field_separator);
+  ConvertMath(radicand);
+  fprintRTF(")");
+}
+
+void CmdLim(int code) {
+  char c = getNonBlank();
+  std::optional<std::string> lower;
+  if (c == '_')
+    lower = getBraceParam();
+  else
+    ungetTexChar(c);
+  const char* name = code == 0 ? "lim" : code == 1 ? "lim sup" : "lim inf";
+  if (lower) {
+    fprintRTF("\\\\a\\\\ac(%s%c", name, g_field_separator);
+    ConvertMath(*lower);
+    fprintRTF(")");
+  } else {
+    fprintRTF("%s", name);
+  }
+}
+
+void CmdIntegral(int code) {
+  std::optional<std::string> lower, upper;
+  char c = getNonBlank();
+  bool any = false;
+  for (int round = 0; round < 2; round++) {
+    if (c == '_') {
+      lower = getBraceParam();
+      any = true;
+    } else if (c == '^') {
+      upper = getBraceParam();
+      any = true;
+    } else {
+      ungetTexChar(c);
+      break;
+    }
+    if (round == 0 && any) c = getNonBlank();
+  }
+  fprintRTF(" \\\\I");
+  switch (code) {
+    case 0: fprintRTF("\\\\in("); break;
+    case 1: fprintRTF("\\\\su("); break;
+    case 2: fprintRTF("\\\\pr("); break;
+    case 3:
+      fprintRTF("\\\\in( %c %c )\\\\I", g_field_separator, g_field_separator);
+      fprintRTF("\\\\in(");
+      break;
+    case 4:
+      for (int i = 0; i < 2; i++) fprintRTF("\\\\in( %c %c )\\\\I", g_field_separator, g_field_separator);
+      fprintRTF("\\\\in(");
+      break;
+    default:
+      diagnostics(0, "Illegal code to CmdIntegral");
+      return;
+  }
+  if (lower) ConvertMath(*lower);
+  fprintRTF("%c", g_field_separator);
+  if (upper) ConvertMath(*upper);
+  fprintRTF("%c )", g_field_separator);
+}
+
+void CmdLeftRight(int code) {
+  std::string d = ReadDelimiter();
+  char shown = d.size() > 1 && d[0] == '\\' ? d[1] : d[0];
+  if (code == 0) {
+    diagnostics(4, "CmdLeftRight() ... \\left <%c>", shown);
+    if (d == ".") diagnostics(1, "\\left. not supported");
+    fprintRTF(" \\\\b ");
+    std::string bracket = d == "(" || d == "." ? "" : BracketCharacter(d);
+    if (bracket.empty() && d != "(" && d != "." && d.size() == 1 && d[0] != 0)
+      bracket = std::string(1, d[0]);
+    if (bracket.empty())
+      fprintRTF("(");
+    else
+      fprintRTF("\\\\bc\\\\%s (", bracket.c_str());
+    open_lefts++;
+  } else {
+    if (d == ".") diagnostics(1, "\\right. not supported");
+    diagnostics(4, "CmdLeftRight() ... \\right <%c>", shown);
+    if (open_lefts == 0) {
+      diagnostics(1, "\\right%s without \\left", d.c_str());
+      return;
+    }
+    fprintRTF(")");
+    open_lefts--;
+  }
+}
+
+void CmdStackrel(int code) {
+  int size = CurrentFontSize();
+  std::string upper = getBraceParam();
+  std::string lower = getBraceParam();
+  diagnostics(4, "CmdStackrel() ... \\stackrel{%s}{%s}", upper.c_str(), lower.c_str());
+  if (code == 1) {
+    // \underset{mark}{base}: the base on top, the small mark below it.
+    fprintRTF(" \\\\a (");
+    ConvertMath(lower);
+    fprintRTF("%c{\\fs%d ", g_field_separator, static_cast<int>(size / 1.2));
+    ConvertMath(upper);
+    fprintRTF("}) ");
+    return;
+  }
+  fprintRTF(" \\\\a ({\\fs%d ", static_cast<int>(size / 1.2));
+  ConvertMath(upper);
+  fprintRTF("}%c", g_field_separator);
+  ConvertMath(lower);
+  fprintRTF(") ");
+}
+
+void CmdArray(int code) {
+  if (code & ON) {
+    std::optional<std::string> position = getBracketParam();
+    std::string spec = getBraceParam();
+    diagnostics(4, "CmdArray() ... \\begin{array}[%s]{%s}", position.value_or("").c_str(), spec.c_str());
+    int columns = 0;
+    for (char c : spec)
+      if (c == 'c' || c == 'l' || c == 'r') columns++;
+    if (columns == 0) {
+      // A switch with no columns would make the whole field unreadable.
+      diagnostics(1, "array column format <%s> has no column; one column assumed", spec.c_str());
+      columns = 1;
+    }
+    fprintRTF(" \\\\a \\\\ac \\\\co%d (", columns);
+    g_processing_arrays++;
+  } else {
+    fprintRTF(")");
+    diagnostics(4, "CmdArray() ... \\end{array}");
+    if (g_processing_arrays > 0) g_processing_arrays--;
+  }
+}
+
+void CmdMatrix(int code) {
+  if (!(code & ON)) return;
+  int kind = code & ~ON;
+  if (kind <= 0 || kind >= static_cast<int>(std::size(kGrids))) return;
+  const Grid& g = kGrids[kind];
+  if (kind == 12) getBraceParam();  // alignedat's number of column pairs
+  if (kind >= 9 && kind <= 11) {
+    // aligned and gathered may carry a vertical position.
+    char c = getNonBlank();
+    ungetTexChar(c);
+    if (c == '[') getBracketParam();
+  }
+  std::string body;
+  if (!ReadEnvironmentBody(g.name, &body))
+    diagnostics(1, "\\begin{%s} without \\end{%s}", g.name, g.name);
+  fprintRTF("%s \\\\a %s \\\\co%d (", g.open, g.align, GridColumns(body));
+  g_processing_arrays++;
+  ConvertString(body);
+  g_processing_arrays--;
+  fprintRTF(")");
+  if (g.open[0]) fprintRTF(")");
+  ConvertString("\\end{" + std::string(g.name) + "}");
+}
+
+void CmdMathFont(int code) {
+  bool math = GetTexMode() == MODE_MATH || GetTexMode() == MODE_DISPLAYMATH;
+  switch (code) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      if (math) upright++;
+      if (code == 4)
+        CmdFontSeries(7);
+      else
+        CmdFontFamily(code == 1 ? 3 : code == 2 ? 7 : 11);
+      if (math) upright--;
+      return;
+    case 5:
+      CmdFontShape(7);
+      return;
+    case 6:
+    case 7:
+    case 8: {
+      // Script, double-struck and Fraktur letters are characters of their own.
+      static const char* const prefix[] = {"\\mathcal{", "\\mathbb{", "\\mathfrak{"};
+      if (!math && code == 6) {
+        CmdFontFamily(15);
+        return;
+      }
+      std::string arg = getBraceParam();
+      WriteLinearText(LinearForm(prefix[code - 6] + arg + "}"), g_processing_fields != 0);
+      return;
+    }
+    case 9: {
+      std::string arg = getBraceParam();
+      int mode = GetTexMode();
+      if (math) SetTexMode(MODE_RESTRICTED_HORIZONTAL);
+      upright++;
+      ConvertString(arg);
+      upright--;
+      SetTexMode(mode);
+      return;
+    }
+    case 10: {
+      // An operator name stands apart from its operand, as TeX sets it.
+      std::string arg = getBraceParam();
+      upright++;
+      ConvertString(arg);
+      upright--;
+      if (math) fprintRTF(" ");
+      return;
+    }
+    case 11: {
+      std::string arg = getBraceParam();
+      fprintRTF("{\\b ");
+      ConvertString(arg);
+      fprintRTF("}");
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void CmdOverUnder(int code) {
+  std::string arg = getBraceParam();
+  bool math = GetTexMode() == MODE_MATH || GetTexMode() == MODE_DISPLAYMATH;
+  if (!math) {
+    ConvertString(arg);
+    return;
+  }
+  // A box with a border on top or at the bottom is the nearest EQ has to a bar or a
+  // brace over or under its argument.
+  fprintRTF(code == 3 ? " \\\\x \\\\bo(" : " \\\\x \\\\to(");
+  ConvertString(arg);
+  fprintRTF(")");
+}

@@ -1,0 +1,938 @@
+// The linear form of a formula: a plain Unicode rendering that a reader shows where it
+// cannot (or does not) lay out an equation field. It reads the LaTeX text on its own,
+// so what it shows does not depend on what the field instruction holds.
+
+#include "math/linear.h"
+
+#include <cctype>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "config/cfg.h"
+#include "driver/globals.h"
+#include "driver/output.h"
+
+namespace {
+
+using u32 = std::u32string;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Decodes UTF-8; a byte that starts no valid sequence stands for itself (Latin-1).
+u32 Decode(std::string_view s) {
+  u32 out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    bool ok = len > 0 && i + len <= s.size();
+    for (int k = 1; ok && k < len; k++) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (!ok) {
+      out.push_back(b);
+      i++;
+      continue;
+    }
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < len; k++) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(c);
+    i += len;
+  }
+  return out;
+}
+
+std::string Encode(const u32& s) {
+  std::string out;
+  for (char32_t c : s) AppendUtf8(out, c);
+  return out;
+}
+
+struct Pair {
+  char32_t from;
+  char32_t to;
+};
+
+const Pair kSuperscripts[] = {
+    {'0', 0x2070}, {'1', 0xB9},    {'2', 0xB2},    {'3', 0xB3},    {'4', 0x2074},  {'5', 0x2075},  {'6', 0x2076},
+    {'7', 0x2077}, {'8', 0x2078},  {'9', 0x2079},  {'+', 0x207A},  {'-', 0x207B},  {0x2212, 0x207B}, {'=', 0x207C},
+    {'(', 0x207D}, {')', 0x207E},  {'n', 0x207F},  {'i', 0x2071},  {'a', 0x1D43},  {'b', 0x1D47},  {'c', 0x1D9C},
+    {'d', 0x1D48}, {'e', 0x1D49},  {'f', 0x1DA0},  {'g', 0x1D4D},  {'h', 0x2B0},   {'j', 0x2B2},   {'k', 0x1D4F},
+    {'l', 0x2E1},  {'m', 0x1D50},  {'o', 0x1D52},  {'p', 0x1D56},  {'r', 0x2B3},   {'s', 0x2E2},   {'t', 0x1D57},
+    {'u', 0x1D58}, {'v', 0x1D5B},  {'w', 0x2B7},   {'x', 0x2E3},   {'y', 0x2B8},   {'z', 0x1DBB},  {'A', 0x1D2C},
+    {'B', 0x1D2E}, {'D', 0x1D30},  {'E', 0x1D31},  {'G', 0x1D33},  {'H', 0x1D34},  {'I', 0x1D35},  {'J', 0x1D36},
+    {'K', 0x1D37}, {'L', 0x1D38},  {'M', 0x1D39},  {'N', 0x1D3A},  {'O', 0x1D3C},  {'P', 0x1D3E},  {'R', 0x1D3F},
+    {'T', 0x1D40}, {'U', 0x1D41},  {'W', 0x1D42},  {0x3B1, 0x1D45}, {0x3B2, 0x1D5D}, {0x3B3, 0x1D5E}, {0x3B4, 0x1D5F},
+    {0x3C6, 0x1D60}, {0x3C7, 0x1D61}, {0x2032, 0x2032}, {0x2033, 0x2033}, {'*', '*'},
+};
+
+const Pair kSubscripts[] = {
+    {'0', 0x2080},   {'1', 0x2081},   {'2', 0x2082},   {'3', 0x2083}, {'4', 0x2084}, {'5', 0x2085}, {'6', 0x2086},
+    {'7', 0x2087},   {'8', 0x2088},   {'9', 0x2089},   {'+', 0x208A}, {'-', 0x208B}, {0x2212, 0x208B}, {'=', 0x208C},
+    {'(', 0x208D},   {')', 0x208E},   {'a', 0x2090},   {'e', 0x2091}, {'o', 0x2092}, {'x', 0x2093}, {'h', 0x2095},
+    {'k', 0x2096},   {'l', 0x2097},   {'m', 0x2098},   {'n', 0x2099}, {'p', 0x209A}, {'s', 0x209B}, {'t', 0x209C},
+    {'i', 0x1D62},   {'r', 0x1D63},   {'u', 0x1D64},   {'v', 0x1D65}, {'j', 0x2C7C}, {0x3B2, 0x1D66}, {0x3B3, 0x1D67},
+    {0x3C1, 0x1D68}, {0x3C6, 0x1D69}, {0x3C7, 0x1D6A},
+};
+
+template <size_t N>
+std::optional<char32_t> Lookup(const Pair (&table)[N], char32_t c) {
+  for (const Pair& p : table)
+    if (p.from == c) return p.to;
+  return std::nullopt;
+}
+
+// The symbols and operator names of mathematics; what is not here comes from the
+// Unicode character in direct.cfg's value, so the two cannot drift apart for most
+// symbols, and these entries cover what direct.cfg draws differently or lacks.
+struct Symbol {
+  const char* name;
+  const char* text;  // UTF-8
+};
+
+const Symbol kSymbols[] = {
+    {"sum", "∑"},        {"prod", "∏"},       {"coprod", "∐"},      {"int", "∫"},        {"iint", "∬"},
+    {"iiint", "∭"},      {"oint", "∮"},       {"bigcup", "⋃"},      {"bigcap", "⋂"},     {"bigoplus", "⨁"},
+    {"bigotimes", "⨂"},  {"bigvee", "⋁"},     {"bigwedge", "⋀"},    {"bigsqcup", "⨆"},   {"langle", "⟨"},
+    {"rangle", "⟩"},     {"lvert", "|"},      {"rvert", "|"},       {"vert", "|"},       {"lVert", "‖"},
+    {"rVert", "‖"},      {"Vert", "‖"},       {"lfloor", "⌊"},      {"rfloor", "⌋"},     {"lceil", "⌈"},
+    {"rceil", "⌉"},      {"lbrace", "{"},     {"rbrace", "}"},      {"lbrack", "["},     {"rbrack", "]"},
+    {"backslash", "\\"}, {"to", "→"},         {"infty", "∞"},       {"cdot", "⋅"},       {"times", "×"},
+    {"pm", "±"},         {"mp", "∓"},         {"leq", "≤"},         {"geq", "≥"},        {"le", "≤"},
+    {"ge", "≥"},         {"neq", "≠"},        {"ne", "≠"},          {"approx", "≈"},     {"equiv", "≡"},
+    {"sim", "∼"},        {"simeq", "≃"},      {"partial", "∂"},     {"nabla", "∇"},      {"ldots", "…"},
+    {"cdots", "⋯"},      {"dots", "…"},       {"vdots", "⋮"},       {"ddots", "⋱"},      {"in", "∈"},
+    {"notin", "∉"},      {"ni", "∋"},         {"subset", "⊂"},      {"subseteq", "⊆"},   {"supset", "⊃"},
+    {"supseteq", "⊇"},   {"cup", "∪"},        {"cap", "∩"},         {"forall", "∀"},     {"exists", "∃"},
+    {"rightarrow", "→"}, {"Rightarrow", "⇒"}, {"leftarrow", "←"},   {"Leftarrow", "⇐"},  {"leftrightarrow", "↔"},
+    {"Leftrightarrow", "⇔"}, {"implies", "⟹"}, {"iff", "⟺"},       {"mapsto", "↦"},     {"hbar", "ℏ"},
+    {"ell", "ℓ"},        {"emptyset", "∅"},   {"varnothing", "∅"},  {"prime", "′"},      {"circ", "∘"},
+    {"ast", "∗"},        {"star", "⋆"},       {"propto", "∝"},      {"perp", "⊥"},       {"parallel", "∥"},
+    {"div", "÷"},        {"cdotp", "⋅"},      {"otimes", "⊗"},      {"oplus", "⊕"},      {"wedge", "∧"},
+    {"vee", "∨"},        {"neg", "¬"},        {"lnot", "¬"},        {"ll", "≪"},         {"gg", "≫"},
+    {"dagger", "†"},     {"angle", "∠"},      {"Re", "ℜ"},          {"Im", "ℑ"},         {"aleph", "ℵ"},
+    {"alpha", "α"},      {"beta", "β"},       {"gamma", "γ"},       {"delta", "δ"},      {"epsilon", "ϵ"},
+    {"varepsilon", "ε"}, {"zeta", "ζ"},       {"eta", "η"},         {"theta", "θ"},      {"vartheta", "ϑ"},
+    {"iota", "ι"},       {"kappa", "κ"},      {"lambda", "λ"},      {"mu", "μ"},         {"nu", "ν"},
+    {"xi", "ξ"},         {"pi", "π"},         {"varpi", "ϖ"},       {"rho", "ρ"},        {"varrho", "ϱ"},
+    {"sigma", "σ"},      {"varsigma", "ς"},   {"tau", "τ"},         {"upsilon", "υ"},    {"phi", "ϕ"},
+    {"varphi", "φ"},     {"chi", "χ"},        {"psi", "ψ"},         {"omega", "ω"},      {"Gamma", "Γ"},
+    {"Delta", "Δ"},      {"Theta", "Θ"},      {"Lambda", "Λ"},      {"Xi", "Ξ"},         {"Pi", "Π"},
+    {"Sigma", "Σ"},      {"Upsilon", "Υ"},    {"Phi", "Φ"},         {"Psi", "Ψ"},        {"Omega", "Ω"},
+    {"quad", " "},   {"qquad", "  "},   {"lim", "lim"},       {"limsup", "lim sup"}, {"liminf", "lim inf"},
+};
+
+const char* const kOperatorNames[] = {
+    "sin", "cos", "tan", "cot", "sec", "csc", "sinh", "cosh", "tanh", "coth", "arcsin", "arccos", "arctan", "exp",
+    "log", "ln", "lg", "det", "dim", "ker", "max", "min", "sup", "inf", "arg", "deg", "gcd", "hom", "Pr", "bmod",
+    "mod", "lim", "limsup", "liminf",
+};
+
+const char* const kLargeOperators[] = {
+    "sum", "prod", "coprod", "int", "iint", "iiint", "oint", "bigcup", "bigcap", "bigoplus", "bigotimes",
+    "bigvee", "bigwedge", "bigsqcup", "lim", "limsup", "liminf",
+};
+
+// Commands that print nothing and take no argument.
+const char* const kSilent[] = {
+    "displaystyle", "textstyle", "scriptstyle", "scriptscriptstyle", "limits", "nolimits", "nonumber", "notag",
+    "big", "Big", "bigg", "Bigg", "bigl", "bigr", "Bigl", "Bigr", "biggl", "biggr", "Biggl", "Biggr", "bigm",
+    "Bigm", "middle", "allowbreak", "protect", "nolinebreak", "mathstrut", "strut", "left", "right", "relax",
+    "nobreak", "notag", "par", "centering", "hfill", "hfil", "vfill", "noindent",
+};
+
+// Commands that print nothing and whose one argument is dropped.
+const char* const kSilentArg[] = {"label", "tag", "tag*", "phantom", "hphantom", "vphantom", "hspace", "hspace*",
+                                  "vspace", "vspace*", "color", "eqref*"};
+
+// Combining marks of the accents.
+const Pair* FindAccent(std::string_view name) {
+  static const struct {
+    const char* name;
+    Pair mark;
+  } accents[] = {
+      {"hat", {0, 0x302}},   {"widehat", {0, 0x302}},   {"tilde", {0, 0x303}}, {"widetilde", {0, 0x303}},
+      {"bar", {0, 0x304}},   {"vec", {0, 0x20D7}},      {"dot", {0, 0x307}},   {"ddot", {0, 0x308}},
+      {"dddot", {0, 0x20DB}}, {"acute", {0, 0x301}},    {"grave", {0, 0x300}}, {"check", {0, 0x30C}},
+      {"breve", {0, 0x306}}, {"mathring", {0, 0x30A}},
+  };
+  for (auto& a : accents)
+    if (name == a.name) return &a.mark;
+  return nullptr;
+}
+
+bool IsLetterLike(char32_t c) {
+  return (c < 128 && isalnum(static_cast<int>(c))) || (c >= 0x391 && c <= 0x3F6) || (c >= 0x2070 && c <= 0x209C) ||
+         (c >= 0x1D2C && c <= 0x1DBF) || c == 0xB2 || c == 0xB3 || c == 0xB9 || (c >= 0x300 && c <= 0x36F) ||
+         (c >= 0x20D0 && c <= 0x20FF) || c == 0x2032 || c == 0x2033 || c == '.' || (c >= 0x1D400 && c <= 0x1D7FF) ||
+         (c >= 0x2100 && c <= 0x214F) || (c >= 0xBC && c <= 0xBE) || (c >= 0x2150 && c <= 0x215E) || c == 0x221E;
+}
+
+// A text that reads as one operand: letters and digits only, or one bracketed group.
+bool IsAtom(const u32& s) {
+  if (s.empty()) return true;
+  bool plain = true;
+  for (char32_t c : s) plain = plain && IsLetterLike(c);
+  if (plain) return true;
+  if (s.front() == '(' && s.back() == ')') {
+    int depth = 0;
+    for (size_t i = 0; i < s.size(); i++) {
+      if (s[i] == '(') depth++;
+      if (s[i] == ')' && --depth == 0 && i + 1 < s.size()) return false;
+    }
+    return depth == 0;
+  }
+  return false;
+}
+
+u32 Wrap(const u32& s) { return IsAtom(s) ? s : U"(" + s + U")"; }
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \n\t");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \n\t");
+  return s.substr(a, b - a + 1);
+}
+
+// The Unicode text of a direct.cfg value: its \uN characters (with their fallback
+// characters skipped), Windows-1252 bytes written \'xx, and its plain letters.
+std::optional<u32> FromDirectValue(const std::string& value) {
+  u32 out;
+  int uc = 1;
+  for (size_t i = 0; i < value.size();) {
+    char c = value[i];
+    if (c == '{' || c == '}') {
+      i++;
+      continue;
+    }
+    if (c == '*') {  // a font reference *Name*
+      size_t end = value.find('*', i + 1);
+      i = end == std::string::npos ? value.size() : end + 1;
+      continue;
+    }
+    if (c != '\\') {
+      out.push_back(static_cast<unsigned char>(c));
+      i++;
+      continue;
+    }
+    if (i + 1 < value.size() && value[i + 1] == '\'') {
+      unsigned v = 0;
+      if (i + 3 < value.size() && sscanf(value.substr(i + 2, 2).c_str(), "%2x", &v) == 1) out.push_back(v);
+      i += 4;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < value.size() && isalpha(static_cast<unsigned char>(value[j]))) j++;
+    std::string word = value.substr(i + 1, j - i - 1);
+    long num = 0;
+    bool has_num = false;
+    size_t k = j;
+    if (k < value.size() && (value[k] == '-' || isdigit(static_cast<unsigned char>(value[k])))) {
+      num = strtol(value.c_str() + k, nullptr, 10);
+      has_num = true;
+      k++;
+      while (k < value.size() && isdigit(static_cast<unsigned char>(value[k]))) k++;
+    }
+    if (k < value.size() && value[k] == ' ') k++;
+    i = k;
+    if (word == "uc" && has_num) {
+      uc = static_cast<int>(num);
+    } else if (word == "u" && has_num) {
+      char32_t cp = static_cast<char32_t>(num < 0 ? num + 65536 : num);
+      if (!out.empty() && out.back() >= 0xD800 && out.back() < 0xDC00 && cp >= 0xDC00 && cp < 0xE000)
+        out.back() = 0x10000 + ((out.back() - 0xD800) << 10) + (cp - 0xDC00);
+      else
+        out.push_back(cp);
+      // Skip the fallback characters that follow the Unicode one.
+      for (int skip = 0; skip < uc && i < value.size(); skip++) {
+        if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '\'')
+          i += 4;
+        else if (value[i] == '{' || value[i] == '}')
+          break;
+        else
+          i++;
+      }
+    } else if (word.empty() && i < value.size()) {
+      out.push_back(static_cast<unsigned char>(value[i]));
+      i++;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+char32_t DoubleStruck(char32_t c) {
+  switch (c) {
+    case 'C': return 0x2102;
+    case 'H': return 0x210D;
+    case 'N': return 0x2115;
+    case 'P': return 0x2119;
+    case 'Q': return 0x211A;
+    case 'R': return 0x211D;
+    case 'Z': return 0x2124;
+    default: break;
+  }
+  if (c >= 'A' && c <= 'Z') return 0x1D538 + (c - 'A');
+  if (c >= 'a' && c <= 'z') return 0x1D552 + (c - 'a');
+  if (c >= '0' && c <= '9') return 0x1D7D8 + (c - '0');
+  return c;
+}
+
+char32_t Script(char32_t c) {
+  static const Pair holes[] = {{'B', 0x212C}, {'E', 0x2130}, {'F', 0x2131}, {'H', 0x210B}, {'I', 0x2110},
+                               {'L', 0x2112}, {'M', 0x2133}, {'R', 0x211B}, {'e', 0x212F}, {'g', 0x210A},
+                               {'o', 0x2134}};
+  if (auto h = Lookup(holes, c)) return *h;
+  if (c >= 'A' && c <= 'Z') return 0x1D49C + (c - 'A');
+  if (c >= 'a' && c <= 'z') return 0x1D4B6 + (c - 'a');
+  return c;
+}
+
+char32_t Fraktur(char32_t c) {
+  static const Pair holes[] = {{'C', 0x212D}, {'H', 0x210C}, {'I', 0x2111}, {'R', 0x211C}, {'Z', 0x2128}};
+  if (auto h = Lookup(holes, c)) return *h;
+  if (c >= 'A' && c <= 'Z') return 0x1D504 + (c - 'A');
+  if (c >= 'a' && c <= 'z') return 0x1D51E + (c - 'a');
+  return c;
+}
+
+std::optional<char32_t> VulgarFraction(const u32& a, const u32& b) {
+  static const struct {
+    const char32_t* num;
+    const char32_t* den;
+    char32_t c;
+  } table[] = {{U"1", U"2", 0xBD},   {U"1", U"3", 0x2153}, {U"2", U"3", 0x2154}, {U"1", U"4", 0xBC},
+               {U"3", U"4", 0xBE},   {U"1", U"5", 0x2155}, {U"2", U"5", 0x2156}, {U"3", U"5", 0x2157},
+               {U"4", U"5", 0x2158}, {U"1", U"6", 0x2159}, {U"5", U"6", 0x215A}, {U"1", U"7", 0x2150},
+               {U"1", U"8", 0x215B}, {U"3", U"8", 0x215C}, {U"5", U"8", 0x215D}, {U"7", U"8", 0x215E},
+               {U"1", U"9", 0x2151}, {U"1", U"10", 0x2152}};
+  for (auto& t : table)
+    if (a == t.num && b == t.den) return t.c;
+  return std::nullopt;
+}
+
+// Deep nesting is cut off here: beyond it a formula's inner text shows as it was
+// typed, so a pathological input costs neither the stack nor the result.
+constexpr int kMaxDepth = 200;
+
+class Renderer {
+ public:
+  Renderer(std::string_view s, int depth) : s_(s), depth_(depth) {}
+
+  u32 Math() {
+    u32 out;
+    while (p_ < s_.size()) MathAtom(out);
+    return out;
+  }
+
+  // Text mode (\text and friends): blanks count, dollars switch to mathematics.
+  u32 Text() {
+    u32 out;
+    while (p_ < s_.size()) {
+      char c = s_[p_];
+      if (c == ' ' || c == '\n' || c == '\t' || c == '~') {
+        p_++;
+        if (out.empty() || out.back() != ' ') out.push_back(' ');
+      } else if (c == '{' || c == '}') {
+        p_++;
+      } else if (c == '$') {
+        size_t end = s_.find('$', p_ + 1);
+        if (end == std::string_view::npos) end = s_.size();
+        out += Sub(s_.substr(p_ + 1, end - p_ - 1));
+        p_ = end + 1;
+      } else if (c == '\\') {
+        Command(out, true);
+      } else {
+        size_t start = p_;
+        p_++;
+        while (p_ < s_.size() && (static_cast<unsigned char>(s_[p_]) & 0xC0) == 0x80) p_++;
+        out += Decode(s_.substr(start, p_ - start));
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::string_view s_;
+  size_t p_ = 0;
+  int depth_;
+
+  u32 Sub(std::string_view text, bool text_mode = false) const {
+    if (depth_ >= kMaxDepth) return Decode(text);
+    Renderer r(text, depth_ + 1);
+    return text_mode ? r.Text() : r.Math();
+  }
+
+  void SkipBlanks() {
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\t' || s_[p_] == '\r')) p_++;
+  }
+
+  // Position just after the brace that closes the one at open.
+  size_t MatchBrace(size_t open, char o, char c) const {
+    int depth = 0;
+    for (size_t i = open; i < s_.size(); i++) {
+      if (s_[i] == '\\') {
+        i++;
+        continue;
+      }
+      if (s_[i] == o) depth++;
+      if (s_[i] == c && --depth == 0) return i + 1;
+    }
+    return s_.size();
+  }
+
+  // The raw text of the next argument: a braced group without its braces, a control
+  // sequence, or one character.
+  std::string_view Arg() {
+    SkipBlanks();
+    if (p_ >= s_.size()) return {};
+    size_t start = p_;
+    if (s_[p_] == '{') {
+      size_t end = MatchBrace(p_, '{', '}');
+      p_ = end;
+      size_t inner_end = end > start + 1 && end <= s_.size() && s_[end - 1] == '}' ? end - 1 : end;
+      return s_.substr(start + 1, inner_end - start - 1);
+    }
+    if (s_[p_] == '\\') {
+      p_++;
+      if (p_ < s_.size() && isalpha(static_cast<unsigned char>(s_[p_]))) {
+        while (p_ < s_.size() && isalpha(static_cast<unsigned char>(s_[p_]))) p_++;
+      } else if (p_ < s_.size()) {
+        p_++;
+      }
+      return s_.substr(start, p_ - start);
+    }
+    p_++;
+    while (p_ < s_.size() && (static_cast<unsigned char>(s_[p_]) & 0xC0) == 0x80) p_++;
+    return s_.substr(start, p_ - start);
+  }
+
+  std::optional<std::string_view> OptArg() {
+    size_t save = p_;
+    SkipBlanks();
+    if (p_ >= s_.size() || s_[p_] != '[') {
+      p_ = save;
+      return std::nullopt;
+    }
+    int depth = 0;
+    for (size_t i = p_ + 1; i < s_.size(); i++) {
+      if (s_[i] == '{') depth++;
+      if (s_[i] == '}') depth--;
+      if (s_[i] == ']' && depth == 0) {
+        std::string_view inner = s_.substr(p_ + 1, i - p_ - 1);
+        p_ = i + 1;
+        return inner;
+      }
+    }
+    p_ = save;
+    return std::nullopt;
+  }
+
+  // A script: Unicode super- or subscript characters where all of them exist,
+  // otherwise ^ or _ with the script in parentheses when it is more than one symbol.
+  void AppendScript(u32& out, bool super) {
+    u32 arg = Sub(Arg());
+    if (arg.empty()) {
+      out.push_back(super ? '^' : '_');
+      return;
+    }
+    u32 mapped;
+    bool all = !arg.empty();
+    for (char32_t c : arg) {
+      if (c == ' ') continue;
+      auto m = super ? Lookup(kSuperscripts, c) : Lookup(kSubscripts, c);
+      if (!m) {
+        all = false;
+        break;
+      }
+      mapped.push_back(*m);
+    }
+    if (all) {
+      out += mapped;
+      return;
+    }
+    out.push_back(super ? '^' : '_');
+    out += arg.size() == 1 ? arg : U"(" + arg + U")";
+  }
+
+  void MathAtom(u32& out) {
+    char c = s_[p_];
+    switch (c) {
+      case ' ':
+      case '\n':
+      case '\t':
+      case '\r':
+        p_++;
+        return;
+      case '%':
+        while (p_ < s_.size() && s_[p_] != '\n') p_++;
+        return;
+      case '{': {
+        size_t end = MatchBrace(p_, '{', '}');
+        size_t inner_end = end <= s_.size() && end > p_ + 1 && s_[end - 1] == '}' ? end - 1 : end;
+        out += Sub(s_.substr(p_ + 1, inner_end - p_ - 1));
+        p_ = end;
+        return;
+      }
+      case '}':
+        p_++;
+        return;
+      case '^':
+      case '_':
+        p_++;
+        AppendScript(out, c == '^');
+        return;
+      case '&':
+        p_++;
+        out.push_back('\t');
+        return;
+      case '~':
+        p_++;
+        out.push_back(' ');
+        return;
+      case '-':
+        p_++;
+        out.push_back(0x2212);
+        return;
+      case '\'':
+        p_++;
+        if (!out.empty() && out.back() == 0x2032)
+          out.back() = 0x2033;
+        else
+          out.push_back(0x2032);
+        return;
+      case '\\':
+        Command(out, false);
+        return;
+      default: {
+        size_t start = p_;
+        p_++;
+        while (p_ < s_.size() && (static_cast<unsigned char>(s_[p_]) & 0xC0) == 0x80) p_++;
+        out += Decode(s_.substr(start, p_ - start));
+        return;
+      }
+    }
+  }
+
+  static bool In(std::string_view name, const char* const* list, size_t n) {
+    for (size_t i = 0; i < n; i++)
+      if (name == list[i]) return true;
+    return false;
+  }
+
+  // The body of \begin{name} up to its matching \end{name}; p_ moves past the end.
+  std::string_view EnvironmentBody(std::string_view name) {
+    std::string begin = "\\begin{" + std::string(name) + "}";
+    std::string end = "\\end{" + std::string(name) + "}";
+    int depth = 1;
+    size_t start = p_;
+    for (size_t i = p_; i < s_.size(); i++) {
+      if (s_.compare(i, begin.size(), begin) == 0) {
+        depth++;
+        i += begin.size() - 1;
+      } else if (s_.compare(i, end.size(), end) == 0 && --depth == 0) {
+        p_ = i + end.size();
+        return s_.substr(start, i - start);
+      }
+    }
+    p_ = s_.size();
+    return s_.substr(start);
+  }
+
+  // Cuts an environment body into rows at "\\" and cells at "&", outside braces and
+  // inner environments.
+  static std::vector<std::vector<std::string_view>> Cells(std::string_view body) {
+    std::vector<std::vector<std::string_view>> rows(1);
+    int depth = 0;
+    size_t cell = 0;
+    for (size_t i = 0; i < body.size(); i++) {
+      char c = body[i];
+      if (c == '\\' && i + 1 < body.size()) {
+        if (body.compare(i, 7, "\\begin{") == 0) depth++;
+        if (body.compare(i, 5, "\\end{") == 0) depth--;
+        if (body[i + 1] == '\\' && depth == 0) {
+          rows.back().push_back(body.substr(cell, i - cell));
+          rows.emplace_back();
+          i += 2;
+          // A row break may carry a star and a space in brackets.
+          if (i < body.size() && body[i] == '*') i++;
+          size_t j = i;
+          while (j < body.size() && body[j] == ' ') j++;
+          if (j < body.size() && body[j] == '[') {
+            size_t close = body.find(']', j);
+            if (close != std::string_view::npos) i = close + 1;
+          }
+          cell = i;
+          i--;
+          continue;
+        }
+        i++;
+        continue;
+      }
+      if (c == '{') depth++;
+      if (c == '}') depth--;
+      if (c == '&' && depth == 0) {
+        rows.back().push_back(body.substr(cell, i - cell));
+        cell = i + 1;
+      }
+    }
+    rows.back().push_back(body.substr(cell));
+    // A final row break leaves an empty last row.
+    if (rows.size() > 1 && rows.back().size() == 1 && Trim(std::string(rows.back()[0])).empty()) rows.pop_back();
+    return rows;
+  }
+
+  void Environment(u32& out, std::string_view name) {
+    std::string n(name);
+    if (n == "array" || n == "subarray") {
+      OptArg();
+      Arg();
+    } else if (n == "alignedat" || n == "alignat" || n == "alignat*") {
+      Arg();
+    } else if (n == "aligned" || n == "gathered" || n == "split") {
+      OptArg();
+    }
+    std::string_view body = EnvironmentBody(name);
+    const char32_t* open = U"";
+    const char32_t* close = U"";
+    if (n == "pmatrix") open = U"(", close = U")";
+    if (n == "bmatrix") open = U"[", close = U"]";
+    if (n == "Bmatrix") open = U"{", close = U"}";
+    if (n == "vmatrix") open = U"|", close = U"|";
+    if (n == "Vmatrix") open = U"‖", close = U"‖";
+    if (n == "cases") open = U"{";
+    bool lines = n == "aligned" || n == "gathered" || n == "split" || n == "alignedat" || n == "multlined";
+    bool grid = lines || n == "cases" || n == "array" || n == "subarray" || n.find("matrix") != std::string::npos;
+    if (!grid) {
+      out += Sub(body);
+      return;
+    }
+    out += open;
+    auto rows = Cells(body);
+    for (size_t r = 0; r < rows.size(); r++) {
+      if (r) out += lines ? U"\n" : U"; ";
+      for (size_t k = 0; k < rows[r].size(); k++) {
+        if (k && !lines) out += U", ";
+        out += Sub(rows[r][k]);
+      }
+    }
+    out += close;
+  }
+
+  void Command(u32& out, bool text_mode) {
+    p_++;  // the backslash
+    if (p_ >= s_.size()) return;
+    char first = s_[p_];
+    if (!isalpha(static_cast<unsigned char>(first))) {
+      p_++;
+      switch (first) {
+        case '\\':
+          if (p_ < s_.size() && s_[p_] == '*') p_++;
+          OptArg();
+          out.push_back('\n');
+          return;
+        case ',':
+        case ':':
+        case ';':
+        case '>':
+        case ' ':
+          out.push_back(' ');
+          return;
+        case '!':
+        case '/':
+          return;
+        case '|':
+          out.push_back(0x2016);
+          return;
+        default:
+          out.push_back(static_cast<unsigned char>(first));
+          return;
+      }
+    }
+    size_t start = p_;
+    while (p_ < s_.size() && isalpha(static_cast<unsigned char>(s_[p_]))) p_++;
+    if (p_ < s_.size() && s_[p_] == '*') {
+      std::string_view starred = s_.substr(start, p_ + 1 - start);
+      if (starred == "tag*" || starred == "operatorname*") p_++;
+    }
+    std::string_view name = s_.substr(start, p_ - start);
+    if (text_mode) {
+      // A blank after a control word belongs to it.
+      while (p_ < s_.size() && s_[p_] == ' ') p_++;
+    }
+
+    if (name == "begin") {
+      std::string_view env = Arg();
+      Environment(out, env);
+      return;
+    }
+    if (name == "end") {
+      Arg();
+      return;
+    }
+    if (In(name, kSilent, std::size(kSilent))) {
+      if (name == "left" || name == "right" || name == "middle") {
+        SkipBlanks();
+        if (p_ < s_.size() && s_[p_] == '.') p_++;
+      }
+      return;
+    }
+    if (In(name, kSilentArg, std::size(kSilentArg))) {
+      Arg();
+      return;
+    }
+    if (name == "frac" || name == "dfrac" || name == "tfrac" || name == "cfrac" || name == "Frac") {
+      u32 a = Sub(Arg());
+      u32 b = Sub(Arg());
+      if (auto v = VulgarFraction(a, b)) {
+        out.push_back(*v);
+        return;
+      }
+      out += Wrap(a) + U"/" + Wrap(b);
+      return;
+    }
+    if (name == "binom" || name == "dbinom" || name == "tbinom") {
+      u32 a = Sub(Arg());
+      u32 b = Sub(Arg());
+      out += U"(" + a + U"¦" + b + U")";
+      return;
+    }
+    if (name == "sqrt") {
+      std::optional<std::string_view> index = OptArg();
+      u32 radicand = Sub(Arg());
+      u32 idx = index ? Sub(*index) : u32();
+      if (idx == U"3") {
+        out.push_back(0x221B);
+      } else if (idx == U"4") {
+        out.push_back(0x221C);
+      } else {
+        for (char32_t c : idx) {
+          auto m = Lookup(kSuperscripts, c);
+          out.push_back(m ? *m : c);
+        }
+        out.push_back(0x221A);
+      }
+      out += Wrap(radicand);
+      return;
+    }
+    if (name == "root") {
+      // Plain TeX's \root n \of x.
+      size_t of = s_.find("\\of", p_);
+      u32 idx = Sub(s_.substr(p_, of == std::string_view::npos ? 0 : of - p_));
+      if (of != std::string_view::npos) p_ = of + 3;
+      for (char32_t c : idx) {
+        auto m = Lookup(kSuperscripts, c);
+        out.push_back(m ? *m : c);
+      }
+      out.push_back(0x221A);
+      out += Wrap(Sub(Arg()));
+      return;
+    }
+    if (const Pair* accent = FindAccent(name)) {
+      u32 base = Sub(Arg());
+      if (base.size() == 1) {
+        out += base;
+      } else {
+        out += U"(" + base + U")";
+      }
+      out.push_back(accent->to);
+      return;
+    }
+    if (name == "overline" || name == "underline") {
+      char32_t mark = name == "overline" ? 0x305 : 0x332;
+      for (char32_t c : text_mode ? Sub(Arg(), true) : Sub(Arg())) {
+        out.push_back(c);
+        out.push_back(mark);
+      }
+      return;
+    }
+    if (name == "overbrace" || name == "underbrace") {
+      out += Wrap(Sub(Arg()));
+      out.push_back(name == "overbrace" ? 0x23DE : 0x23DF);
+      return;
+    }
+    if (name == "stackrel" || name == "overset" || name == "underset") {
+      u32 mark = Sub(Arg());
+      u32 base = Sub(Arg());
+      out += base.size() == 1 ? base : Wrap(base);
+      for (char32_t c : mark) {
+        auto m = name == "underset" ? Lookup(kSubscripts, c) : Lookup(kSuperscripts, c);
+        if (!m) {
+          out += (name == "underset" ? U"_(" : U"^(") + mark + U")";
+          return;
+        }
+      }
+      for (char32_t c : mark) out.push_back(*(name == "underset" ? Lookup(kSubscripts, c) : Lookup(kSuperscripts, c)));
+      return;
+    }
+    if (name == "text" || name == "textrm" || name == "textnormal" || name == "textit" || name == "textbf" ||
+        name == "textsf" || name == "texttt" || name == "mbox" || name == "hbox" || name == "textup" ||
+        name == "emph" || name == "operatorname" || name == "intertext" || name == "shortintertext") {
+      u32 t = Sub(Arg(), true);
+      if (name == "intertext" || name == "shortintertext") {
+        out += U"\n" + t + U"\n";
+        return;
+      }
+      out += t;
+      if (name == "operatorname") OperatorSpace(out);
+      return;
+    }
+    if (name == "mathrm" || name == "mathit" || name == "mathbf" || name == "mathsf" || name == "mathtt" ||
+        name == "mathnormal" || name == "boldsymbol" || name == "bm" || name == "pmb" || name == "mathup") {
+      out += Sub(Arg());
+      return;
+    }
+    if (name == "mathbb" || name == "mathbbm" || name == "Bbb" || name == "mathcal" || name == "mathscr" ||
+        name == "mathfrak") {
+      for (char32_t c : Sub(Arg()))
+        out.push_back(name == "mathcal" || name == "mathscr" ? Script(c) : name == "mathfrak" ? Fraktur(c) : DoubleStruck(c));
+      return;
+    }
+    if (name == "textcolor") {
+      Arg();
+      out += Sub(Arg());
+      return;
+    }
+    if (name == "pmod") {
+      out += U" (mod " + Sub(Arg()) + U")";
+      return;
+    }
+    if (name == "eqref" || name == "ref") {
+      // A reference inside a formula shows its key: the number is not known here.
+      out += U"(" + Decode(Arg()) + U")";
+      return;
+    }
+    for (const Symbol& sym : kSymbols) {
+      if (name == sym.name) {
+        out += Decode(sym.text);
+        if (In(name, kLargeOperators, std::size(kLargeOperators)) || In(name, kOperatorNames, std::size(kOperatorNames)))
+          Limits(out);
+        return;
+      }
+    }
+    if (In(name, kOperatorNames, std::size(kOperatorNames))) {
+      out += Decode(name);
+      Limits(out);
+      return;
+    }
+    std::optional<std::string> value = SearchRtfCmd("\\" + std::string(name), CONFIG_DIRECT);
+    if (value) {
+      if (auto text = FromDirectValue(*value)) {
+        out += *text;
+        return;
+      }
+    }
+    out += Decode(name);
+  }
+
+  // A large operator takes its limits at once, and a blank sets it apart from its
+  // operand.
+  void Limits(u32& out) {
+    bool any = false;
+    for (;;) {
+      size_t save = p_;
+      SkipBlanks();
+      if (p_ < s_.size() && (s_[p_] == '^' || s_[p_] == '_')) {
+        bool super = s_[p_] == '^';
+        p_++;
+        AppendScript(out, super);
+        any = true;
+        continue;
+      }
+      if (s_.compare(p_, 7, "\\limits") == 0 || s_.compare(p_, 9, "\\nolimits") == 0) {
+        p_ += s_[p_ + 1] == 'l' ? 7 : 9;
+        continue;
+      }
+      p_ = save;
+      break;
+    }
+    size_t q = p_;
+    while (q < s_.size() && (s_[q] == ' ' || s_[q] == '\n')) q++;
+    bool more = q < s_.size() && s_[q] != '}' && s_[q] != '&' && s_.compare(q, 2, "\\\\") != 0;
+    if (more && (any || s_[q] != '(')) out.push_back(' ');
+  }
+
+  // An operator name is followed by a blank when an operand follows directly.
+  void OperatorSpace(u32& out) {
+    size_t q = p_;
+    while (q < s_.size() && s_[q] == ' ') q++;
+    if (q < s_.size() && (isalnum(static_cast<unsigned char>(s_[q])) || s_[q] == '\\')) out.push_back(' ');
+  }
+};
+
+}  // namespace
+
+std::string LinearForm(const std::string& latex) {
+  Renderer r(latex, 0);
+  u32 out = r.Math();
+  // Blanks at the start or end of a row or cell show nothing useful.
+  u32 tidy;
+  for (char32_t c : out) {
+    if (c == ' ' && (tidy.empty() || tidy.back() == ' ' || tidy.back() == '\t' || tidy.back() == '\n')) continue;
+    if ((c == '\t' || c == '\n') && !tidy.empty() && tidy.back() == ' ') tidy.pop_back();
+    tidy.push_back(c);
+  }
+  while (!tidy.empty() && tidy.back() == ' ') tidy.pop_back();
+  return Encode(tidy);
+}
+
+std::string LinearRtf(const std::string& utf8, bool field_text) {
+  std::string rtf;
+  for (char32_t c : Decode(utf8)) {
+    if (field_text && (c == '(' || c == ')' || c == static_cast<unsigned char>(g_field_separator))) {
+      rtf += "\\\\";
+      rtf.push_back(static_cast<char>(c));
+      continue;
+    }
+    switch (c) {
+      case '\\': rtf += "\\\\"; break;
+      case '{': rtf += "\\{"; break;
+      case '}': rtf += "\\}"; break;
+      case '\t': rtf += "\\tab "; break;
+      case '\n': rtf += "\\line "; break;
+      default:
+        if (c < 0x20) break;
+        if (c < 0x80) {
+          rtf.push_back(static_cast<char>(c));
+        } else if (c < 0x10000) {
+          rtf += FormatString("\\u%d?", c < 0x8000 ? static_cast<int>(c) : static_cast<int>(c) - 65536);
+        } else {
+          char32_t v = c - 0x10000;
+          int hi = static_cast<int>(0xD800 + (v >> 10)) - 65536;
+          int lo = static_cast<int>(0xDC00 + (v & 0x3FF)) - 65536;
+          rtf += FormatString("\\u%d?\\u%d?", hi, lo);
+        }
+        break;
+    }
+  }
+  return rtf;
+}
+
+std::string LinearTextForm(const std::string& latex) {
+  Renderer r(latex, 0);
+  u32 out = r.Text();
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  size_t lead = 0;
+  while (lead < out.size() && out[lead] == ' ') lead++;
+  return Encode(out.substr(lead));
+}
+
+void WriteLinearText(const std::string& utf8, bool field_text) {
+  std::string rtf = LinearRtf(utf8, field_text);
+  WriteRtfText(rtf.data(), rtf.size());
+}

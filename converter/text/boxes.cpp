@@ -1,0 +1,66 @@
+// A box keeps its content on one line: it is converted in restricted horizontal
+// mode, where blanks become non-breaking spaces.
+
+#include "text/boxes.h"
+
+#include <string>
+
+#include "driver/globals.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
+#include "engine/commands.h"
+#include "engine/convert.h"
+#include "input/parser.h"
+#include "text/tables.h"
+
+void CmdBox(int) {
+  // A box begins a paragraph when it stands at the start of one, as in LaTeX.
+  if (GetTexMode() == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
+  int mode = GetTexMode();
+  diagnostics(4, "Entering CmdBox()");
+  if (g_processing_fields) g_processing_fields++;
+  SetTexMode(MODE_RESTRICTED_HORIZONTAL);
+  char c = getNonSpace();
+  diagnostics(4, "Entering Convert() from CmdBox");
+  if (c == '{') {
+    // Convert runs over the group and returns when its closing brace is converted.
+    ungetTexChar(c);
+    Convert();
+  } else {
+    ungetTexChar(c);
+    std::string arg = getBraceParam();
+    ConvertString("{" + arg + "}");
+  }
+  diagnostics(4, "Exiting Convert() from CmdBox");
+  if (g_processing_fields) g_processing_fields--;
+  SetTexMode(mode);
+  diagnostics(4, "Exited CmdBox()");
+}
+
+void CmdMinipage(int code) {
+  if (!(code & ON)) return;
+  // Position, height and inner position in brackets, then the width: all discarded.
+  for (int i = 0; i < 3; i++) {
+    std::optional<std::string> opt = getBracketParam();
+    if (!opt) break;
+    UpdateLineNumber(*opt);
+  }
+  UpdateLineNumber(getBraceParam());
+}
+
+void CmdColsep(int) {
+  if (!g_processing_tabular) {
+    fprintRTF("{\\'a7}");
+    return;
+  }
+  actCol++;
+  if (GetTexMode() == MODE_DISPLAYMATH) {
+    fprintRTF("\\tab ");
+    return;
+  }
+  fprintRTF("\\cell\\pard\\intbl ");
+  if (!colFmt.empty())
+    fprintRTF("\\q%c ", ColumnAlignment(actCol));
+  else
+    diagnostics(1, "Fatal, Fatal! CmdColsep called whith colFmt == NULL.");
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Figures (as text, or as one LaTeX bitmap with -F), their sub-figures, and
+// environments whose body is dropped.
+
+void CmdFigure(int code);
+void CmdSubfigure(int code);
+void CmdSubfloat(int code);
+void CmdIgnoreEnviron(int code);
+
+// Forgets a figure's caption and label and the sub-figure count between runs.
+void ResetFigures();

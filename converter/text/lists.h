@@ -1,0 +1,30 @@
+#pragma once
+// Lists and their items, quotations and verse.
+
+#include <optional>
+#include <string>
+
+void CmdList(int code);
+void CmdItem(int code);
+void CmdQuote(int code);
+void CmdVerse(int code);
+
+// Codes of CmdList and CmdItem.
+enum {
+  LIST_ITEMIZE = 3,
+  LIST_ENUMERATE = 4,
+  LIST_DESCRIPTION = 5,
+  LIST_LIST = 6,
+};
+
+// The roman numeral of n in lower case ("xlix" for 49); empty for n < 1.
+std::string roman_item(int n);
+// The label of the item at an enumerate depth with counter n, such as "(d)".
+std::string EnumerateLabel(int depth, int n);
+// The key of a \label that follows in the current input, if one does (only blanks
+// between), without consuming anything.
+std::optional<std::string> PeekLabel();
+// The key of the first \label in the text of the item that follows, if any.
+std::optional<std::string> PeekItemLabel();
+
+void ResetLists();  // for tests

@@ -1,0 +1,100 @@
+// Verbatim text is written character by character in the typewriter font. Its
+// 8-bit bytes go through the input encoding like any other text.
+
+#include "text/verbatim.h"
+
+#include <cctype>
+#include <string>
+
+#include "driver/globals.h"
+#include "driver/diagnostics.h"
+#include "driver/output.h"
+#include "engine/commands.h"
+#include "engine/convert.h"
+#include "input/parser.h"
+#include "text/fonts.h"
+#include "text/paragraphs.h"
+#include "text/sections.h"
+
+namespace {
+
+bool EndOfInput(char c) { return c == 0 && !StillSource(); }
+
+void WriteVerbatimChar(char c) {
+  if (static_cast<unsigned char>(c) >= 0x80)
+    WriteRtfByte(c);  // converted for the input encoding
+  else if (c == '\t')
+    fprintRTF("\\tab ");
+  else if (c != '\r')
+    putRtfChar(c);
+}
+
+void WriteVerbatimText(const std::string& text, bool trace) {
+  for (char c : text) {
+    if (trace && g_verbosity_level >= 5) diagnostics(5, "Verbatim character <%c>", c);
+    WriteVerbatimChar(c);
+  }
+}
+
+}  // namespace
+
+void CmdVerb(int code) {
+  SetTexMode(MODE_HORIZONTAL);
+  fprintRTF("{\\b0\\i0\\scaps0\\f%d ", TexFontNumber("Typewriter"));
+  char delimiter = 0;
+  if (code == 3) {
+    char c = getNonSpace();
+    if (c == '{') {
+      std::string text = getDelimitedText('{', '}', true);
+      diagnostics(4, "CmdVerbatim \\url{%s}", text.c_str());
+      WriteVerbatimText(text, false);
+      fprintRTF("}");
+      return;
+    }
+    delimiter = c;
+  } else {
+    char c;
+    do {
+      c = getRawTexChar();
+    } while (!EndOfInput(c) && (c == ' ' || c == '*' || isalpha(static_cast<unsigned char>(c))));
+    if (!EndOfInput(c)) delimiter = c;
+  }
+  if (delimiter != 0) {
+    for (;;) {
+      char c = getRawTexChar();
+      if (EndOfInput(c) || c == delimiter) break;
+      WriteVerbatimChar(c);
+    }
+  }
+  fprintRTF("}");
+}
+
+void CmdVerbatim(int code) {
+  int variant = code & ~ON;
+  if (!(code & ON)) {
+    diagnostics(4, "Exiting CmdVerbatim");
+    CmdEndParagraph(0);
+    return;
+  }
+  diagnostics(4, "Entering CmdVerbatim");
+  CmdEndParagraph(0);
+  CmdIndent(1);
+  CmdStartParagraph(0);
+  fprintRTF("\\pard\\ql\\b0\\i0\\scaps0\\f%d ", TexFontNumber("Typewriter"));
+  const char* marker = variant == 2 ? "\\end{Verbatim}" : variant == 3 ? "\\end{alltt}" : "\\end{verbatim}";
+  std::string text = getTexUntil(marker, true);
+  UpdateLineNumber(text);
+  // The line break after \begin{...} and the one before \end{...} end lines of the
+  // source, not lines of the text.
+  size_t b = 0, e = text.size();
+  size_t eol = text.find('\n');
+  if (eol != std::string::npos && text.find_first_not_of(" ") == eol) b = eol + 1;
+  size_t last = text.find_last_of('\n');
+  if (last != std::string::npos && last >= b && text.find_first_not_of(" ", last + 1) == std::string::npos) e = last;
+  text = text.substr(b, e - b);
+  if (variant == 3)
+    ConvertAllttString(text);
+  else
+    WriteVerbatimText(text, true);
+  ConvertString(std::string(marker));
+}

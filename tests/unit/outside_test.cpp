@@ -1,0 +1,135 @@
+// Outside programs: no shell, names passed whole, a time limit that ends the
+// whole process group, and temporary files that are unique and removed.
+
+#include "graphics/outside.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "run.h"
+#include "test_env.h"
+
+namespace {
+
+TEST(Outside, ArgumentsReachTheProgramUnchanged) {
+  RtfCapture env;
+  std::string dir = MakeTempDir("papyrine-args-");
+  // A shell would expand, split or run any of these.
+  const std::string names[] = {"a b.txt", "it's \"q\".txt", "$(touch pwned).txt", "`id`;x|y&.txt", "-n.txt"};
+  for (const std::string& n : names) {
+    OutsideRun run = RunOutsideProgram({"touch", "--", dir + "/" + n}, 10, n);
+    EXPECT_TRUE(run.ok()) << n;
+    EXPECT_TRUE(FileExists(dir + "/" + n)) << n;
+  }
+  EXPECT_FALSE(FileExists("pwned"));
+  EXPECT_FALSE(FileExists(dir + "/pwned"));
+  RemoveTree(dir);
+}
+
+TEST(Outside, FailuresAndMissingProgramsAreWarnedAbout) {
+  RtfCapture env;
+  struct Case {
+    std::vector<std::string> argv;
+    bool started;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"no-such-program-here", "x"}, false, -1, "Cannot run no-such-program-here for <fig.eps>"},
+      {{"false"}, true, 1, "false failed on <fig.eps> (exit status 1)"},
+      {{"sh", "-c", "kill -9 $$"}, true, -1, "failed on <fig.eps> (ended by signal 9)"},
+      {{"true"}, true, 0, ""},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    OutsideRun run = RunOutsideProgram(c.argv, 10, "fig.eps");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(run.started, c.started) << c.argv[0];
+    EXPECT_EQ(run.status, c.status) << c.argv[0];
+    EXPECT_EQ(run.ok(), c.status == 0) << c.argv[0];
+    if (*c.message)
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    else
+      EXPECT_EQ(err, "");
+  }
+}
+
+TEST(Outside, TimeLimitEndsTheProgramAndItsChildren) {
+  RtfCapture env;
+  std::string dir = MakeTempDir("papyrine-limit-");
+  std::string marker = dir + "/late";
+  auto start = std::chrono::steady_clock::now();
+  testing::internal::CaptureStderr();
+  // The child of the shell would create the marker if it outlived the limit.
+  OutsideRun run = RunOutsideProgram({"sh", "-c", "(sleep 3; touch \"$0\") & sleep 30", marker}, 1, "loop.tex");
+  std::string err = testing::internal::GetCapturedStderr();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(run.started);
+  EXPECT_TRUE(run.timed_out);
+  EXPECT_FALSE(run.ok());
+  EXPECT_LT(seconds, 10);
+  EXPECT_NE(err.find("sh took longer than 1 seconds on <loop.tex> and was stopped"), std::string::npos) << err;
+  sleep(4);
+  EXPECT_FALSE(FileExists(marker)) << "a child of the program outlived the time limit";
+  RemoveTree(dir);
+}
+
+TEST(Outside, TimeLimitSetting) {
+  struct Case {
+    const char* value;
+    int seconds;
+  };
+  const Case cases[] = {{nullptr, 60}, {"5", 5}, {"0", 60}, {"-3", 60}, {"abc", 60}, {"7s", 60}, {"999999", 60}};
+  for (const Case& c : cases) {
+    if (c.value)
+      setenv("PAPYRINE_TIME_LIMIT", c.value, 1);
+    else
+      unsetenv("PAPYRINE_TIME_LIMIT");
+    EXPECT_EQ(OutsideTimeLimit(), c.seconds) << (c.value ? c.value : "unset");
+  }
+  unsetenv("PAPYRINE_TIME_LIMIT");
+}
+
+TEST(Outside, TemporaryFilesAreUniqueAndRemoved) {
+  RtfCapture env;
+  std::string dir = MakeTempDir("papyrine-tmp-");
+  g_tmp_path = dir;
+  std::string first, second;
+  {
+    std::optional<std::string> a = MakeTempFile("pyr-", ".tex");
+    std::optional<std::string> b = MakeTempFile("pyr-", ".tex");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    for (const std::string* p : {&*a, &*b}) {
+      EXPECT_EQ(p->rfind(dir + "/pyr-", 0), 0u) << *p;
+      EXPECT_EQ(p->substr(p->size() - 4), ".tex");
+      EXPECT_TRUE(FileExists(*p));
+    }
+    TempFile ta(*a), tb(*b);
+    first = ta.path();
+    second = tb.path();
+  }
+  EXPECT_FALSE(FileExists(first));
+  EXPECT_FALSE(FileExists(second));
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  g_tmp_path = dir + "/no/such/dir";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(MakeTempFile("pyr_", ".png").has_value());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Cannot create a temporary file"), std::string::npos);
+  RemoveTree(dir);
+}
+
+TEST(Outside, NameHelpers) {
+  RtfCapture env;
+  EXPECT_EQ(strdup_new_extension("figs/plot.tiff", ".tiff", ".png").value_or(""), "figs/plot.png");
+  EXPECT_EQ(strdup_new_extension("a.GIF.gif", ".GIF", ".png").value_or(""), "a.png");
+  EXPECT_FALSE(strdup_new_extension("plot", ".gif", ".png").has_value());
+  g_tmp_path = "/t";
+  EXPECT_EQ(strdup_tmp_path(std::string("x.png")).value_or(""), "/t/x.png");
+  EXPECT_FALSE(strdup_tmp_path(std::nullopt).has_value());
+}
+
+}  // namespace
