@@ -26,6 +26,7 @@
 #include "refs/notes.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
+#include "text/verbatim.h"
 
 namespace {
 
@@ -714,13 +715,16 @@ std::string UntildeUrl(const std::string& s) {
 }
 
 // A URL inside the quotes of a HYPERLINK instruction: RTF's own characters escaped, a
-// quote percent-encoded so that it cannot end the target.
+// quote percent-encoded so that it cannot end the target, and every byte outside ASCII
+// percent-encoded, as a URL carries it.
 void WriteUrlTarget(const std::string& url) {
   for (char c : url) {
-    if (c == '"')
-      fprintRTF("%%22");
-    else if (c == '\n' || c == '\r')
+    if (c == '\n' || c == '\r')
       continue;
+    else if (static_cast<unsigned char>(c) >= 128 || static_cast<unsigned char>(c) < 32)
+      fprintRTF("%%%02X", static_cast<unsigned char>(c));
+    else if (c == '"')
+      fprintRTF("%%22");
     else
       putRtfChar(c);
   }
@@ -771,9 +775,28 @@ void CmdHyperref(int code) {
       WriteExternalLink(url, text, true);
       break;
     }
-    case 2: {  // \url{url}: shown as written, and live
-      std::string url = getBraceParam();
-      WriteExternalLink(url, url, false);
+    case 2: {  // \url{url} or \url|url|: shown as written in the typewriter font, and live
+      char c = getNonSpace();
+      std::string url;
+      if (c == '{') {
+        url = getDelimitedText('{', '}', true);
+      } else {
+        for (char d = getRawTexChar(); !(d == 0 && !StillSource()) && d != c; d = getRawTexChar()) url.push_back(d);
+      }
+      fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \"");
+      WriteUrlTarget(url);
+      fprintRTF("\" }}{\\fldrslt{");
+      // The shown text is the verbatim command's own, from a delimiter the URL lacks.
+      std::string delimiter = "\x01";
+      for (char d : std::string("|!+=;@"))
+        if (url.find(d) == std::string::npos) {
+          delimiter = std::string(1, d);
+          break;
+        }
+      PushSource(std::nullopt, delimiter + url + delimiter);
+      CmdVerb(3);
+      PopSource();
+      fprintRTF("}}}");
       break;
     }
     case 3: {  // \nolinkurl{url}: shown as written, no link
