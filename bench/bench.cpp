@@ -50,8 +50,31 @@ size_t WriteDocument(const std::string& path, size_t bytes) {
   return size + strlen(tail);
 }
 
+// A command name of letters only (TeX ends a name at its first non-letter).
+std::string MacroName(size_t i) {
+  std::string name = "mac";
+  for (int k = 0; k < 3; k++, i /= 26) name.push_back(static_cast<char>('a' + i % 26));
+  return name;
+}
+
+// The same body of about `bytes` bytes whatever the count: every sentence uses one of
+// `count` user commands with an argument, in turn.
+std::string MakeDefinitionsDocument(size_t count, size_t bytes) {
+  std::string doc = "\\documentclass{article}\n";
+  for (size_t i = 0; i < count; i++)
+    doc += "\\newcommand{\\" + MacroName(i) + "}[1]{w" + std::to_string(i) + " #1}\n";
+  doc += "\\begin{document}\n";
+  size_t body = doc.size();
+  for (size_t k = 0; doc.size() - body < bytes; k++) {
+    doc += "Some prose \\" + MacroName(k % count) + "{arg} with \\textbf{bold} and more words here. ";
+    if (k % 10 == 9) doc += "\n\n";
+  }
+  return doc + "\n\\end{document}\n";
+}
+
 struct Measured {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system time: steadier than the wall clock on a busy machine
   long max_rss_kb = 0;
   int status = -1;
 };
@@ -80,6 +103,7 @@ Measured Run(const std::vector<std::string>& args) {
   struct rusage ru;
   wait4(pid, &status, 0, &ru);
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.cpu_seconds = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
   m.max_rss_kb = ru.ru_maxrss;
   m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   posix_spawn_file_actions_destroy(&fa);
@@ -320,6 +344,22 @@ int main(int argc, char** argv) {
       Compare(c.folder, work, c.tex, st.st_size / 1024.0, pandoc, runs);
     }
   }
+
+  // A look-up per command must not grow with the number of definitions.
+  double few_time = 0;
+  for (size_t count : {size_t{20}, size_t{2000}}) {
+    std::string tex = dir + "/defs" + std::to_string(count) + ".tex";
+    std::ofstream(tex, std::ios::binary) << MakeDefinitionsDocument(count, 4 * 1024 * 1024);
+    double best = 0;
+    for (int run = 0; run < 5; run++) {
+      Measured m = Run({PAPYRINE_BIN, tex});
+      if (run == 0 || m.cpu_seconds < best) best = m.cpu_seconds;
+    }
+    printf("papyrine: 4 MB using %4zu user commands in %6.3f s of CPU time (best of 5)\n", count, best);
+    if (count == 20) few_time = best;
+    else printf("2000 user commands take %.2f times as long as 20\n", best / few_time);
+  }
+
   // Items per document of the adversarial table (second argument), default 10 000.
   AdversarialTable(dir, argc > 2 ? static_cast<size_t>(atol(argv[2])) : 10000);
   struct rusage self;

@@ -4,30 +4,48 @@
 #include "defs/definitions.h"
 
 #include <cctype>
-#include <set>
+#include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-#include "driver/globals.h"
 #include "driver/diagnostics.h"
+#include "driver/globals.h"
 #include "driver/output.h"
 #include "input/parser.h"
 
 namespace {
 
 struct Definition {
-  std::string name;  // without the backslash
-  std::string def;   // the replacement text as written
-  int params;        // 0 to 9
+  std::string name;                        // without the backslash
+  std::string def;                         // the replacement text as written
+  int params;                              // 0 to 9
   std::optional<std::string> opt_default;  // the first argument is optional when set
 };
 
 // Entries are appended and replaced in place, never removed. Every command and, in
-// the splitter, every character of a command name is looked up, so the names are
-// indexed by a hash for exact lookups and kept sorted for prefix tests.
+// the splitter, every character of a command name is looked up, so each look-up is
+// one hash probe whatever the number of definitions: the names in a map for exact
+// look-ups, and the hash of every prefix of every name for the prefix test.
 std::vector<Definition> Definitions;
-std::unordered_map<std::string, int> DefinitionIndex;
-std::set<std::string, std::less<>> DefinitionNames;
+
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, int, NameHash, std::equal_to<>> DefinitionIndex;
+std::unordered_set<uint64_t> DefinitionPrefixes;
+
+// FNV-1a, extended one character at a time, so that the hashes of all prefixes of a
+// name come from one pass over it.
+constexpr uint64_t kPrefixSeed = 14695981039346656037ull;
+uint64_t ExtendPrefixHash(uint64_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 1099511628211ull; }
+
+uint64_t PrefixHash(std::string_view s) {
+  uint64_t h = kPrefixSeed;
+  for (char c : s) h = ExtendPrefixHash(h, c);
+  return h;
+}
 
 // The logos keep their built-in conversion.
 bool Refused(const std::string& name) {
@@ -43,7 +61,8 @@ constexpr size_t kMaxExpansion = size_t{1} << 24;
 
 void Append(const std::string& name, const std::string& def, int params, const std::optional<std::string>& opt) {
   DefinitionIndex.emplace(name, static_cast<int>(Definitions.size()));
-  DefinitionNames.insert(name);
+  uint64_t h = kPrefixSeed;
+  for (char c : name) DefinitionPrefixes.insert(h = ExtendPrefixHash(h, c));
   Definitions.push_back({name, def, params, opt});
 }
 
@@ -104,7 +123,7 @@ int DefinitionCount() { return static_cast<int>(Definitions.size()); }
 void ResetDefinitions() {
   Definitions.clear();
   DefinitionIndex.clear();
-  DefinitionNames.clear();
+  DefinitionPrefixes.clear();
 }
 
 bool strequal(const char* a, const char* b) { return a && b && std::string_view(a) == std::string_view(b); }
@@ -134,7 +153,7 @@ void renewDefinition(const std::string& name, const std::string& def, int params
 
 int existsDefinition(std::string_view name) {
   if (Definitions.empty()) return -1;
-  auto it = DefinitionIndex.find(std::string(name));
+  auto it = DefinitionIndex.find(name);
   return it == DefinitionIndex.end() ? -1 : it->second;
 }
 
@@ -142,10 +161,12 @@ bool maybeDefinition(std::string_view text, size_t n) {
   if (n == 0) return true;
   if (Definitions.empty()) return false;
   // A text shorter than n matches only a name that ends where it ends.
-  if (text.size() < n) return DefinitionNames.count(text) != 0;
+  if (text.size() < n) return DefinitionIndex.find(text) != DefinitionIndex.end();
   std::string_view prefix = text.substr(0, n);
-  auto it = DefinitionNames.lower_bound(prefix);
-  return it != DefinitionNames.end() && std::string_view(*it).substr(0, n) == prefix;
+  if (DefinitionIndex.find(prefix) != DefinitionIndex.end()) return true;
+  // Two prefixes of equal hash are taken alike; a wrong "maybe" only makes the
+  // splitter read on to the end of the name, where the exact look-up decides.
+  return DefinitionPrefixes.count(PrefixHash(prefix)) != 0;
 }
 
 std::optional<std::string> expandDefinition(int index) {

@@ -9,8 +9,8 @@
 
 #include "defs/counters.h"
 #include "defs/definitions.h"
-#include "defs/environments.h"
 #include "defs/lengths.h"
+#include "defs/user_environments.h"
 #include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/convert.h"

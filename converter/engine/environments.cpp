@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "defs/environments.h"
+#include "defs/user_environments.h"
 #include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"

@@ -380,7 +380,8 @@ void CmdMathFont(int code) {
     case 9: {
       std::string arg = getBraceParam();
       int mode = GetTexMode();
-      if (math) SetTexMode(MODE_RESTRICTED_HORIZONTAL);
+      // Blanks of the text count, as ordinary spaces (a formula field needs no ties).
+      if (math) SetTexMode(MODE_HORIZONTAL);
       upright++;
       ConvertString(arg);
       upright--;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "driver/globals.h"
 #include "driver/diagnostics.h"
+#include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"

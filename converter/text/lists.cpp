@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "defs/lengths.h"
-#include "driver/globals.h"
 #include "driver/diagnostics.h"
+#include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
@@ -103,8 +103,8 @@ std::optional<std::string> LabelOption(const std::string& options) {
     if (eq == std::string::npos) {
       // The short form names the style by a sample: 1, a, A, i, I.
       std::string t = value;
-      for (const auto& [sample, cmd] : {std::pair{"1", "\\arabic*"}, {"a", "\\alph*"}, {"A", "\\Alph*"},
-                                        {"i", "\\roman*"}, {"I", "\\Roman*"}}) {
+      for (const auto& [sample, cmd] :
+           {std::pair{"1", "\\arabic*"}, {"a", "\\alph*"}, {"A", "\\Alph*"}, {"i", "\\roman*"}, {"I", "\\Roman*"}}) {
         size_t at = t.find(sample);
         if (at != std::string::npos) {
           t.replace(at, strlen(sample), cmd);
@@ -247,8 +247,7 @@ void CmdList(int code) {
       if (code == LIST_ENUMERATE && g_enumerate_depth > 0) g_enumerate_depth--;
       indent -= kListIndent;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -313,11 +312,8 @@ void CmdItem(int code) {
       if (depth >= 1 && depth <= kCountedDepths) item_number[depth]++;
       break;
     }
-    case LIST_DESCRIPTION:
-      fprintRTF("\\tab ");
-      break;
-    default:
-      break;
+    case LIST_DESCRIPTION: fprintRTF("\\tab "); break;
+    default: break;
   }
 }
 

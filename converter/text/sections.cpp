@@ -8,7 +8,7 @@
 
 #include "config/cfg.h"
 #include "defs/counters.h"
-#include "defs/environments.h"
+#include "defs/user_environments.h"
 #include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/convert.h"

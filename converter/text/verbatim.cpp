@@ -6,8 +6,8 @@
 #include <cctype>
 #include <string>
 
-#include "driver/globals.h"
 #include "driver/diagnostics.h"
+#include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"

@@ -81,10 +81,12 @@ const Patho kCases[] = {
        return "\\newcommand{\\Q}{\\Q}\n" + kBegin + "\\section{\\Q}" + kEnd;
      }, 1, nullptr},
     {"two_thousand_macros", [] {
+       // Names of letters only: TeX ends a command name at its first digit.
+       auto name = [](int i) { return std::string{'m', char('a' + i % 26), char('a' + i / 26 % 26), char('a' + i / 676)}; };
        std::string s;
-       for (int i = 0; i < 2000; i++) s += "\\newcommand{\\m" + std::to_string(i) + "x}{w" + std::to_string(i) + "}\n";
+       for (int i = 0; i < 2000; i++) s += "\\newcommand{\\" + name(i) + "}[1]{w" + std::to_string(i) + "#1}\n";
        s += kBegin;
-       for (int i = 0; i < 2000; i++) s += "\\m" + std::to_string(i) + "x ";
+       for (int i = 0; i < 20000; i++) s += "\\" + name(i % 2000) + "{x} ";
        return s + kEnd;
      }, 0, nullptr},
     {"verb_without_its_closing_delimiter", [] { return kBegin + "\\verb|" + Repeat("x{\\", 100000); }, 0, nullptr},

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "defs/environments.h"
+#include "defs/user_environments.h"
 #include "test_env.h"
 #include "text/lists.h"
 
@@ -82,9 +82,9 @@ TEST(Definitions, LookupAndPrefixTest) {
     size_t n;
     bool maybe;
   } cases[] = {
-      {"alpha", 0, true},  {"alpha", 3, true},     {"alphab", 6, true},  {"alphax", 6, false},
-      {"be", 2, true},     {"beta", 4, true},      {"betas", 5, false},  {"gamma", 1, false},
-      {"al", 5, false},    {"alpha", 9, true},     {"zzz", 2, false},    {"a", 1, true},
+      {"alpha", 0, true}, {"alpha", 3, true}, {"alphab", 6, true}, {"alphax", 6, false},
+      {"be", 2, true},    {"beta", 4, true},  {"betas", 5, false}, {"gamma", 1, false},
+      {"al", 5, false},   {"alpha", 9, true}, {"zzz", 2, false},   {"a", 1, true},
   };
   for (const auto& c : cases) EXPECT_EQ(maybeDefinition(c.text, c.n), c.maybe) << c.text << " " << c.n;
 }
@@ -102,6 +102,12 @@ TEST(Definitions, ManyDefinitionsAreKept) {
   EXPECT_FALSE(maybeDefinition("m5000", 5));
   EXPECT_FALSE(expandDefinition(5000).has_value());
   EXPECT_FALSE(expandDefinition(-1).has_value());
+  // A reset forgets the prefixes of the names too.
+  ResetDefinitions();
+  newDefinition("z", "v", 0);
+  EXPECT_FALSE(maybeDefinition("m432", 4));
+  EXPECT_FALSE(maybeDefinition("m", 1));
+  EXPECT_TRUE(maybeDefinition("z", 1));
 }
 
 TEST(Definitions, RedefinitionRules) {
@@ -142,11 +148,10 @@ TEST(Environments, StoreAndPrefixTest) {
     const char* text;
     bool maybe;
   } cases[] = {
-      {"\\b", true},          {"\\begin{", true},  {"\\begin{bo", true}, {"\\begin{boxed", true},
-      {"\\begin{boxes", false}, {"\\end{no", true},  {"\\end{x", false},  {"\\section", false},
+      {"\\b", true},      {"\\begin{", true}, {"\\begin{bo", true}, {"\\begin{boxed", true}, {"\\begin{boxes", false},
+      {"\\end{no", true}, {"\\end{x", false}, {"\\section", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(maybeEnvironment(c.text, strlen(c.text)), c.maybe) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(maybeEnvironment(c.text, strlen(c.text)), c.maybe) << c.text;
   PushSource(std::nullopt, std::string_view("{v}"));
   EXPECT_EQ(expandEnvironment(0, 1).value_or(""), "[v");
   PopSource();
@@ -182,8 +187,8 @@ TEST(Lists, RomanNumerals) {
   struct {
     int n;
     const char* roman;
-  } cases[] = {{1, "i"},    {4, "iv"},     {9, "ix"},      {14, "xiv"},   {40, "xl"},      {49, "xlix"},
-               {90, "xc"},  {99, "xcix"},  {400, "cd"},    {1994, "mcmxciv"}, {3999, "mmmcmxcix"}, {0, ""}};
+  } cases[] = {{1, "i"},   {4, "iv"},    {9, "ix"},   {14, "xiv"},       {40, "xl"},          {49, "xlix"},
+               {90, "xc"}, {99, "xcix"}, {400, "cd"}, {1994, "mcmxciv"}, {3999, "mmmcmxcix"}, {0, ""}};
   for (const auto& c : cases) EXPECT_EQ(roman_item(c.n), c.roman) << c.n;
 }
 

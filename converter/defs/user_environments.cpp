@@ -1,7 +1,7 @@
 // User environments (\newenvironment) and theorems (\newtheorem): the store, the
 // expansion of \begin and \end, and the numbered headings.
 
-#include "defs/environments.h"
+#include "defs/user_environments.h"
 
 #include <cctype>
 #include <set>
@@ -10,16 +10,16 @@
 
 #include "defs/counters.h"
 #include "defs/definitions.h"
-#include "driver/globals.h"
 #include "driver/diagnostics.h"
+#include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "input/stack.h"
 #include "refs/xref.h"
+#include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
-#include "text/lists.h"
 
 namespace {
 
@@ -40,12 +40,18 @@ struct NewTheorem {
   std::optional<std::string> within;  // the unit whose number prefixes it
 };
 
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+
 std::vector<NewEnvironment> NewEnvironments;
-std::unordered_map<std::string, int> EnvironmentIndex;
+NameIndex EnvironmentIndex;
 // Every begname and endname, sorted, for the splitter's prefix test.
 std::set<std::string, std::less<>> EnvironmentMarkers;
 std::vector<NewTheorem> NewTheorems;
-std::unordered_map<std::string, int> TheoremIndex;
+NameIndex TheoremIndex;
 
 // Counter names match by containment, so a theorem's own counter gets a name that no
 // standard counter contains (a theorem "note" must not count footnotes) but that
@@ -137,7 +143,7 @@ void renewEnvironment(const std::string& name, const std::string& begdef, const 
 
 int existsEnvironment(std::string_view name) {
   if (NewEnvironments.empty()) return -1;
-  auto it = EnvironmentIndex.find(std::string(name));
+  auto it = EnvironmentIndex.find(name);
   return it == EnvironmentIndex.end() ? -1 : it->second;
 }
 
@@ -186,7 +192,7 @@ void newTheorem(const std::string& name, const std::string& caption, const std::
 
 int existsTheorem(std::string_view name) {
   if (NewTheorems.empty()) return -1;
-  auto it = TheoremIndex.find(std::string(name));
+  auto it = TheoremIndex.find(name);
   return it == TheoremIndex.end() ? -1 : it->second;
 }
 
