@@ -50,6 +50,14 @@ size_t WriteDocument(const std::string& path, size_t bytes) {
   return size + strlen(tail);
 }
 
+// One longtable of the given number of rows, with rules and a little markup per cell.
+std::string MakeLongtable(int rows) {
+  std::string doc = "\\documentclass{article}\n\\begin{document}\n\\begin{longtable}{|l|r|c|}\n\\caption{Big}\\\\\n";
+  for (int i = 0; i < rows; i++)
+    doc += "row " + std::to_string(i) + " & " + std::to_string(i * 7) + " & \\textbf{x} \\\\ \\hline\n";
+  return doc + "\\end{longtable}\n\\end{document}\n";
+}
+
 // A command name of letters only (TeX ends a name at its first non-letter).
 std::string MacroName(size_t i) {
   std::string name = "mac";
@@ -308,6 +316,20 @@ int main(int argc, char** argv) {
       printf("time per MB grows by a factor of %.2f from the small to the large document\n",
              (m.seconds / mbs) / small_time);
     }
+  }
+
+  // How the time of one long table grows with its number of rows.
+  double per_row = 0;
+  for (int rows : {5000, 40000}) {
+    std::string tex = dir + "/table" + std::to_string(rows) + ".tex";
+    std::ofstream(tex, std::ios::binary) << MakeLongtable(rows);
+    Measured m = Run({PAPYRINE_BIN, tex});
+    printf("longtable: %6d rows in %6.3f s, peak memory %6.1f MB (status %d)\n", rows, m.seconds,
+           m.max_rss_kb / 1024.0, m.status);
+    if (per_row == 0)
+      per_row = m.seconds / rows;
+    else
+      printf("time per row grows by a factor of %.2f from the small to the large table\n", (m.seconds / rows) / per_row);
   }
 
   // Against pandoc, in the same run: the small generated document and two real

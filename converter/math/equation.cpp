@@ -15,6 +15,7 @@
 #include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "graphics/latexbitmap.h"
 #include "input/parser.h"
 #include "input/stack.h"
 #include "math/fields.h"
@@ -125,8 +126,8 @@ bool EndsWith(const std::string& s, const char* tail) {
 }
 
 // Reads up to the closing text, which is consumed; found tells whether it came.
+// The lines read count, so that what follows the formula is reported at its own line.
 std::string CaptureUntil(const std::string& post, bool* found) {
-  PushTrackLineNumber(false);
   std::string buffer;
   *found = false;
   for (;;) {
@@ -139,7 +140,6 @@ std::string CaptureUntil(const std::string& post, bool* found) {
       break;
     }
   }
-  PopTrackLineNumber();
   return buffer;
 }
 
@@ -181,6 +181,8 @@ void WriteAlignStops(int w, int cells) {
     if (2 * k + 1 < cells) fprintRTF("\\tql\\tx%d", centre + 20);
   }
 }
+
+void OpenEquationField();
 
 // Opens the paragraph or group of the kind and, when needed and none is open yet, the
 // equation field. Gives whether it opened the field.
@@ -264,11 +266,40 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       break;
   }
   if (EQ_Needed && g_processing_fields == 0) {
-    fprintRTF("{\\field{\\*\\fldinst{ EQ ");
+    OpenEquationField();
     g_processing_fields = 1;
     return true;
   }
   return false;
+}
+
+// Whether the first construct of a formula is an accent drawn by the overstrike switch.
+bool StartsWithAccent(const std::string& text) {
+  static const char* const accents[] = {"hat",  "check", "breve", "acute", "grave",   "tilde",
+                                        "bar",  "vec",   "dot",   "ddot",  "widehat", "widetilde"};
+  static const char* const fonts[] = {"mathbf", "mathrm", "mathit", "mathsf", "mathtt", "boldsymbol", "text"};
+  size_t i = 0;
+  for (;;) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '{')) i++;
+    if (i >= text.size() || text[i] != '\\') return false;
+    size_t j = i + 1;
+    while (j < text.size() && isalpha(static_cast<unsigned char>(text[j]))) j++;
+    std::string name = text.substr(i + 1, j - i - 1);
+    for (const char* a : accents)
+      if (name == a) return true;
+    bool font = false;
+    for (const char* f : fonts) font = font || name == f;
+    if (!font) return false;
+    i = j;
+  }
+}
+
+// Opens the field of the row now being written. A reader that takes a field whose
+// instruction begins with the overstrike switch for combined characters shows nothing
+// of it, not even its result; a displacement by nothing comes first then.
+void OpenEquationField() {
+  fprintRTF("{\\field{\\*\\fldinst{ EQ ");
+  if (field_row < field_rows.size() && StartsWithAccent(field_rows[field_row])) fprintRTF("\\\\d\\\\fo0() ");
 }
 
 // Ends the open equation field with the current row's linear form as its result.
@@ -428,6 +459,187 @@ void WriteEquationAsRTF(int kind, std::string* eq) {
   number_column = outer_number_column;
 }
 
+// What places a row's number, read out of its text, and the text without it: TeX
+// draws the row in a starred environment and the number is written beside it.
+struct RowMarks {
+  std::optional<std::string> label;
+  std::optional<std::string> tag;
+  bool tag_starred = false;
+  bool no_number = false;
+  std::string body;
+};
+
+// The position after the group that opens at s[open], or the end of the text.
+size_t AfterGroup(const std::string& s, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < s.size(); i++) {
+    if (s[i] == '\\') {
+      i++;
+      continue;
+    }
+    if (s[i] == '{') depth++;
+    if (s[i] == '}' && --depth == 0) return i + 1;
+  }
+  return s.size();
+}
+
+RowMarks ReadRowMarks(const std::string& row) {
+  RowMarks m;
+  size_t i = 0;
+  while (i < row.size()) {
+    if (row[i] != '\\') {
+      m.body.push_back(row[i++]);
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < row.size() && isalpha(static_cast<unsigned char>(row[j]))) j++;
+    if (j == i + 1) {
+      // An escaped character stays as it is.
+      m.body.append(row, i, std::min<size_t>(2, row.size() - i));
+      i += 2;
+      continue;
+    }
+    std::string name = row.substr(i + 1, j - i - 1);
+    if (name == "nonumber" || name == "notag") {
+      m.no_number = true;
+      i = j;
+      continue;
+    }
+    if (name == "label" || name == "tag") {
+      bool starred = name == "tag" && j < row.size() && row[j] == '*';
+      size_t k = starred ? j + 1 : j;
+      while (k < row.size() && (row[k] == ' ' || row[k] == '\n')) k++;
+      if (k < row.size() && row[k] == '{') {
+        size_t end = AfterGroup(row, k);
+        std::string arg = row.substr(k + 1, end > k + 1 ? end - k - 2 : 0);
+        if (name == "label") {
+          m.label = arg;
+        } else {
+          m.tag = arg;
+          m.tag_starred = starred;
+        }
+        i = end;
+        continue;
+      }
+    }
+    m.body.append(row, i, j - i);
+    i = j;
+  }
+  // A blank line left where a mark stood would end TeX's display.
+  std::string body;
+  for (size_t k = 0; k < m.body.size(); k++) {
+    if (m.body[k] == '\n') {
+      size_t next = k + 1;
+      while (next < m.body.size() && (m.body[next] == ' ' || m.body[next] == '\n')) next++;
+      body.push_back('\n');
+      k = next - 1;
+      continue;
+    }
+    body.push_back(m.body[k]);
+  }
+  m.body = body;
+  return m;
+}
+
+// The starred form of the kind's environment, which TeX draws without a number,
+// with the arguments the display was opened with (alignat's column count).
+std::string StarredOpening(const Kind& k, const std::string& pre) {
+  std::string opening = k.pre;
+  std::string args = pre.substr(std::min(pre.size(), opening.size()));
+  if (opening.size() > 1 && opening[opening.size() - 2] != '*') opening.insert(opening.size() - 1, "*");
+  return opening + args;
+}
+
+std::string StarredClosing(const Kind& k) {
+  std::string closing = k.post;
+  if (closing.size() > 1 && closing[closing.size() - 2] != '*') closing.insert(closing.size() - 1, "*");
+  return closing;
+}
+
+bool RenderBitmap(const std::string& pre, const std::string& body, const std::string& post, int line) {
+  if (WriteLatexAsBitmap(pre, body, post)) return true;
+  diagnostics(1, "The formula on line %d could not be rendered as a picture; it is written as text", line);
+  return false;
+}
+
+// The fallback of a display row TeX could not draw: the row as an inline formula in
+// the row's own paragraph, its alignment points as blanks.
+void WriteRowAsText(const std::string& body) {
+  std::string text = body;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '\\') {
+      i++;
+      continue;
+    }
+    if (text[i] == '&') text[i] = ' ';
+  }
+  WriteEquationAsRTF(EQ_DOLLAR, &text);
+  SetTexMode(MODE_DISPLAYMATH);
+}
+
+// One displayed row as a picture, centred, with its number at the right margin.
+void WriteBitmapRow(const Kind& k, const std::string& pre, const std::string& row, const std::string& post,
+                    bool first, int line, bool fallback) {
+  RowMarks m = ReadRowMarks(row);
+  int w = getLength("textwidth");
+  fprintRTF(first ? "\\par\\par\n\\pard" : "\\par\n\\pard");
+  fprintRTF("\\tqc\\tx%d\\tqr\\tx%d\\tab ", w / 2, w);
+  SetTexMode(MODE_DISPLAYMATH);
+  if (!RenderBitmap(pre, m.body, post, line) && fallback) WriteRowAsText(m.body);
+  g_show_equation_number = k.numbered;
+  g_suppress_equation_number = m.no_number;
+  if (m.label) g_equation_label = m.label;
+  equation_tag = m.tag;
+  equation_tag_starred = m.tag_starred;
+  number_column = 1;
+  g_equation_column = 1;
+  WriteEquationNumber();
+  g_suppress_equation_number = false;
+  g_show_equation_number = false;
+}
+
+// The bitmap form: an inline formula as one picture on the baseline, a display as
+// one picture per row (a multline as one), each row with its own number. fallback:
+// no RTF form follows, so what TeX cannot draw is written as text instead.
+void WriteEquationAsBitmap(int kind, const std::string& pre, const std::string& eq, int line, bool fallback) {
+  const Kind* k = FindKind(kind);
+  if (k->layout == Layout::Inline) {
+    PrepareRtfEquation(kind, false, 3);
+    bool drawn = RenderBitmap("$", eq, "$", line);
+    FinishRtfEquation(kind, false);
+    if (!drawn && fallback) {
+      std::string text = eq;
+      WriteEquationAsRTF(kind, &text);
+    }
+    return;
+  }
+  std::vector<std::string> rows;
+  std::string open = "\\[", close = "\\]";
+  if (IsRowKind(*k)) {
+    open = StarredOpening(*k, pre);
+    close = StarredClosing(*k);
+  }
+  if (IsRowKind(*k) && k->layout != Layout::Multline) {
+    for (std::string& row : SplitEquationRows(eq)) {
+      RowMarks m = ReadRowMarks(row);
+      // A row break at the very end leaves a row with nothing to draw.
+      if (m.body.find_first_not_of(" \t\n") != std::string::npos || m.tag || m.label) rows.push_back(row);
+    }
+  } else {
+    rows.push_back(eq);
+  }
+  bool first = true;
+  for (const std::string& row : rows) {
+    WriteBitmapRow(*k, open, row, close, first, line, fallback);
+    first = false;
+  }
+  if (!first) {
+    CmdEndParagraph(0);
+    CmdIndent(2);
+  }
+  equation_tag.reset();
+}
+
 }  // namespace
 
 std::vector<std::string> SplitEquationRows(const std::string& eq) {
@@ -551,6 +763,7 @@ void CmdEquation(int code) {
   }
   if (!FindKind(kind)) return;
   std::string pre, eq, post;
+  int line = CurrentLineNumber();
   SlurpEquation(kind, &pre, &eq, &post);
   diagnostics(4, "Entering CmdEquation --------%x\n<%s>\n<%s>\n<%s>", code, pre.c_str(), eq.c_str(), post.c_str());
   const Kind* k = FindKind(kind);
@@ -562,7 +775,10 @@ void CmdEquation(int code) {
   diagnostics(4, "inline=%d display_bitmap=%d", inline_eq, g_equation_display_bitmap);
   diagnostics(4, "inline=%d  inline_rtf   =%d", inline_eq, g_equation_inline_rtf);
   diagnostics(4, "inline=%d display_rtf   =%d", inline_eq, g_equation_display_rtf);
-  if ((inline_eq && g_equation_inline_rtf) || (!inline_eq && g_equation_display_rtf)) {
+  bool rtf_form = (inline_eq && g_equation_inline_rtf) || (!inline_eq && g_equation_display_rtf);
+  if ((inline_eq && g_equation_inline_bitmap) || (!inline_eq && g_equation_display_bitmap))
+    WriteEquationAsBitmap(kind, pre, eq, line, !rtf_form);
+  if (rtf_form) {
     setCounter("equation", number);
     subequation_index = sub_index;
     WriteEquationAsRTF(kind, &eq);
@@ -615,7 +831,7 @@ void EquationRowBreak() {
   // A multline row break continues the same equation: no number, and its field goes on.
   WriteEquationNumber();
   fprintRTF("\\par\n\\tab ");
-  if (g_processing_fields) fprintRTF("{\\field{\\*\\fldinst{ EQ ");
+  if (g_processing_fields) OpenEquationField();
   g_suppress_equation_number = false;
   g_equation_column = 1;
 }

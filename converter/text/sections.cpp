@@ -91,6 +91,11 @@ void CmdSection(int code) {
       incrementCounter(unit);
       if (level > 1)
         for (int lower = level; lower < 7; lower++) setCounter(levels[lower], 0);
+      // Tables and figures are numbered within their chapter, as "2.1".
+      if (level == 2) {
+        setCounter("table", 0);
+        setCounter("figure", 0);
+      }
       // Theorems numbered within this unit or a lower one start again.
       if (level > 1)
         for (int lower = level - 1; lower < 7; lower++) resetTheoremCounter(levels[lower]);

@@ -21,6 +21,7 @@
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/fonts.h"
+#include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
 
@@ -1136,10 +1137,18 @@ void CmdTabular(int code) {
 }
 
 void CmdTable(int code) {
-  bool starred = (code & ~ON) == 3;
+  int kind = code & ~ON;
   if (code & ON) {
-    std::string name = starred ? "table*" : "table";
+    static const char* const kFloatNames[] = {"table", "table", "table", "table*", "sidewaystable", "sidewaystable*",
+                                              "wraptable"};
+    std::string name = kind >= 2 && kind <= 6 ? kFloatNames[kind] : "table";
     getBracketParam();
+    if (kind == 6) {
+      // wraptable: [lines]{placement}[overhang]{width}; the text does not flow around it.
+      getBraceParam();
+      getBracketParam();
+      getBraceParam();
+    }
     CmdEndParagraph(0);
     CmdIndent(1);
     float_alignments.push_back(alignment);
@@ -1240,4 +1249,45 @@ void CmdNewColumnType(int) {
   t.args = args ? std::clamp(atoi(args->c_str()), 0, 9) : 0;
   t.spec = spec;
   column_types[letter[0]] = t;
+}
+
+void CmdTableWrapper(int code) {
+  int kind = code & ~ON;
+  if (!(code & ON)) {
+    if (kind == 3) CmdList(LIST_DESCRIPTION);
+    return;
+  }
+  switch (kind) {
+    case 1:  // threeparttable[position]: the table and its notes, one after the other
+      getBracketParam();
+      break;
+    case 2:  // adjustbox{keys}: only scales or frames its content
+      getBraceParam();
+      break;
+    case 3:  // tablenotes[options]: the notes as a list of labelled items
+      getBracketParam();
+      CmdList(LIST_DESCRIPTION | ON);
+      break;
+    default:
+      break;
+  }
+}
+
+void CmdTableNote(int) {
+  std::string mark = getBraceParam();
+  fprintRTF("{\\super ");
+  ConvertString(mark);
+  fprintRTF("}");
+}
+
+void CmdCaptionOf(int) {
+  std::string type = Trim(getBraceParam());
+  bool saved_table = g_processing_table, saved_figure = g_processing_figure;
+  g_processing_figure = type == "figure";
+  g_processing_table = !g_processing_figure;
+  if (type != "table" && type != "figure")
+    diagnostics(1, "\\captionof{%s}: numbered as a table", type.c_str());
+  CmdCaption(0);
+  g_processing_table = saved_table;
+  g_processing_figure = saved_figure;
 }

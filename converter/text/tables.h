@@ -62,5 +62,9 @@ void CmdHline(int code);
 void CmdCentering(int code);
 void CmdScaleBox(int code);
 void CmdNewColumnType(int code);
+// threeparttable (1), adjustbox (2) and tablenotes (3) around a table.
+void CmdTableWrapper(int code);
+void CmdTableNote(int code);  // \tnote{mark} of threeparttable
+void CmdCaptionOf(int code);  // \captionof{type}{text}, a caption outside a float
 
 void ResetTables();  // for tests
