@@ -14,8 +14,8 @@
 
 namespace {
 
-// The input gave no image. Callers were promised -1, which a process status
-// can only carry as 255; saying so here keeps it from depending on truncation.
+// The input gave no image: status -1, which a process status carries as 255;
+// written as 255 so that it does not rest on truncation.
 constexpr int kStatusNoImage = 255;
 // Anything else went wrong: out of memory, or an output could not be written.
 constexpr int kStatusFailed = 1;

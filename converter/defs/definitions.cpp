@@ -55,6 +55,36 @@ bool Refused(const std::string& name) {
   return false;
 }
 
+// A heading redefined through LaTeX's \@startsection (or \secdef) changes only its
+// spacing and font: the built-in heading stays, rather than LaTeX's internals
+// turning into text.
+bool RestylesHeading(const std::string& name, const std::string& def) {
+  static const char* const kHeadings[] = {"part",          "chapter",   "section",     "subsection",
+                                          "subsubsection", "paragraph", "subparagraph"};
+  size_t b = def.find_first_not_of(" \t\n");
+  if (b == std::string::npos) return false;
+  if (def.compare(b, 14, "\\@startsection") != 0 && def.compare(b, 7, "\\secdef") != 0) return false;
+  for (const char* h : kHeadings)
+    if (name == h) return true;
+  return false;
+}
+
+// A control word written right before an argument that begins with a letter, or at
+// the end of a body that letters follow, would run into them (\ntt#1 with "amsmath"
+// is not \nttamsmath): TeX reads the body's tokens before it substitutes, so a blank,
+// which the reader drops after a command name, keeps them apart.
+bool EndsInControlWord(const std::string& text) {
+  size_t i = text.size();
+  while (i > 0 && isalpha(static_cast<unsigned char>(text[i - 1]))) i--;
+  if (i == text.size() || i == 0 || text[i - 1] != '\\') return false;
+  size_t slashes = 0;
+  while (i > 0 && text[i - 1] == '\\') {
+    slashes++;
+    i--;
+  }
+  return slashes % 2 == 1;
+}
+
 // A runaway recursive definition with arguments doubles its text at every level;
 // the source stack's depth limit would come only after memory is exhausted.
 constexpr size_t kMaxExpansion = size_t{1} << 24;
@@ -175,7 +205,10 @@ std::optional<std::string> expandDefinition(int index) {
   diagnostics(3, "expandDefinition name   =<%s>", d.name.c_str());
   diagnostics(3, "expandDefinition def    =<%s>", d.def.c_str());
   diagnostics(3, "expandDefinition params =<%d>", d.params);
-  return expandmacro(d.def, d.params, d.opt_default);
+  std::string text = expandmacro(d.def, d.params, d.opt_default);
+  // The text that follows the use must not run into the body's last command name.
+  if (EndsInControlWord(text)) text.push_back(' ');
+  return text;
 }
 
 std::string expandmacro(const std::string& text, int params, const std::optional<std::string>& opt_default) {
@@ -212,6 +245,8 @@ std::string expandmacro(const std::string& text, int params, const std::optional
     } else if (k < 0) {
       // #0 and the like stand for nothing.
     } else if (k < params) {
+      if (!args[k].empty() && isalpha(static_cast<unsigned char>(args[k][0])) && EndsInControlWord(result))
+        result.push_back(' ');
       result += args[k];
       diagnostics(3, "expandmacro arg =<%s>", args[k].c_str());
     } else {
@@ -246,6 +281,10 @@ void CmdNewDef(int code) {
     if (params > 9) params = 9;
     def = getBraceParam();
     UpdateLineNumber(def);
+    if (RestylesHeading(name, def)) {
+      diagnostics(2, "\\%s restyled through \\@startsection: the built-in heading is kept", name.c_str());
+      return;
+    }
     Replace(name, def, params, std::nullopt);
   } else {
     SkipStar();
@@ -269,6 +308,10 @@ void CmdNewDef(int code) {
     }
     if (name.empty()) {
       diagnostics(1, "Definition without a command name skipped");
+      return;
+    }
+    if (RestylesHeading(name, def)) {
+      diagnostics(2, "\\%s restyled through \\@startsection: the built-in heading is kept", name.c_str());
       return;
     }
     if (code == DEF_RENEWCOMMAND)

@@ -1,23 +1,27 @@
-// The program-wide run settings and document state, with their start values.
+// The program-wide run settings and document state. Their start values are set in
+// one place, ResetGlobals, which also runs once before main.
 
 #include "driver/globals.h"
 
 #include "buildconfig.h"
 
-int g_verbosity_level = 1;
-bool g_RTF_warnings = false;
-int g_safety_braces = 0;
-int g_dots_per_inch = 300;
-char g_field_separator = ',';
-bool g_inline_eq_align = true;
-bool g_latex_figures = false;
-bool g_equation_display_rtf = true;
-bool g_equation_inline_rtf = true;
-bool g_equation_display_bitmap = false;
-bool g_equation_inline_bitmap = false;
-bool g_equation_comment = false;
-double g_user_eq_scale = 1.22;
-double g_user_fig_scale = 1.35;
+#include <cstdlib>
+
+int g_verbosity_level;
+bool g_RTF_warnings;
+bool g_text_runs;
+int g_safety_braces;
+int g_dots_per_inch;
+char g_field_separator;
+bool g_inline_eq_align;
+bool g_latex_figures;
+bool g_equation_display_rtf;
+bool g_equation_inline_rtf;
+bool g_equation_display_bitmap;
+bool g_equation_inline_bitmap;
+bool g_equation_comment;
+double g_user_eq_scale;
+double g_user_fig_scale;
 std::optional<std::string> g_config_path;
 std::optional<std::string> g_tmp_path;
 std::optional<std::string> g_tex_name;
@@ -25,39 +29,35 @@ std::optional<std::string> g_rtf_name;
 std::optional<std::string> g_aux_name;
 std::optional<std::string> g_bbl_name;
 std::optional<std::string> g_home_dir;
-std::string progname = "papyrine";
+std::string progname;
 const char* Version = PAPYRINE_VERSION;
 std::string g_preamble;
-bool g_little_endian = false;
 
-bool GermanMode = false;
-bool FrenchMode = false;
-bool RussianMode = false;
-std::string g_encoding = "cp1252";
-int g_fcharset = 0;
-bool twoside = false;
-bool twocolumn = false;
-bool titlepage = false;
-bool pagenumbering = true;
-int headings = 0;
-int g_document_type = 1;
-bool g_processing_preamble = true;
-bool g_processing_figure = false;
-bool g_processing_eqnarray = false;
-bool g_processing_tabular = false;
-bool g_processing_equation = false;
-bool g_processing_tabbing = false;
-int g_processing_arrays = 0;
-int g_processing_fields = 0;
-bool g_show_equation_number = false;
-bool g_suppress_equation_number = false;
-int g_equation_column = 1;
-int g_enumerate_depth = 0;
-bool g_aux_file_missing = false;
-int indent = 0;
-char alignment = 'j';
-int RecursionLevel = 0;
-FILE* fRtf = nullptr;
+bool GermanMode;
+bool FrenchMode;
+bool RussianMode;
+std::string g_encoding;
+int g_fcharset;
+bool twoside;
+bool twocolumn;
+bool titlepage;
+int g_document_type;
+bool g_processing_preamble;
+bool g_processing_figure;
+bool g_processing_eqnarray;
+bool g_processing_tabular;
+bool g_processing_tabbing;
+int g_processing_arrays;
+int g_processing_fields;
+bool g_show_equation_number;
+bool g_suppress_equation_number;
+int g_equation_column;
+int g_enumerate_depth;
+bool g_aux_file_missing;
+int indent;
+char alignment;
+int RecursionLevel;
+FILE* fRtf;
 
 std::optional<std::string> g_section_label;
 std::optional<std::string> g_figure_label;
@@ -65,8 +65,10 @@ std::optional<std::string> g_table_label;
 std::optional<std::string> g_equation_label;
 
 void ResetGlobals() {
+  progname = "papyrine";
   g_verbosity_level = 1;
   g_RTF_warnings = false;
+  g_text_runs = getenv("PAPYRINE_CHARACTER_LOOP") == nullptr;
   g_safety_braces = 0;
   g_dots_per_inch = 300;
   g_field_separator = ',';
@@ -88,12 +90,10 @@ void ResetGlobals() {
   g_encoding = "cp1252";
   g_fcharset = 0;
   twoside = twocolumn = titlepage = false;
-  pagenumbering = true;
-  headings = 0;
   g_document_type = 1;
   g_processing_preamble = true;
   g_processing_figure = g_processing_eqnarray = g_processing_tabular = false;
-  g_processing_equation = g_processing_tabbing = false;
+  g_processing_tabbing = false;
   g_processing_arrays = g_processing_fields = 0;
   g_show_equation_number = g_suppress_equation_number = false;
   g_equation_column = 1;
@@ -108,3 +108,8 @@ void ResetGlobals() {
   g_table_label.reset();
   g_equation_label.reset();
 }
+
+namespace {
+// After every definition above, so that the strings and optionals exist already.
+[[maybe_unused]] const bool kGlobalsSet = (ResetGlobals(), true);
+}  // namespace

@@ -31,7 +31,11 @@ extern std::optional<std::string> g_home_dir;
 extern std::string progname;
 extern const char* Version;
 extern std::string g_preamble;
-extern bool g_little_endian;
+// Whether the reader and the character loop take plain text in runs instead of one
+// character at a time. Both ways write the same RTF; the tests compare them. Not an
+// option of the command line: the environment variable PAPYRINE_CHARACTER_LOOP turns
+// runs off.
+extern bool g_text_runs;
 
 // Document state.
 extern bool GermanMode;
@@ -42,14 +46,11 @@ extern int g_fcharset;
 extern bool twoside;
 extern bool twocolumn;
 extern bool titlepage;
-extern bool pagenumbering;
-extern int headings;
 extern int g_document_type;
 extern bool g_processing_preamble;
 extern bool g_processing_figure;
 extern bool g_processing_eqnarray;
 extern bool g_processing_tabular;
-extern bool g_processing_equation;
 extern bool g_processing_tabbing;
 extern int g_processing_arrays;
 extern int g_processing_fields;

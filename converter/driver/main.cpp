@@ -140,13 +140,6 @@ void ResetAllModules() {
   EndRun(1);
 }
 
-void SetEndianness() {
-  uint32_t value = 0xAABBCCDD;
-  unsigned char first;
-  memcpy(&first, &value, 1);
-  g_little_endian = (first == 0xDD);
-}
-
 void InitializeLatexLengths() {
   RegisterDefaultLengths();
   RegisterDefaultCounters();
@@ -215,7 +208,6 @@ void DetectUtf8Input() {
 
 int papyrine_main(int argc, char** argv) {
   ResetAllModules();
-  SetEndianness();
   progname = argc > 0 && argv[0] ? argv[0] : "papyrine";
   std::optional<std::string> language;
   bool encoding_given = false;  // -C or -l: no UTF-8 detection

@@ -5,7 +5,6 @@
 int papyrine_main(int argc, char** argv);
 
 [[noreturn]] void usage();
-void SetEndianness();
 void InitializeLatexLengths();
 void ConvertLatexPreamble();
 void ConvertWholeDocument();

@@ -11,13 +11,6 @@ namespace {
 double user_png_scale = -1.0;
 }
 
-std::optional<std::string> strdup_together(const std::optional<std::string>& s, const std::optional<std::string>& t) {
-  if (!s && !t) return std::nullopt;
-  if (!s) return t;
-  if (!t) return s;
-  return *s + *t;
-}
-
 std::optional<std::string> strdup_noblanks(const std::optional<std::string>& s) {
   if (!s) return std::nullopt;
   std::string out;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-std::optional<std::string> strdup_together(const std::optional<std::string>& s, const std::optional<std::string>& t);
 std::optional<std::string> strdup_noblanks(const std::optional<std::string>& s);
 std::optional<std::string> strdup_nobadchars(const std::optional<std::string>& text);
 std::optional<std::string> strdup_noendblanks(const std::optional<std::string>& s);

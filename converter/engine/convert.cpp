@@ -61,14 +61,38 @@ void ReopenBraceLevel() {
   PushBrace();
 }
 
-}  // namespace
+// The punctuation rules of prose outside math, shared by the prose run and the
+// character loop: the RTF for c given the characters before and after it, and whether
+// that next character belongs to it ("!`" and "?`" are the inverted marks). rtf is
+// nullptr for characters without such a rule.
+struct Punctuation {
+  const char* rtf;
+  bool takes_next;
+};
+
+Punctuation ProsePunctuation(char c, char prev, char next) {
+  switch (c) {
+    case '.':
+      return {next == ' ' && prev >= 'a' && prev <= 'z' ? ". " : ".", false};
+    case ':':
+      return {": ", false};
+    case '!':
+      return next == '`' ? Punctuation{"\\'a1 ", true} : Punctuation{"! ", false};
+    case '?':
+      return next == '`' ? Punctuation{"\\'bf ", true} : Punctuation{"? ", false};
+    default:
+      return {nullptr, false};
+  }
+}
+
+// A blank or a line end in prose writes one blank, and none right after another.
+bool BlankWritten(char prev) { return prev == ' ' || prev == '\n'; }
 
 // Converts a run of prose from a string source in horizontal mode in one pass: letters,
-// digits and the punctuation whose rules need at most one character of look-ahead,
-// with exactly the output the character loop gives them. Anything else ends the run
-// and is left to the loop. Returns the last character taken (or cLast).
-namespace {
-
+// digits, blanks between words and the punctuation rules above, with exactly the
+// output the character loop gives them. Anything else ends the run and is left to the
+// loop, and so is a rule whose next character the reader would not give as it stands
+// (a comment sign). Returns the last character taken (or cLast).
 char ConvertProseRun(char cLast) {
   std::string_view t;
   size_t start;
@@ -79,10 +103,9 @@ char ConvertProseRun(char cLast) {
   size_t p = start, seg = start;  // seg: start of the stretch written as it stands
   char prev = cLast;
   int newlines = 0;
-  // Writes the pending stretch, then an RTF text of its own.
-  auto put = [&](const char* extra, size_t len) {
+  // Writes the pending stretch up to p.
+  auto flush = [&]() {
     if (p > seg) WritePlainRtf(t.data() + seg, p - seg);
-    if (len) WritePlainRtf(extra, len);
     seg = p;
   };
   while (p < n) {
@@ -94,31 +117,33 @@ char ConvertProseRun(char cLast) {
     }
     char next = p + 1 < n ? t[p + 1] : 0;
     if (c == ' ') {
-      if (prev == ' ' || prev == '\n') break;
+      if (BlankWritten(prev)) break;
       p++;
     } else if (c == '\n') {
       // A line end between words is a blank; a blank line or anything unusual after
       // it is left to the loop.
       if (!plain[static_cast<unsigned char>(next)]) break;
-      put("", 0);
+      flush();
       p++;
       seg = p;
-      if (prev != ' ') WritePlainRtf(" ", 1);
+      if (!BlankWritten(prev)) WritePlainRtf(" ", 1);
       newlines++;
-    } else if (c == '.') {
-      p++;
-      if (next == ' ' && prev >= 'a' && prev <= 'z') put(" ", 1);
-    } else if (c == ':' || ((c == '!' || c == '?') && next != '`')) {
-      p++;
-      put(" ", 1);
     } else {
-      break;
+      Punctuation rule = ProsePunctuation(static_cast<char>(c), prev, next);
+      if (!rule.rtf || rule.takes_next || next == '%') break;
+      flush();
+      p++;
+      seg = p;
+      WriteRtfText(rule.rtf, strlen(rule.rtf));
     }
     prev = static_cast<char>(c);
   }
   if (p == start) return cLast;
-  put("", 0);
+  flush();
   AdvanceStringSource(p - start, newlines);
+  if (g_verbosity_level >= 5)
+    diagnostics(5, "Converted a run of %zu characters mode = %d ret = %d level = %d", p - start, g_TeX_mode, ret,
+                RecursionLevel);
   return prev;
 }
 
@@ -148,7 +173,7 @@ void Convert() {
   PushLevels();
   char cLast = 0;
   for (;;) {
-    if (g_TeX_mode == MODE_HORIZONTAL && g_verbosity_level < 5) cLast = ConvertProseRun(cLast);
+    if (g_TeX_mode == MODE_HORIZONTAL && g_text_runs) cLast = ConvertProseRun(cLast);
     char c = getTexChar();
     if (c == 0) {
       RecursionLevel--;
@@ -202,7 +227,7 @@ void Convert() {
         break;
       case ' ':
         if (math || mode == MODE_VERTICAL) continue;  // cLast keeps its value
-        if (cLast != ' ' && cLast != '\n') {
+        if (!BlankWritten(cLast)) {
           if (mode == MODE_RESTRICTED_HORIZONTAL)
             fprintRTF("\\~");
           else
@@ -220,7 +245,8 @@ void Convert() {
           ungetTexChar(getNonBlank());
         } else {
           ungetTexChar(next);
-          if (mode != MODE_VERTICAL && cLast != ' ') fprintRTF(" ");
+          // cLast is never a line end here: the character after one is not.
+          if (mode != MODE_VERTICAL && !BlankWritten(cLast)) fprintRTF(" ");
         }
         break;
       case '\t':
@@ -329,48 +355,22 @@ void Convert() {
           fprintRTF("\"");
         break;
       case '.':
-        if (math) {
-          fprintRTF(".");
-        } else {
-          Horizontal();
-          fprintRTF(".");
-          next = getTexChar();
-          if (next == ' ' && cLast >= 'a' && cLast <= 'z') fprintRTF(" ");
-          ungetTexChar(next);
-        }
-        break;
       case ':':
-        if (math) {
-          fprintRTF(":");
-        } else {
-          Horizontal();
-          fprintRTF(": ");
-        }
-        break;
       case '!':
-        if (math) {
-          fprintRTF("!");
-        } else {
-          Horizontal();
-          next = getTexChar();
-          if (next == '`') {
-            fprintRTF("\\'a1 ");
-          } else {
-            fprintRTF("! ");
-            ungetTexChar(next);
-          }
+      case '?': {
+        // In math the marks are written as they are; '?' has no math case.
+        if (math && c != '?') {
+          WriteRtfByte(c);
+          break;
         }
-        break;
-      case '?':
         Horizontal();
-        next = getTexChar();
-        if (next == '`') {
-          fprintRTF("\\'bf ");
-        } else {
-          fprintRTF("? ");
-          ungetTexChar(next);
-        }
+        // ':' needs no look-ahead, and reads none.
+        next = c == ':' ? 0 : getTexChar();
+        Punctuation rule = ProsePunctuation(c, cLast, next);
+        WriteRtfText(rule.rtf, strlen(rule.rtf));
+        if (!rule.takes_next) ungetTexChar(next);
         break;
+      }
       case '<':
       case '>':
         if (math) {

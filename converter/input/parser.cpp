@@ -449,8 +449,9 @@ std::optional<std::string> getBracketParam() {
 }
 
 namespace {
-// The old fixed buffer; kept as the point past which a missing target is reported.
-constexpr size_t BUFFSIZE = 8000;
+// Input that ends without the marker is reported once it ran on this far; a shorter
+// tail is taken as the text.
+constexpr size_t kReportMissingAfter = 8000;
 }  // namespace
 
 std::string getTexUntil(const std::string& target, bool raw) {
@@ -481,8 +482,8 @@ std::string getTexUntil(const std::string& target, bool raw) {
   }
   if (found) {
     buffer.resize(buffer.size() - tlen);
-  } else if (buffer.size() >= BUFFSIZE) {
-    // Only input that really lacks its end marker is an error, as it always was.
+  } else if (buffer.size() >= kReportMissingAfter) {
+    // Only input that really lacks its end marker is an error.
     diagnostics(0, "Could not find <%s> in %zu characters", target.c_str(), buffer.size());
   }
   PopTrackLineNumber();
@@ -621,6 +622,7 @@ struct SplitEntry {
 const SplitEntry kSectionEntries[] = {
     {"\\begin{verbatim}", SplitKind::Verbatim},
     {"\\begin{Verbatim}", SplitKind::Verbatim},
+    {"\\begin{lstlisting}", SplitKind::Verbatim},
     {"\\begin{figure}", SplitKind::OpenFloat},
     {"\\begin{equation}", SplitKind::OpenFloat},
     {"\\begin{eqnarray}", SplitKind::OpenFloat},
@@ -747,7 +749,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   for (;;) {
     // Ordinary text is copied in runs; only backslashes, comments and the bytes a
     // file reader normalises need a look one at a time.
-    if (match == 0 && backslashes == 0 && g_verbosity_level < 5) TakeRawRun(&buffer);
+    if (match == 0 && backslashes == 0 && g_text_runs) TakeRawRun(&buffer);
     char c = getRawTexChar();
     while (c == 0 && SourceDepth() > 1 && !StillSource()) {
       PopSource();
@@ -915,7 +917,8 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     } else if (kind == SplitKind::CloseFloat) {
       label_depth--;
     } else if (kind == SplitKind::Verbatim) {
-      // "\begin{verbatim}" or "\begin{Verbatim}": the same name after \end.
+      // "\begin{verbatim}", "\begin{Verbatim}" or "\begin{lstlisting}": the same
+      // name after \end.
       std::string marker = std::string("\\end") + (kSectionEntries[matched].text + 6);
       buffer += getTexUntil(marker, true);
       buffer += marker;

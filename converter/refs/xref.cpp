@@ -271,7 +271,7 @@ void NoteLinkTarget(const std::string& name) {
 std::string CurrentUnitKind() {
   if (g_processing_figure) return "figure";
   if (g_processing_table) return "table";
-  if (GetTexMode() == MODE_DISPLAYMATH || g_processing_equation) return "equation";
+  if (GetTexMode() == MODE_DISPLAYMATH) return "equation";
   return "";
 }
 

@@ -81,9 +81,22 @@ void CmdVerbatim(int code) {
   CmdIndent(1);
   CmdStartParagraph(0);
   fprintRTF("\\pard\\ql\\b0\\i0\\scaps0\\f%d ", TexFontNumber("Typewriter"));
-  const char* marker = variant == 2 ? "\\end{Verbatim}" : variant == 3 ? "\\end{alltt}" : "\\end{verbatim}";
+  const char* marker = variant == 2   ? "\\end{Verbatim}"
+                       : variant == 3 ? "\\end{alltt}"
+                       : variant == 4 ? "\\end{lstlisting}"
+                                      : "\\end{verbatim}";
   std::string text = getTexUntil(marker, true);
   UpdateLineNumber(text);
+  // Verbatim and lstlisting take their options in brackets right after \begin{...},
+  // on the same line; they are settings, not text.
+  if (variant == 2 || variant == 4) {
+    size_t open = text.find_first_not_of(" \t");
+    size_t eol = text.find('\n');
+    if (open != std::string::npos && text[open] == '[' && (eol == std::string::npos || open < eol)) {
+      size_t close = text.find(']', open);
+      if (close != std::string::npos && (eol == std::string::npos || close < eol)) text.erase(0, close + 1);
+    }
+  }
   // The line break after \begin{...} and the one before \end{...} end lines of the
   // source, not lines of the text.
   size_t b = 0, e = text.size();

@@ -368,6 +368,10 @@ def convert_document(doc, papyrine, rtfcheck, soffice, pdftotext, out_root):
         if doc.get("today"):
             latex, page = without_dates(latex), without_dates(page)
         row["recall"], row["precision"] = recall_precision(words(latex), words(page))
+        want, have = collections.Counter(words(latex)), collections.Counter(words(page))
+        # What was lost and what leaked, most frequent first: where to look next.
+        row["missing"] = (want - have).most_common(40)
+        row["extra"] = (have - want).most_common(40)
         labels, cites = read_aux(os.path.join(d, stem + ".aux"))
         hits = count_reference_hits(reference_uses(tex, labels, cites), tokens(latex), tokens(page))
         row["refs"], row["cites"] = hits["refs"], hits["cites"]

@@ -20,13 +20,14 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> empty_dirs;  // made before, empty after the run
   std::string input;
-  std::vector<std::string> rtf, rtf_not, err, err_not;
+  std::vector<std::string> rtf, rtf_not, rtf_once, err, err_not;
   int status = 0;
   int safety = -2;  // -2: derive from -Z
 };
 
 std::string Unescape(std::string s) {
-  for (auto [from, to] : {std::pair<const char*, const char*>{"<LF>", "\n"}, {"<TAB>", "\t"}}) {
+  for (auto [from, to] : {std::pair<const char*, const char*>{"<LF>", "\n"}, {"<TAB>", "\t"},
+                          {"<VERSION>", PAPYRINE_VERSION}}) {
     size_t p;
     while ((p = s.find(from)) != std::string::npos) s.replace(p, strlen(from), to);
   }
@@ -95,6 +96,8 @@ std::vector<Case> LoadCases() {
         list = &c->rtf, text = nullptr;
       } else if (line == "rtf-not:") {
         list = &c->rtf_not, text = nullptr;
+      } else if (line == "rtf-once:") {
+        list = &c->rtf_once, text = nullptr;
       } else if (line == "stderr:") {
         list = &c->err, text = nullptr;
       } else if (line == "stderr-not:") {
@@ -192,6 +195,12 @@ TEST_P(E2E, Converts) {
   ExpectInOrder(r.err, c.err, "stderr");
   for (const std::string& n : c.rtf_not)
     EXPECT_EQ(rtf.find(n), std::string::npos) << "RTF holds <" << n << ">\n" << Shown(rtf, n);
+  for (const std::string& n : c.rtf_once) {
+    size_t first = rtf.find(n);
+    EXPECT_NE(first, std::string::npos) << "RTF lacks <" << n << ">\n" << Shown(rtf, n);
+    if (first != std::string::npos)
+      EXPECT_EQ(rtf.find(n, first + 1), std::string::npos) << "RTF holds <" << n << "> twice\n" << Shown(rtf, n);
+  }
   for (const std::string& n : c.err_not)
     EXPECT_EQ(r.err.find(n), std::string::npos) << "stderr holds <" << n << ">\n" << r.err;
   for (const std::string& d : c.empty_dirs)
@@ -199,8 +208,9 @@ TEST_P(E2E, Converts) {
   if (!HasFailure()) RemoveTree(dir);
 }
 
-// The loop copies prose and raw body text in runs; with the finest traces on it reads
-// every character singly. Both ways must write the same RTF.
+// The loop copies prose and raw body text in runs; with PAPYRINE_CHARACTER_LOOP set it
+// reads every character singly. Both ways must write the same RTF, and so must the
+// finest traces, which the second pass turns on as well.
 class Runs : public ::testing::TestWithParam<Case> {};
 
 // Plain conversions only: no command line of their own, no verbosity or -W options.
@@ -226,9 +236,13 @@ TEST_P(Runs, MatchTheCharacterLoop) {
     std::vector<std::string> argv = {PAPYRINE_BIN, "-P",
                                      c.shipped_cfg ? std::string(CFG_DIR) : std::string(FIXTURES_DIR) + "/cfgmin"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    if (pass == 1) argv.push_back("-d5");
+    std::vector<std::string> env;
+    if (pass == 1) {
+      argv.push_back("-d5");
+      env.push_back("PAPYRINE_CHARACTER_LOOP=1");
+    }
     argv.push_back(c.input_file);
-    RunResult r = RunProgram(argv, "", 60, dir);
+    RunResult r = RunProgram(argv, "", 60, dir, env);
     ASSERT_TRUE(r.exited && !r.timed_out);
     rtfs[pass] = ReadFile(dir + "/" + c.rtf_file);
     RemoveTree(dir);

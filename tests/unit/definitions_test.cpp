@@ -37,6 +37,11 @@ TEST(Expandmacro, SubstitutesArguments) {
       {"\\csname foo\\endcsname{#1}", 1, "{x}", "\\foo{x}"},
       {"\\csname foo\\endcsname", 0, "", "\\csname foo\\endcsname"},
       {"{#1}", 1, "{\\textbf{nested {braces}}}", "{\\textbf{nested {braces}}}"},
+      // A command name before an argument that begins with a letter stays apart from it.
+      {"{\\ntt#1}", 1, "{amsmath}", "{\\ntt amsmath}"},
+      {"\\ntt#1", 1, "{1x}", "\\ntt1x"},
+      {"a\\\\#1", 1, "{b}", "a\\\\b"},
+      {"\\\\\\x#1", 1, "{b}", "\\\\\\x b"},
   };
   for (const auto& c : cases) {
     RtfCapture env;

@@ -386,6 +386,8 @@ TEST(Utf8Output, SignedNumbersAndSurrogatePairs)
     EXPECT_EQ(UnicodeCharRtf(0x416), "\\u1046?");        // Cyrillic Zhe
     EXPECT_EQ(UnicodeCharRtf(0x3B1), "\\u945?");         // Greek alpha
     EXPECT_EQ(UnicodeCharRtf(0x8A9E), "\\u-30050?");     // a CJK ideograph above U+7FFF
+    EXPECT_EQ(UnicodeCharRtf(0x7FFF), "\\u32767?");     // the last positive number
+    EXPECT_EQ(UnicodeCharRtf(0x8000), "\\u-32768?");    // the first negative one
     EXPECT_EQ(UnicodeCharRtf(0xFFFD), "\\u-3?");
     EXPECT_EQ(UnicodeCharRtf(0x1F600), "\\u-10179?\\u-8704?");  // D83D DE00
     EXPECT_EQ(UnicodeCharRtf(0x10FFFF), "\\u-9217?\\u-8193?");  // DBFF DFFF

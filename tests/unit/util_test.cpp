@@ -13,9 +13,6 @@ TEST(Strings, LabelNamesAndBlanks) {
   EXPECT_EQ(strdup_noendblanks(std::string("   ")).value(), "");
   EXPECT_EQ(strdup_noendblanks(std::string(" a b \n")).value(), "a b");
   EXPECT_EQ(strdup_noblanks(std::string(" a b\nc ")).value(), "abc");
-  EXPECT_EQ(strdup_together(std::nullopt, std::string("x")).value(), "x");
-  EXPECT_FALSE(strdup_together(std::nullopt, std::nullopt).has_value());
-  EXPECT_EQ(strdup_together(std::string("a"), std::string("b")).value(), "ab");
 }
 
 TEST(Strings, ExtractLabelTag) {
