@@ -126,7 +126,9 @@ TEST(NamedIntegerTable, NameMatchesFirstEntryContainingIt) {
     } else {
       ASSERT_NE(v, nullptr) << c.name;
     }
-    if (v) EXPECT_EQ(*v, c.value) << c.name;
+    if (v) {
+      EXPECT_EQ(*v, c.value) << c.name;
+    }
   }
 }
 
