@@ -86,6 +86,10 @@ _rows(["cp852"], 0xF2, ("ansi", 0xB8))
 _rows(["cp852"], 0xF7, None)
 _rows(["cp1250"], 0xAC, None)
 
+# The characters that the Symbol codes of ROWS show (Adobe's Symbol encoding),
+# written as Unicode beside them for readers that do not read the Symbol font.
+SYMBOL_UNICODE = {0x62: 0x03B2, 0x6D: 0x03BC, 0xC6: 0x2205, 0xDB: 0x21D4}
+
 # Characters written in the Symbol font (Adobe Symbol encoding) because
 # Windows-1252 lacks them.
 SYMBOL = {
@@ -243,6 +247,9 @@ def compose(u):
 def latin_tables(name, source, charset, ansi_rev):
     uni = unicode_table(name, source, charset)
     ansi, sym, extra = [0] * 128, [0] * 128, [None] * 128
+    # What a Unicode reader is given: the byte's character, or for a byte written
+    # as another Symbol character on purpose, that character.
+    shown = [uni[b] or 0 for b in range(128, 256)]
     for b in range(128, 256):
         i = b - 128
         if (name, b) in ROWS:
@@ -252,6 +259,7 @@ def latin_tables(name, source, charset, ansi_rev):
                     ansi[i] = form[1]
                 else:
                     sym[i] = form[1]
+                    shown[i] = SYMBOL_UNICODE[form[1]]
             continue
         if (name, b) in EXTRA_OVERRIDES:
             extra[i] = EXTRA_OVERRIDES[(name, b)]
@@ -275,7 +283,7 @@ def latin_tables(name, source, charset, ansi_rev):
     for b, s in SYMBOL.get(name, {}).items():
         if sym[b - 128] != s:
             sys.exit("%s 0x%02X: Symbol row %02X not used" % (name, b, s))
-    return ansi, sym, extra
+    return ansi, sym, extra, shown
 
 
 def cyrillic_table(name, source, charset, cp1251_rev):
@@ -287,7 +295,7 @@ def cyrillic_table(name, source, charset, cp1251_rev):
             u = 0x2022
         if u is not None and u in cp1251_rev:
             out[b - 128] = cp1251_rev[u]
-    return out
+    return out, [uni[b] or 0 for b in range(128, 256)]
 
 
 def check_spacing(all_extra):
@@ -316,6 +324,11 @@ def c_string(s):
 
 def hex_rows(values):
     cells = ['"%02X"' % v for v in values]
+    return "\n".join("    " + ", ".join(cells[r:r + 8]) + "," for r in range(0, 128, 8))
+
+
+def unicode_rows(values):
+    cells = ["0x%04X" % v for v in values]
     return "\n".join("    " + ", ".join(cells[r:r + 8]) + "," for r in range(0, 128, 8))
 
 
@@ -364,16 +377,20 @@ def main():
          "    const char (*sym)[3];",
          "    const EightBitExtraRow* extra;",
          "    std::size_t extra_count;",
+         "    const char32_t* unicode;  // 128 code points, 0 where the byte has no character",
          "};\n",
          "struct CyrillicCodePage {",
          "    const char* name;",
          "    const char (*cp1251)[3];",
+         "    const char32_t* unicode;",
          "};\n"]
     for name, _, _ in LATIN:
         h.append("extern const char %s_2_ansi[128][3];" % name)
         h.append("extern const char %s_2_sym[128][3];" % name)
+        h.append("extern const char32_t %s_2_unicode[128];" % name)
     for name, _, _ in CYRILLIC:
         h.append("extern const char %s_2_cp1251[128][3];" % name)
+        h.append("extern const char32_t %s_2_unicode[128];" % name)
     h.append("")
     for name, _, _ in LATIN:
         h.append("extern const LatinCodePage %s_codepage;" % name)
@@ -385,22 +402,24 @@ def main():
 
     c = [banner, '#include "text/encode_tables.h"\n']
     for name, _, _ in LATIN:
-        ansi, sym, extra = latin[name]
+        ansi, sym, extra, shown = latin[name]
         c.append("const char %s_2_ansi[128][3] = {\n%s\n};\n" % (name, hex_rows(ansi)))
         c.append("const char %s_2_sym[128][3] = {\n%s\n};\n" % (name, hex_rows(sym)))
+        c.append("const char32_t %s_2_unicode[128] = {\n%s\n};\n" % (name, unicode_rows(shown)))
         rows = extra_rows(extra)
         if rows:
             c.append("static const EightBitExtraRow %s_extra[] = {\n%s\n};\n" % (name, rows))
     for name, _, _ in CYRILLIC:
-        c.append("const char %s_2_cp1251[128][3] = {\n%s\n};\n" % (name, hex_rows(cyr[name])))
+        c.append("const char %s_2_cp1251[128][3] = {\n%s\n};\n" % (name, hex_rows(cyr[name][0])))
+        c.append("const char32_t %s_2_unicode[128] = {\n%s\n};\n" % (name, unicode_rows(cyr[name][1])))
     for name, _, _ in LATIN:
         if any(latin[name][2]):
             c.append('const LatinCodePage %s_codepage = {"%s", %s_2_ansi, %s_2_sym, %s_extra,\n'
-                     '                                   sizeof %s_extra / sizeof %s_extra[0]};'
-                     % (name, name, name, name, name, name, name))
+                     '                                   sizeof %s_extra / sizeof %s_extra[0], %s_2_unicode};'
+                     % (name, name, name, name, name, name, name, name))
         else:
-            c.append('const LatinCodePage %s_codepage = {"%s", %s_2_ansi, %s_2_sym, nullptr, 0};'
-                     % (name, name, name, name))
+            c.append('const LatinCodePage %s_codepage = {"%s", %s_2_ansi, %s_2_sym, nullptr, 0, %s_2_unicode};'
+                     % (name, name, name, name, name))
     c.append("")
     c.append("const LatinCodePage* const kLatinCodePages[%d] = {" % len(LATIN))
     for name, _, _ in LATIN:
@@ -408,7 +427,7 @@ def main():
     c.append("};\n")
     c.append("const CyrillicCodePage kCyrillicCodePages[%d] = {" % len(CYRILLIC))
     for name, _, _ in CYRILLIC:
-        c.append('    {"%s", %s_2_cp1251},' % (name, name))
+        c.append('    {"%s", %s_2_cp1251, %s_2_unicode},' % (name, name, name))
     c.append("};\n")
     c.append("const char32_t kCp1252Low[32] = {")
     for r in range(0, 32, 8):

@@ -15,8 +15,7 @@
 #include "graphics/outside.h"
 #include "graphics/pictures.h"
 
-std::optional<std::string> SaveEquationAsFile(const std::string& pre, const std::string& eq,
-                                              const std::string& post) {
+std::optional<std::string> SaveEquationAsFile(const std::string& pre, const std::string& eq, const std::string& post) {
   bool marked = g_inline_eq_align && pre == "$";
   // inkcast looks for the baseline mark only in files whose name starts "pyr-".
   std::optional<std::string> tex = MakeTempFile(marked ? "pyr-" : "pyr_", ".tex");
@@ -77,8 +76,9 @@ bool PutLatexFile(const std::string& base) {
     std::string shown;
     for (const std::string& a : argv) shown += (shown.empty() ? "" : " ") + a;
     diagnostics(1, "cmd = <%s>", shown.c_str());
-    // inkcast bounds each of its own steps by the limit; three of them run.
-    run = RunOutsideProgram(argv, 3 * limit + 10, tex.path());
+    // inkcast bounds each of its own steps (LaTeX, dvips, Ghostscript, rastel)
+    // by the limit; this bound only catches inkcast itself stuck.
+    run = RunOutsideProgram(argv, 4 * limit + 10, tex.path());
     too_big = false;
     if (run.ok()) {
       GetPngSize(png.path(), &width, &height);

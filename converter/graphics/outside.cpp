@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "driver/output.h"
@@ -37,6 +38,31 @@ bool WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int* s
     std::this_thread::sleep_for(pause);
     if (pause < std::chrono::milliseconds(50)) pause *= 2;
   }
+}
+
+// The last lines a program wrote (at most 20, each indented), after a line feed;
+// empty when it wrote nothing.
+std::string LastLines(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "";
+  std::string text;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
+    text.append(buf, n);
+    // Only the end matters; a chatty program cannot fill our memory.
+    if (text.size() > 2 * sizeof buf) text.erase(0, text.size() - sizeof buf);
+  }
+  fclose(f);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.empty()) return "";
+  size_t start = text.size();
+  for (int lines = 0; lines < 20 && start != std::string::npos && start > 0; lines++)
+    start = text.rfind('\n', start - 1);
+  text = start == std::string::npos ? text : text.substr(start + 1);
+  std::string out;
+  for (const std::string& line : SplitAt(text, '\n')) out += "\n    " + line;
+  return out;
 }
 
 }  // namespace
@@ -63,6 +89,13 @@ OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_sec
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   // Standard output is not ours to use: the RTF may be going there.
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // What the program says goes into a file and is shown with our warning when it
+  // fails, instead of running into our own messages.
+  TempFile said;
+  if (std::optional<std::string> path = MakeTempFile("pyr_", ".err")) {
+    said = TempFile(*path);
+    posix_spawn_file_actions_addopen(&actions, 2, said.path().c_str(), O_WRONLY | O_TRUNC, 0);
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // A group of its own, so that a time-out ends the program's children too.
@@ -98,13 +131,16 @@ OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_sec
                 what.c_str());
     return run;
   }
+  std::string output = said.path().empty() ? "" : LastLines(said.path());
   if (status != -1 && WIFEXITED(status)) {
     run.status = WEXITSTATUS(status);
     if (run.status != 0)
-      diagnostics(1, "%s failed on <%s> (exit status %d)", argv[0].c_str(), what.c_str(), run.status);
+      diagnostics(1, "%s failed on <%s> (exit status %d)%s", argv[0].c_str(), what.c_str(), run.status, output.c_str());
+    else if (!output.empty())
+      diagnostics(4, "%s said:%s", argv[0].c_str(), output.c_str());
   } else {
-    diagnostics(1, "%s failed on <%s> (ended by signal %d)", argv[0].c_str(), what.c_str(),
-                status != -1 && WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    diagnostics(1, "%s failed on <%s> (ended by signal %d)%s", argv[0].c_str(), what.c_str(),
+                status != -1 && WIFSIGNALED(status) ? WTERMSIG(status) : 0, output.c_str());
   }
   return run;
 }

@@ -1,7 +1,14 @@
 #include "text/chars.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
 
+#include "config/cfg.h"
+#include "driver/diagnostics.h"
 #include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/convert.h"
@@ -423,7 +430,59 @@ void CmdCyrillicStrChar(const std::string& hex)
 
 void CmdNonBreakSpace(int) { fprintRTF("\\~"); }
 void CmdLdots(int) { fprintRTF("..."); }
-void CmdToday(int) { fprintRTF("\\chdate "); }
+namespace {
+
+// The day of the conversion: SOURCE_DATE_EPOCH when it is set, so that the same
+// input gives the same output (in UTC, as reproducible builds read it), else
+// the local date of today.
+std::tm ConversionDay()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm day{};
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch != nullptr && *epoch != '\0') {
+        char* end = nullptr;
+        errno = 0;
+        long long seconds = std::strtoll(epoch, &end, 10);
+        if (*end == '\0' && errno == 0 && seconds >= 0) {
+            std::time_t t = static_cast<std::time_t>(seconds);
+            if (gmtime_r(&t, &day) != nullptr)
+                return day;
+        }
+        diagnostics(1, "SOURCE_DATE_EPOCH <%s> is not a count of seconds - today's date is used", epoch);
+    }
+    localtime_r(&now, &day);
+    return day;
+}
+
+}  // namespace
+
+std::string TodayText()
+{
+    std::tm day = ConversionDay();
+    std::optional<std::string> format = SearchRtfCmd("TODAY", CONFIG_LANGUAGE);
+    std::optional<std::string> month = SearchRtfCmd("MONTH" + std::to_string(day.tm_mon + 1), CONFIG_LANGUAGE);
+    if (!format || !month)
+        return FormatString("%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+    // <day>, <month> (its name) and <year> stand for the parts of the date.
+    std::string text = *format;
+    auto put = [&text](const std::string& field, const std::string& value) {
+        for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
+            text.replace(at, field.size(), value);
+    };
+    put("<day>", std::to_string(day.tm_mday));
+    put("<month>", *month);
+    put("<year>", std::to_string(day.tm_year + 1900));
+    return text;
+}
+
+// Written as text: a date field would be dropped by some readers and filled by
+// others with the day the file is opened.
+void CmdToday(int)
+{
+    StartText();
+    ConvertString(TodayText());
+}
 
 // ---- German shorthands ----
 

@@ -36,6 +36,8 @@ void CmdCyrillicStrChar(const std::string& hex);
 void CmdNonBreakSpace(int code);
 void CmdLdots(int code);
 void CmdToday(int code);
+// The date of \today in LaTeX form, as the document's language writes it.
+std::string TodayText();
 
 // The character after a '"' in German mode.
 void TranslateGerman();

@@ -18,22 +18,41 @@ namespace {
 Utf8Decoder utf8_state;
 int utf8_warned_line = -1;
 
-void WriteExtra(const EightBitExtraRow& x)
+// The plain letter that a reader without Unicode shows in place of a drawn
+// character: the base letter of an accented one, else a question mark.
+char FallbackOf(const EightBitExtraRow* x)
 {
-    switch (x.kind) {
-    case EightBitExtra::Acute: put_acute_char(x.text[0]); break;
-    case EightBitExtra::Breve: put_breve_char(x.text[0]); break;
-    case EightBitExtra::Cedilla: put_cedilla_char(x.text[0]); break;
-    case EightBitExtra::Ring: put_ring_char(x.text[0]); break;
-    case EightBitExtra::Macron: put_macron_char(x.text[0]); break;
-    case EightBitExtra::Tilde: put_tilde_char(x.text[0]); break;
-    case EightBitExtra::Dot: put_dot_char(x.text[0]); break;
-    case EightBitExtra::MtExtraBreve: fprintRTF("{\\f%d\\'28}", RtfFontNumber("MT Extra")); break;
-    case EightBitExtra::Text: fprintRTF("%s", x.text); break;
-    }
+    if (x == nullptr)
+        return '?';
+    std::string text = x->text;
+    bool letter = text.size() == 1 && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+    return letter ? text[0] : '?';
 }
 
-// Windows-1252 first, then the Symbol font, then a drawn form; else nothing.
+const EightBitExtraRow* FindExtraRow(const LatinCodePage& cp, int byte)
+{
+    for (std::size_t k = 0; k < cp.extra_count; k++)
+        if (cp.extra[k].byte == byte)
+            return &cp.extra[k];
+    return nullptr;
+}
+
+// A byte that names no character of its code page (or a control character) is
+// reported once per line, so that nothing is dropped unseen.
+int undefined_warned_line = -1;
+
+void WarnUndefinedByte(int byte)
+{
+    int line = CurrentLineNumber();
+    if (line == undefined_warned_line)
+        return;
+    undefined_warned_line = line;
+    diagnostics(1, "Byte 0x%02X is no character of input encoding %s - ignored", byte, g_encoding.c_str());
+}
+
+// Windows-1252 where it has the character; the Symbol font where the converter
+// writes one of its glyphs, with the character as Unicode beside it for readers
+// that do not read that font; else the character as Unicode.
 void LatinEnc(const LatinCodePage& cp, int index)
 {
     if (index < 0 || index > 127)
@@ -42,25 +61,33 @@ void LatinEnc(const LatinCodePage& cp, int index)
         fprintRTF("\\'%s", cp.ansi[index]);
         return;
     }
+    char32_t u = cp.unicode[index];
     if (cp.sym[index][0] != '0') {
-        fprintRTF("{\\f%d\\'%s}", RtfFontNumber("Symbol"), cp.sym[index]);
+        fprintRTF("{\\f%d%s\\'%s}", RtfFontNumber("Symbol"), UnicodeEscape(u).c_str(), cp.sym[index]);
         return;
     }
-    for (std::size_t k = 0; k < cp.extra_count; k++) {
-        if (cp.extra[k].byte == index + 128) {
-            WriteExtra(cp.extra[k]);
-            return;
-        }
+    if (u < 0xA0) {
+        WarnUndefinedByte(index + 128);
+        return;
     }
+    fprintRTF("%s", UnicodeCharRtf(u, FallbackOf(FindExtraRow(cp, index + 128))).c_str());
 }
 
-void CyrillicEnc(const char (*table)[3], int index)
+// The Cyrillic font where Windows-1251 has the character, else Unicode.
+void CyrillicEnc(const CyrillicCodePage& cp, int index)
 {
     if (index < 0 || index > 127)
         return;
-    if (std::strcmp(table[index], "00") == 0)
+    if (std::strcmp(cp.cp1251[index], "00") != 0) {
+        CmdCyrillicStrChar(cp.cp1251[index]);
         return;
-    CmdCyrillicStrChar(table[index]);
+    }
+    char32_t u = cp.unicode[index];
+    if (u < 0xA0) {
+        WarnUndefinedByte(index + 128);
+        return;
+    }
+    fprintRTF("%s", UnicodeCharRtf(u).c_str());
 }
 
 void WriteUnicode(const std::u32string& chars)
@@ -78,6 +105,14 @@ void WarnBadUtf8(int bad, unsigned char first)
         return;
     utf8_warned_line = line;
     diagnostics(1, "Malformed UTF-8 input (byte 0x%02X) written as U+FFFD", first);
+}
+
+const CyrillicCodePage& Cyrillic(const char* name)
+{
+    for (const CyrillicCodePage& cp : kCyrillicCodePages)
+        if (std::strcmp(cp.name, name) == 0)
+            return cp;
+    return kCyrillicCodePages[0];
 }
 
 struct Converter {
@@ -136,13 +171,13 @@ void latin5_enc(int index) { LatinEnc(latin5_codepage, index); }
 void latin9_enc(int index) { LatinEnc(latin9_codepage, index); }
 void next_enc(int index) { LatinEnc(next_codepage, index); }
 
-void cp1251_enc(int index) { CyrillicEnc(cp1251_2_cp1251, index); }
-void cp855_enc(int index) { CyrillicEnc(cp855_2_cp1251, index); }
-void cp866_enc(int index) { CyrillicEnc(cp866_2_cp1251, index); }
-void koi8r_enc(int index) { CyrillicEnc(koi8r_2_cp1251, index); }
-void koi8u_enc(int index) { CyrillicEnc(koi8u_2_cp1251, index); }
-void maccyr_enc(int index) { CyrillicEnc(maccyr_2_cp1251, index); }
-void macukr_enc(int index) { CyrillicEnc(macukr_2_cp1251, index); }
+void cp1251_enc(int index) { CyrillicEnc(Cyrillic("cp1251"), index); }
+void cp855_enc(int index) { CyrillicEnc(Cyrillic("cp855"), index); }
+void cp866_enc(int index) { CyrillicEnc(Cyrillic("cp866"), index); }
+void koi8r_enc(int index) { CyrillicEnc(Cyrillic("koi8r"), index); }
+void koi8u_enc(int index) { CyrillicEnc(Cyrillic("koi8u"), index); }
+void maccyr_enc(int index) { CyrillicEnc(Cyrillic("maccyr"), index); }
+void macukr_enc(int index) { CyrillicEnc(Cyrillic("macukr"), index); }
 
 void utf8_enc(int index)
 {
@@ -154,58 +189,6 @@ void utf8_enc(int index)
     int bad = utf8_state.Feed(static_cast<unsigned char>(index + 128), chars);
     WriteUnicode(chars);
     WarnBadUtf8(bad, first);
-}
-
-// Each accent is a field whose instruction overstrikes the base with the accent
-// glyph; the result part stays empty.
-void put_acute_char(char c)
-{
-    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
-    fprintRTF("%c\\\\S(\\'b4))}", g_field_separator);
-    fprintRTF("{\\fldrslt }}");
-}
-
-void put_cedilla_char(char c)
-{
-    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
-    fprintRTF("%c\\\\S(\\dn%d\\'b8))}", g_field_separator, CurrentFontSize() / 4);
-    fprintRTF("{\\fldrslt }}");
-}
-
-void put_ring_char(char c)
-{
-    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
-    fprintRTF("%c\\\\S(\\'b0))}", g_field_separator);
-    fprintRTF("{\\fldrslt }}");
-}
-
-void put_macron_char(char c)
-{
-    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
-    fprintRTF("%c\\\\S(\\'af))}", g_field_separator);
-    fprintRTF("{\\fldrslt }}");
-}
-
-void put_tilde_char(char c)
-{
-    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
-    fprintRTF("%c\\\\S(\\f%d\\'25))}", g_field_separator, RtfFontNumber("MT Extra"));
-    fprintRTF("{\\fldrslt }}");
-}
-
-void put_dot_char(char c)
-{
-    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
-    fprintRTF("%c\\\\S(\\f%d\\'26))}", g_field_separator, RtfFontNumber("MT Extra"));
-    fprintRTF("{\\fldrslt }}");
-}
-
-void put_breve_char(char c)
-{
-    fprintRTF("{\\field{\\*\\fldinst  EQ \\\\O(%c", c);
-    fprintRTF("%c\\\\S(\\up%d\\f%d \\\\())}", g_field_separator, CurrentFontSize() / 2,
-              RtfFontNumber("MT Extra"));
-    fprintRTF("{\\fldrslt }}");
 }
 
 // ---------------------------------------------------------------------------
@@ -265,7 +248,23 @@ void FlushEightBitChar()
     WarnBadUtf8(bad, first);
 }
 
-std::string UnicodeCharRtf(char32_t u)
+std::string UnicodeEscape(char32_t u)
+{
+    char buf[40];
+    // \uN takes a signed 16-bit number.
+    auto signed16 = [](unsigned v) { return v > 0x7FFF ? static_cast<int>(v) - 0x10000 : static_cast<int>(v); };
+    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+        u = 0xFFFD;
+    if (u <= 0xFFFF) {
+        std::snprintf(buf, sizeof buf, "\\u%d", signed16(u));
+    } else {
+        unsigned v = u - 0x10000;
+        std::snprintf(buf, sizeof buf, "\\u%d?\\u%d", signed16(0xD800 + (v >> 10)), signed16(0xDC00 + (v & 0x3FF)));
+    }
+    return buf;
+}
+
+std::string UnicodeCharRtf(char32_t u, char fallback)
 {
     char buf[40];
     if (u <= 0xFF && (u < 0x80 || u >= 0xA0)) {
@@ -278,18 +277,7 @@ std::string UnicodeCharRtf(char32_t u)
             return buf;
         }
     }
-    // \uN takes a signed 16-bit number.
-    auto signed16 = [](unsigned v) { return v > 0x7FFF ? static_cast<int>(v) - 0x10000 : static_cast<int>(v); };
-    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-        u = 0xFFFD;
-    if (u <= 0xFFFF) {
-        std::snprintf(buf, sizeof buf, "\\u%d?", signed16(u));
-    } else {
-        unsigned v = u - 0x10000;
-        std::snprintf(buf, sizeof buf, "\\u%d?\\u%d?", signed16(0xD800 + (v >> 10)),
-                      signed16(0xDC00 + (v & 0x3FF)));
-    }
-    return buf;
+    return UnicodeEscape(u) + fallback;
 }
 
 int Utf8Decoder::Feed(unsigned char b, std::u32string& out)
@@ -356,4 +344,5 @@ void ResetEncode()
 {
     utf8_state = Utf8Decoder();
     utf8_warned_line = -1;
+    undefined_warned_line = -1;
 }

@@ -33,15 +33,6 @@ void maccyr_enc(int index);
 void macukr_enc(int index);
 void utf8_enc(int index);
 
-// Write the character c with an accent drawn over (or under) it by an EQ field.
-void put_acute_char(char c);
-void put_breve_char(char c);
-void put_cedilla_char(char c);
-void put_ring_char(char c);
-void put_macron_char(char c);
-void put_tilde_char(char c);
-void put_dot_char(char c);
-
 // ---------------------------------------------------------------------------
 // UTF-8 input. Besides the 8-bit code pages the converter reads UTF-8, which is
 // what LaTeX itself expects by default; g_encoding is then "utf8".
@@ -61,9 +52,13 @@ bool DetectUtf8(const std::string& text);
 void FlushEightBitChar();
 
 // The RTF for one Unicode character: its Windows-1252 escape when that code
-// page has it, otherwise \uN with '?' for readers that lack Unicode (a pair of
-// UTF-16 surrogates beyond U+FFFF).
-std::string UnicodeCharRtf(char32_t u);
+// page has it, otherwise \uN followed by fallback for readers that lack Unicode
+// (a pair of UTF-16 surrogates beyond U+FFFF).
+std::string UnicodeCharRtf(char32_t u, char fallback = '?');
+
+// \uN alone (two of them beyond U+FFFF), without the fallback character that
+// must follow it.
+std::string UnicodeEscape(char32_t u);
 
 // Decodes UTF-8 one byte at a time. Every byte that cannot be part of a
 // well-formed sequence yields U+FFFD, and the byte that ended a broken sequence

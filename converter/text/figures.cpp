@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/cfg.h"
 #include "defs/counters.h"
@@ -24,11 +25,20 @@
 #include "refs/xref.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
+#include "text/tables.h"
 
 namespace {
 
 // The caption taken out of a bitmap figure, written under the picture.
 std::optional<std::string> g_figure_caption;
+
+// What each open figure put aside: the alignment and the label of the text
+// around it, put back at its end.
+struct OpenFigure {
+  char alignment;
+  std::optional<std::string> label;
+};
+std::vector<OpenFigure> open_figures;
 
 // The commands whose argument names a graphics file.
 const char* const file_id[] = {"\\epsffile", "\\includegraphics", ""};
@@ -195,19 +205,30 @@ void CmdFigure(int code) {
   }
   bool starred = (code & ~ON) == 5;
   if (code & ON) {
+    std::string name = starred ? "figure*" : "figure";
     std::optional<std::string> placement = getBracketParam();
     diagnostics(4, "entering CmdFigure [%s]", placement ? placement->c_str() : "");
+    // A float stands apart from the paragraph around it, like a table float, and
+    // its \centering ends with it.
+    CmdEndParagraph(0);
+    CmdIndent(1);
+    open_figures.push_back({alignment, g_figure_label});
     g_processing_figure = true;
     setCounter("subfigure", 0);
-    std::string post = starred ? "\\end{figure*}" : "\\end{figure}";
-    std::string body = getTexUntil(post, true);
+    std::string body = ReadEnvironmentBody(name, true);
     g_figure_label = ExtractLabelTag(WithoutSubfigures(body));
     ConvertString(std::move(body));
-    ConvertString(post);
+    ConvertString("\\end{" + name + "}");
     return;
   }
+  CmdEndParagraph(0);
   g_figure_label.reset();
-  g_processing_figure = false;
+  if (!open_figures.empty()) {
+    alignment = open_figures.back().alignment;
+    g_figure_label = open_figures.back().label;
+    open_figures.pop_back();
+  }
+  g_processing_figure = !open_figures.empty();
   diagnostics(4, "exiting CmdFigure");
 }
 
@@ -235,6 +256,7 @@ void CmdSubfloat(int) {
 
 void ResetFigures() {
   g_figure_caption.reset();
+  open_figures.clear();
   g_figure_label.reset();
   g_processing_figure = false;
 }

@@ -17,6 +17,7 @@
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
+#include "text/chars.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
 
@@ -78,19 +79,13 @@ std::optional<std::string> SignatureText() {
 
 void WriteLetterDate() {
   const std::optional<std::string>& date = g_komaDate ? g_komaDate : PreambleDate();
-  if (!date && !g_komaPlace) {
-    fprintRTF("\\par\\chdate ");
-    return;
-  }
   fprintRTF("\\par ");
   if (g_komaPlace) {
     ConvertString(*g_komaPlace);
     fprintRTF(", ");
   }
-  if (date)
-    ConvertString(*date);
-  else
-    fprintRTF("\\chdate ");
+  // Without a date of its own a letter is dated as LaTeX dates it: today.
+  ConvertString(date ? *date : TodayText());
 }
 
 // Ends the open paragraph and leaves one empty line before what follows.

@@ -29,8 +29,15 @@ namespace {
 
 bool g_preambleLandscape = false;
 std::optional<std::string> g_preambleTitle, g_preambleAuthor, g_preambleDate;
-std::optional<std::string> g_preambleCFOOT, g_preambleLFOOT, g_preambleRFOOT;
-std::optional<std::string> g_preambleCHEAD, g_preambleLHEAD, g_preambleRHEAD;
+
+// The texts of the running heads and feet: [page][line][place] with page 0 the
+// odd (right-hand) pages and 1 the even ones, line 0 the head and 1 the foot,
+// place 0 left, 1 centre, 2 right. A text set without naming the pages is set
+// for both.
+std::optional<std::string> g_headfoot[2][2][3];
+// \markboth's marks and the page style, for the myheadings layout.
+std::optional<std::string> g_leftmark, g_rightmark;
+std::string g_pagestyle;
 
 void setThree(const char* name, int ten, int eleven, int twelve) {
   int size = DefaultFontSize();
@@ -216,21 +223,79 @@ void WritePageSize() {
   fprintRTF("\\widowctrl\\qj\\ftnbj\n");
 }
 
-void WriteHeadFootGroup(const char* opening, const std::optional<std::string>& l,
-                        const std::optional<std::string>& c, const std::optional<std::string>& r) {
-  if (!l && !c && !r) return;
+const std::optional<std::string>& HeadFootText(int page, int line, int place) {
+  return g_headfoot[page][line][place];
+}
+
+bool HasHeadFoot(int page, int line) {
+  for (int place = 0; place < 3; place++)
+    if (HeadFootText(page, line, place)) return true;
+  return false;
+}
+
+// One head or foot: left text, centre text at the centre tab, right text at the
+// right tab, in the document's size (\plain alone would set the reader's 12 pt).
+void WriteHeadFootGroup(const char* destination, int page, int line) {
+  if (!HasHeadFoot(page, line)) return;
   int w = getLength("textwidth");
-  fprintRTF(opening, w / 2, w);
-  ConvertString(l);
+  fprintRTF("{\\%s\\pard\\plain\\fs%d\\tqc\\tx%d\\tqr\\tx%d ", destination, DefaultFontSize(), w / 2, w);
+  // The texts run in the head's own paragraph: horizontal mode without the body's
+  // paragraph start (its indent and alignment would undo the tab stops' layout).
+  int mode = GetTexMode();
+  SetTexMode(MODE_RESTRICTED_HORIZONTAL);
+  SetTexMode(MODE_HORIZONTAL);
+  ConvertString(HeadFootText(page, line, 0));
   fprintRTF("\\tab ");
-  ConvertString(c);
-  if (r) {
+  ConvertString(HeadFootText(page, line, 1));
+  if (HeadFootText(page, line, 2)) {
     fprintRTF("\\tab ");
-    ConvertString(r);
+    ConvertString(HeadFootText(page, line, 2));
   }
+  SetTexMode(mode);
   fprintRTF("\\par}\n");
 }
 
+// The myheadings style of a two-sided document: the page number outside, the
+// mark inside, the left mark on even pages and the right mark on odd ones.
+void ApplyMyHeadings() {
+  if (g_pagestyle != "myheadings" || (!g_leftmark && !g_rightmark)) return;
+  for (int page = 0; page < 2; page++)
+    for (int place = 0; place < 3; place++)
+      if (g_headfoot[page][0][place]) return;
+  std::string left = g_leftmark.value_or(g_rightmark.value_or(""));
+  std::string right = g_rightmark.value_or(g_leftmark.value_or(""));
+  if (twoside) {
+    g_headfoot[1][0][0] = "\\thepage";
+    g_headfoot[1][0][2] = left;
+    g_headfoot[0][0][0] = right;
+    g_headfoot[0][0][2] = "\\thepage";
+  } else {
+    g_headfoot[0][0][0] = right;
+    g_headfoot[0][0][2] = "\\thepage";
+  }
+  for (int page = 0; page < 2; page++)
+    for (int place = 0; place < 3; place++) g_headfoot[page][1][place].reset();
+}
+
+// Sets the texts that a fancyhdr selector list names: groups split at commas,
+// each of the letters E, O (pages), L, C, R (places), H, F (head, foot); a kind
+// of letter left out of a group means all of that kind.
+void SetHeadFoot(const std::string& selectors, bool head, bool foot, const std::string& text) {
+  std::vector<std::string> groups = SplitAt(selectors, ',');
+  if (groups.empty()) groups.push_back("");
+  for (const std::string& group : groups) {
+    auto has = [&](const char* letters) { return group.find_first_of(letters) != std::string::npos; };
+    bool pages[2] = {has("Oo"), has("Ee")};
+    if (!pages[0] && !pages[1]) pages[0] = pages[1] = true;
+    bool places[3] = {has("Ll"), has("Cc"), has("Rr")};
+    if (!places[0] && !places[1] && !places[2]) places[0] = places[1] = places[2] = true;
+    bool lines[2] = {head && (has("Hh") || !has("Ff")), foot && (has("Ff") || !has("Hh"))};
+    for (int page = 0; page < 2; page++)
+      for (int line = 0; line < 2; line++)
+        for (int place = 0; place < 3; place++)
+          if (pages[page] && lines[line] && places[place]) g_headfoot[page][line][place] = text;
+  }
+}
 void ConvertTitlePart(const std::optional<std::string>& text) {
   if (text && !text->empty()) ConvertString(*text);
 }
@@ -262,10 +327,18 @@ void WriteRtfHeaderOpening() {
 }
 
 void WriteHeadFoot() {
-  WriteHeadFootGroup("{\\footer\\pard\\plain\\tqc\\tx%d\\tqr\\tx%d ", g_preambleLFOOT, g_preambleCFOOT,
-                     g_preambleRFOOT);
-  WriteHeadFootGroup("{\\header\\pard\\plain\\tqc\\tx%d\\tqr\\tx%d ", g_preambleLHEAD, g_preambleCHEAD,
-                     g_preambleRHEAD);
+  ApplyMyHeadings();
+  // Two-sided documents need both sets: with \\facingp a reader takes \\header
+  // alone for no page at all.
+  if (twoside) {
+    WriteHeadFootGroup("footerl", 1, 1);
+    WriteHeadFootGroup("footerr", 0, 1);
+    WriteHeadFootGroup("headerl", 1, 0);
+    WriteHeadFootGroup("headerr", 0, 0);
+  } else {
+    WriteHeadFootGroup("footer", 0, 1);
+    WriteHeadFootGroup("header", 0, 0);
+  }
 }
 
 void WriteRtfHeader() {
@@ -531,20 +604,37 @@ void CmdThePage(int) {
 }
 
 void CmdHeadFoot(int code) {
-  std::string text = getBraceParam();
-  diagnostics(4, "CmdHeadFoot code=%d <%s>", code, text.c_str());
-  switch (code) {
-    case 1: g_preambleCFOOT = text; break;
-    case 2: g_preambleLFOOT = text; break;
-    case 3: g_preambleRFOOT = text; break;
-    case 4: g_preambleLHEAD = text; break;
-    case 5: g_preambleCHEAD = text; break;
-    case 6: g_preambleRHEAD = text; break;
-    default: break;
+  if (code >= 7 && code <= 9) {  // \\fancyhead, \\fancyfoot, \\fancyhf [selectors]{text}
+    std::string selectors = getBracketParam().value_or("");
+    std::string text = getBraceParam();
+    SetHeadFoot(selectors, code != 8, code != 7, text);
+  } else if (code >= 1 && code <= 6) {
+    // \\lhead[even]{odd} and the like: the optional text is the even page's.
+    static const char* const places[] = {"", "FC", "FL", "FR", "HL", "HC", "HR"};
+    std::optional<std::string> even = getBracketParam();
+    std::string text = getBraceParam();
+    diagnostics(4, "CmdHeadFoot code=%d <%s>", code, text.c_str());
+    SetHeadFoot(places[code], true, true, text);
+    if (even) SetHeadFoot(std::string(places[code]) + "E", true, true, *even);
   }
   if (!g_processing_preamble) WriteHeadFoot();
 }
 
+void CmdMarkBoth(int code) {
+  if (code == 2) {
+    g_rightmark = getBraceParam();
+    return;
+  }
+  g_leftmark = getBraceParam();
+  g_rightmark = getBraceParam();
+}
+
+void CmdMark(int code) {
+  const std::optional<std::string>& mark = code == 1 ? g_leftmark : g_rightmark;
+  if (mark) ConvertString(*mark);
+}
+
+void CmdPageStyle(int) { g_pagestyle = getBraceParam(); }
 void CmdHyphenation(int) { getBraceParam(); }
 
 void CmdInclude(int) {
@@ -572,10 +662,10 @@ void ResetPreamble() {
   g_preambleTitle.reset();
   g_preambleAuthor.reset();
   g_preambleDate.reset();
-  g_preambleCFOOT.reset();
-  g_preambleLFOOT.reset();
-  g_preambleRFOOT.reset();
-  g_preambleCHEAD.reset();
-  g_preambleLHEAD.reset();
-  g_preambleRHEAD.reset();
+  for (auto& page : g_headfoot)
+    for (auto& line : page)
+      for (auto& text : line) text.reset();
+  g_leftmark.reset();
+  g_rightmark.reset();
+  g_pagestyle.clear();
 }

@@ -27,7 +27,14 @@ void CmdPreambleBeginEnd(int code);
 // a filecontents environment can end.
 std::string ReadPreambleText();
 void CmdThePage(int code);
+// \lhead and the like (codes 1 to 6: cfoot lfoot rfoot lhead chead rhead, each
+// [even]{text}), \fancyhead, \fancyfoot and \fancyhf (7 to 9, [selectors]{text}).
 void CmdHeadFoot(int code);
+// \markboth{left}{right} (code 1), \markright{right} (2); \leftmark (1) and
+// \rightmark (2) write them; \pagestyle names the style of the running heads.
+void CmdMarkBoth(int code);
+void CmdMark(int code);
+void CmdPageStyle(int code);
 void CmdHyphenation(int code);
 void CmdInclude(int code);
 

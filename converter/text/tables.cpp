@@ -395,6 +395,18 @@ Rules ReadRules(std::string_view s, size_t* i) {
       while (k < s.size() && IsLetter(s[k])) k++;
       if (s[j + 1] == 'h') r.hlines++;
       *i = k;
+    } else if (CommandAt(s, j, "hhline")) {
+      k = j + 7;
+      ReadGroup(s, &k, '{', '}', &arg);
+      // One letter per column: '-' a rule, '=' a double rule, '~' none; '|', ':', '#',
+      // 't' and 'b' only shape the crossings.
+      int col = 0;
+      for (char c : arg) {
+        if (c == '-' || c == '=' || c == '~') col++;
+        if (c == '-') r.partial.push_back({col, col, Border::Single});
+        if (c == '=') r.partial.push_back({col, col, Border::Double});
+      }
+      *i = k;
     } else if (CommandAt(s, j, "noalign")) {
       k = j + 8;
       ReadGroup(s, &k, '{', '}', &arg);
@@ -1220,8 +1232,8 @@ void CmdCentering(int code) {
     // In a cell: the cell's paragraph.
     alignment = a;
     fprintRTF("\\q%c ", a);
-  } else if (g_processing_table) {
-    // In a table float: the tables and the text of the float.
+  } else if (g_processing_table || g_processing_figure) {
+    // In a float: the tables, pictures and text of the float.
     alignment = a;
   }
 }
@@ -1290,4 +1302,24 @@ void CmdCaptionOf(int) {
   CmdCaption(0);
   g_processing_table = saved_table;
   g_processing_figure = saved_figure;
+}
+
+void CmdTableColor(int code) {
+  // Cell shading is left to the reader's table style; the colour is read and dropped.
+  if (code == 2) {
+    for (int k = 0; k < 3; k++) getBraceParam();
+    return;
+  }
+  getBracketParam();
+  getBraceParam();
+  if (code == 1) {
+    getBracketParam();
+    getBracketParam();
+  }
+}
+
+void CmdCellStack(int) {
+  getBracketParam();
+  std::string text = getBraceParam();
+  ConvertString(text);
 }

@@ -65,6 +65,9 @@ void CmdNewColumnType(int code);
 // threeparttable (1), adjustbox (2) and tablenotes (3) around a table.
 void CmdTableWrapper(int code);
 void CmdTableNote(int code);  // \tnote{mark} of threeparttable
-void CmdCaptionOf(int code);  // \captionof{type}{text}, a caption outside a float
+void CmdCaptionOf(int code);
+// \rowcolor and \cellcolor (0), \columncolor (1), \rowcolors (2): read, not drawn.
+void CmdTableColor(int code);
+void CmdCellStack(int code);  // \makecell, \shortstack, \thead: the lines of one cell  // \captionof{type}{text}, a caption outside a float
 
 void ResetTables();  // for tests

@@ -451,7 +451,15 @@ def check_floors(rows, floors):
         for kind in ("refs", "cites"):
             if r[kind][0] < f[kind]:
                 failures.append("%s: %d %s right, below its floor %d" % (name, r[kind][0], kind, f[kind]))
+        if shown_pictures(r) < f.get("pictures", 0):
+            failures.append("%s: %d pictures shown, below its floor %d" % (name, shown_pictures(r), f["pictures"]))
     return failures
+
+
+def shown_pictures(row):
+    """The pictures LibreOffice shows, up to the number the source includes: a frame
+    too many is not a picture more."""
+    return min(row["odt"]["pictures"], row["source"]["pictures"])
 
 
 def raised_floors(rows, floors):
@@ -464,6 +472,7 @@ def raised_floors(rows, floors):
             "recall": max(old["recall"], floor_of(r["recall"])),
             "refs": max(old["refs"], r["refs"][0]),
             "cites": max(old["cites"], r["cites"][0]),
+            "pictures": max(old.get("pictures", 0), shown_pictures(r)),
         }
     return new
 

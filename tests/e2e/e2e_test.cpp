@@ -14,10 +14,12 @@ namespace {
 struct Case {
   std::string file, name;
   std::vector<std::string> args;
+  std::vector<std::string> env;  // NAME=value entries added to the environment
   bool explicit_run = false;  // "run:" gives the whole command line after -P
   std::string input_file = "doc.tex", rtf_file = "doc.rtf";
   bool shipped_cfg = false, use_stdin = false, unbalanced = false;
   std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> absent;      // files that must not exist after the run
   std::vector<std::string> empty_dirs;  // made before, empty after the run
   std::string input;
   std::vector<std::string> rtf, rtf_not, rtf_once, err, err_not;
@@ -69,6 +71,11 @@ std::vector<Case> LoadCases() {
         while (ws >> w) c->args.push_back(w);
         c->explicit_run = true;
         text = nullptr, list = nullptr;
+      } else if (keyword("env:")) {
+        std::istringstream ws(line.substr(4));
+        std::string w;
+        while (ws >> w) c->env.push_back(w);
+        text = nullptr, list = nullptr;
       } else if (keyword("input-file:")) {
         c->input_file = line.substr(line.find(':') + 2);
       } else if (keyword("rtf-file:")) {
@@ -85,6 +92,8 @@ std::vector<Case> LoadCases() {
         c->files.emplace_back(line.substr(8, colon - 8),
                               ReadFile(std::string(FIXTURES_DIR) + "/" + line.substr(colon + 2)));
         text = nullptr, list = nullptr;
+      } else if (keyword("absent:")) {
+        c->absent.push_back(line.substr(line.find(':') + 2));
       } else if (keyword("empty-dir:")) {
         c->empty_dirs.push_back(line.substr(line.find(':') + 2));
       } else if (keyword("file ") && line.back() == ':') {
@@ -167,7 +176,7 @@ TEST_P(E2E, Converts) {
       c.input.empty() && std::any_of(c.files.begin(), c.files.end(), [&](auto& f) { return f.first == c.input_file; });
   if (!c.use_stdin && !input_from_fixture) WriteFile(dir + "/" + c.input_file, c.input);
   if (!c.use_stdin && !c.explicit_run) argv.push_back(c.input_file);
-  RunResult r = RunProgram(argv, c.use_stdin ? c.input : "", 60, dir);
+  RunResult r = RunProgram(argv, c.use_stdin ? c.input : "", 60, dir, c.env);
   ASSERT_FALSE(r.timed_out) << "timed out";
   ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
   EXPECT_EQ(r.status, c.status) << r.err;
@@ -203,6 +212,7 @@ TEST_P(E2E, Converts) {
   }
   for (const std::string& n : c.err_not)
     EXPECT_EQ(r.err.find(n), std::string::npos) << "stderr holds <" << n << ">\n" << r.err;
+  for (const std::string& a : c.absent) EXPECT_FALSE(FileExists(dir + "/" + a)) << a << " was made by the run";
   for (const std::string& d : c.empty_dirs)
     EXPECT_TRUE(std::filesystem::is_empty(dir + "/" + d)) << d << " holds files the run left behind";
   if (!HasFailure()) RemoveTree(dir);

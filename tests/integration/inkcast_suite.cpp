@@ -44,21 +44,23 @@ bool ToolsRequired() {
   return v != nullptr && std::string(v) == "1";
 }
 
-#define NEED_TEX_TOOLS()                                                                       \
-  do {                                                                                         \
-    const std::string missing = MissingTools();                                                \
-    if (!missing.empty()) {                                                                    \
-      if (ToolsRequired()) FAIL() << "PAPYRINE_REQUIRE_TOOLS=1 but not on PATH: " << missing;  \
-      GTEST_SKIP() << "skipped: " << missing << " not on PATH"                                 \
-                   << " (set PAPYRINE_REQUIRE_TOOLS=1 to make this a failure)";                \
-    }                                                                                          \
+#define NEED_TEX_TOOLS()                                                                      \
+  do {                                                                                        \
+    const std::string missing = MissingTools();                                               \
+    if (!missing.empty()) {                                                                   \
+      if (ToolsRequired()) FAIL() << "PAPYRINE_REQUIRE_TOOLS=1 but not on PATH: " << missing; \
+      GTEST_SKIP() << "skipped: " << missing << " not on PATH"                                \
+                   << " (set PAPYRINE_REQUIRE_TOOLS=1 to make this a failure)";               \
+    }                                                                                         \
   } while (0)
 
 // The layout of the files the converter writes for a bitmap.
 void WriteFragment(const std::string& base, const std::string& body,
                    const std::string& preamble = "\\documentclass{article}\n") {
-  WriteFile(base + ".tex", preamble + "\\thispagestyle{empty}\n\\begin{document}\n"
-                                      "\\setcounter{equation}{0}\n" + body + "\n\\end{document}");
+  WriteFile(base + ".tex", preamble +
+                               "\\thispagestyle{empty}\n\\begin{document}\n"
+                               "\\setcounter{equation}{0}\n" +
+                               body + "\n\\end{document}");
 }
 
 ChildResult Inkcast(const std::vector<std::string>& args, const ChildOptions& options = {}) {
@@ -215,6 +217,23 @@ TEST(Inkcast, DocumentDirectoryResolvesInputsAndPictures) {
   ChildResult without = Inkcast({"-d", "100", base}, o);
   EXPECT_NE(without.status, 0);
   EXPECT_NE(without.err.find("part"), std::string::npos) << without.err;
+}
+
+// A document written for pdfLaTeX fails in DVI mode: a pdftex driver option, a
+// PNG picture. pdfLaTeX typesets it instead.
+TEST(Inkcast, DocumentsForPdfLatexAreTypesetByPdfLatex) {
+  NEED_TEX_TOOLS();
+  TempDir dir, doc;
+  std::filesystem::copy_file(kFixtures + "/../graphics/plain.png", doc / "plain.png");
+  WriteFragment(dir / "pyr-0013", "$x+y$", "\\documentclass{article}\n\\usepackage[pdftex]{hyperref}\n");
+  const Rendered linked = Render(dir / "pyr-0013", 300);
+  EXPECT_GT(linked.png.width, 50);
+  WriteFragment(dir / "fig_0014", "\\noindent\\includegraphics{plain.png}",
+                "\\documentclass{article}\n\\usepackage{graphicx}\n");
+  const Rendered picture = Render(dir / "fig_0014", 144, {"-H", doc.path()});
+  // 100 x 50 pixels at 72 to the inch: 200 x 100 pixels at 144 dpi, plus margins.
+  EXPECT_LE(std::abs(picture.png.width - 200), 1);
+  EXPECT_LE(std::abs(picture.png.height - (100 + 16)), 1);
 }
 
 // Only the directories of the TeX tools and the basic utilities, so that

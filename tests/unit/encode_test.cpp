@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -470,9 +472,9 @@ TEST(WriteEightBitChar, FormsOfSelectedBytes)
     } cases[] = {
         {"latin1", 0xE9, "\\'E9"},
         {"latin1", 0xD7, "\\'D7"},
-        {"cp1252", 0x80, ""},
-        {"latin2", 0xE6, "{\\field{\\*\\fldinst  EQ \\\\O(c,\\\\S(\\'b4))}{\\fldrslt }}"},
-        {"latin2", 0xE8, ""},
+        {"cp1252", 0x80, "\\'80"},  // the euro sign, which code page 1252 has
+        {"latin2", 0xE6, "\\u263c"},
+        {"latin2", 0xE8, "\\u269?"},
         {"latin5", 0xEA, "\\'EA"},
         {"latin5", 0xEC, "\\'EC"},
         {"latin5", 0xEF, "\\'EF"},
@@ -480,24 +482,29 @@ TEST(WriteEightBitChar, FormsOfSelectedBytes)
         {"cp850", 0xE8, "\\'DE"},
         {"cp852", 0xD7, "\\'CE"},
         {"cp865", 0xAF, "\\'A4"},
-        {"applemac", 0xDE, "fi"},
-        {"applemac", 0xF0, ""},
-        {"applemac", 0xFD, ""},
-        {"cp437", 0xE3, "{\\f3\\'70}"},
-        {"cp437", 0xFC, "{\\up6 n}"},
+        {"applemac", 0xDE, "\\u-1279?"},
+        {"applemac", 0xF0, "\\u-8162?"},
+        {"applemac", 0xFD, "\\u733?"},
+        {"cp437", 0xE3, "{\\f3\\u960\\'70}"},
+        {"cp437", 0xE1, "{\\f3\\u946\\'62}"},  // beta, written for the sharp s on purpose
+        {"cp437", 0xFC, "\\u8319?"},
+        {"cp437", 0xF8, "\\'B0"},
         {"cp437de", 0xE1, "\\'DF"},
-        {"cp866", 0xB3, ""},
+        {"cp866", 0xB3, "\\u9474?"},
         {"cp866", 0xE0, "{\\f3\\'F0}"},
         {"koi8-r", 0x95, "{\\f3\\'95}"},
         {"raw", 0xE9, "\\'E9"},
         {"raw", 0x80, "\\'80"},
-        {"latin2", 0xA2, "{\\f3\\'28}"},
-        {"latin2", 0xFF, "{\\field{\\*\\fldinst  EQ \\\\O( ,\\\\S(\\f3\\'26))}{\\fldrslt }}"},
-        {"next", 0xCA, "{\\field{\\*\\fldinst  EQ \\\\O( ,\\\\S(\\'b0))}{\\fldrslt }}"},
-        {"latin4", 0xC0, "{\\field{\\*\\fldinst  EQ \\\\O(A,\\\\S(\\'af))}{\\fldrslt }}"},
-        {"latin4", 0xB5, "{\\field{\\*\\fldinst  EQ \\\\O(i,\\\\S(\\f3\\'25))}{\\fldrslt }}"},
-        {"latin2", 0xC3, "{\\field{\\*\\fldinst  EQ \\\\O(A,\\\\S(\\up10\\f3 \\\\())}{\\fldrslt }}"},
-        {"latin2", 0xAA, "{\\field{\\*\\fldinst  EQ \\\\O(S,\\\\S(\\dn5\\'b8))}{\\fldrslt }}"},
+        {"latin2", 0xA2, "\\u728?"},
+        {"latin2", 0xFF, "\\u729?"},
+        {"latin2", 0xB3, "\\u322?"},
+        {"latin9", 0xA4, "\\'80"},
+        {"latin3", 0xA5, ""},  // no character
+        {"next", 0xCA, "\\u730?"},
+        {"latin4", 0xC0, "\\u256A"},
+        {"latin4", 0xB5, "\\u297i"},
+        {"latin2", 0xC3, "\\u258A"},
+        {"latin2", 0xAA, "\\u350S"},
         {"utf8", 0xE9, "\\u-3?"},
         {"unknown", 0xE9, ""},
     };
@@ -505,13 +512,14 @@ TEST(WriteEightBitChar, FormsOfSelectedBytes)
         EXPECT_EQ(EightBit(c.encoding, c.byte), c.rtf) << c.encoding << " " << Hex(c.byte);
 }
 
-TEST(WriteEightBitChar, FieldSeparatorOfTheComposedAccents)
+TEST(WriteEightBitChar, AccentedLettersNeedNoFieldSoTheFieldSeparatorDoesNotMatter)
 {
     RtfCapture env;
     g_encoding = "latin2";
     g_field_separator = ';';
     WriteEightBitChar(static_cast<char>(0xE6));
-    EXPECT_EQ(Written(env), "{\\field{\\*\\fldinst  EQ \\\\O(c;\\\\S(\\'b4))}{\\fldrslt }}");
+    EXPECT_EQ(Written(env), "\\u263c");
+    g_field_separator = ',';
 }
 
 TEST(WriteEightBitChar, Utf8SequencesSpanWrites)
@@ -542,3 +550,72 @@ TEST(Utf8Selection, InputencAcceptsUtf8AndKeepsUnknownNames)
 }
 
 }  // namespace
+
+namespace {
+
+// The character a Unicode reader takes from one written byte: Windows-1252 for
+// \'XX, Windows-1251 for \'XX inside the Cyrillic font, the number of \uN.
+std::optional<char32_t> ShownCharacter(const std::string& rtf, bool cyrillic)
+{
+    size_t u = rtf.find("\\u");
+    if (u != std::string::npos && u + 2 < rtf.size() && (std::isdigit(static_cast<unsigned char>(rtf[u + 2])) || rtf[u + 2] == '-')) {
+        int n = std::atoi(rtf.c_str() + u + 2);
+        return static_cast<char32_t>(n < 0 ? n + 0x10000 : n);
+    }
+    size_t q = rtf.find("\\'");
+    if (q == std::string::npos || q + 4 > rtf.size())
+        return std::nullopt;
+    unsigned char byte = static_cast<unsigned char>(std::stoi(rtf.substr(q + 2, 2), nullptr, 16));
+    // A Cyrillic letter is written in the Cyrillic font, anything else in the text's font.
+    return ToUnicode(cyrillic && rtf.rfind("{\\f", 0) == 0 ? "CP1251" : "CP1252", byte);
+}
+
+}  // namespace
+
+// Every byte that names a character in its code page (as iconv defines it) is
+// given to a Unicode reader as that character; the bytes that are written as
+// another character on purpose are listed in kAnsiRows and kSymbolRows.
+TEST(WriteEightBitChar, EveryCharacterOfEveryCodePageReachesAUnicodeReader)
+{
+    const std::map<std::string, const char*> encodings = {
+        {"applemac", "applemac"}, {"cp437", "cp437"}, {"cp437de", "cp437de"}, {"cp850", "cp850"},
+        {"cp852", "cp852"},       {"cp865", "cp865"}, {"decmulti", "decmulti"}, {"cp1250", "cp1250"},
+        {"cp1252", "cp1252"},     {"latin1", "latin1"}, {"latin2", "latin2"}, {"latin3", "latin3"},
+        {"latin4", "latin4"},     {"latin5", "latin5"}, {"latin9", "latin9"},   {"cp1251", "cp1251"},
+        {"cp855", "cp855"},       {"cp866", "cp866"},   {"koi8r", "koi8-r"},    {"koi8u", "koi8-u"},
+        {"macukr", "macukr"},
+    };
+    const std::map<std::pair<std::string, int>, char32_t> deliberate_symbols = {
+        {{"cp437", 0xE1}, 0x03B2}, {{"cp865", 0xE1}, 0x03B2}, {{"cp437", 0xE6}, 0x03BC},
+        {{"cp437de", 0xE6}, 0x03BC}, {{"cp865", 0xE6}, 0x03BC}, {{"cp850", 0xE6}, 0x03BC},
+        {{"cp437", 0xED}, 0x2205}, {{"cp437de", 0xED}, 0x2205}, {{"cp865", 0xED}, 0x2205},
+        {{"cp850", 0xF2}, 0x21D4},
+    };
+    for (const auto& [table, encoding] : encodings) {
+        const char* charset = kIconvName.at(table);
+        bool cyrillic = FindCyrillic(table) != nullptr;
+        for (int b = 0x80; b <= 0xFF; b++) {
+            std::optional<char32_t> want = ToUnicode(charset, static_cast<unsigned char>(b));
+            if (table == "cp437de" && b == 0xE1)
+                want = 0x00DF;
+            if (table == "applemac" && b == 0xDB)
+                want = 0x00A4;
+            auto ansi = kAnsiRows.find({table, b});
+            if (ansi != kAnsiRows.end() && ansi->second != "00" && !(table == "cp437de" && b == 0xE1) &&
+                !(table == "applemac" && b == 0xDB))
+                continue;  // a Windows-1252 character chosen on purpose
+            auto symbol = deliberate_symbols.find({table, b});
+            if (symbol != deliberate_symbols.end())
+                want = symbol->second;
+            std::string rtf = EightBit(encoding, b);
+            SCOPED_TRACE(table + " byte " + Hex(b) + ": " + rtf);
+            if (!want || *want < 0xA0) {
+                EXPECT_EQ(rtf, "");
+                continue;
+            }
+            if (*want == 0x2219 && cyrillic)
+                want = 0x2022;  // the bullet operator is written as the bullet
+            EXPECT_EQ(ShownCharacter(rtf, cyrillic), want);
+        }
+    }
+}

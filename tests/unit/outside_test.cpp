@@ -42,6 +42,13 @@ TEST(Outside, FailuresAndMissingProgramsAreWarnedAbout) {
       {{"false"}, true, 1, "false failed on <fig.eps> (exit status 1)"},
       {{"sh", "-c", "kill -9 $$"}, true, -1, "failed on <fig.eps> (ended by signal 9)"},
       {{"true"}, true, 0, ""},
+      // What a failing program says comes with the warning, indented; a program
+      // that succeeds is not heard.
+      {{"sh", "-c", "echo first >&2; echo 'the reason' >&2; exit 3"},
+       true,
+       3,
+       "sh failed on <fig.eps> (exit status 3)\n    first\n    the reason"},
+      {{"sh", "-c", "echo chatter >&2"}, true, 0, ""},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
