@@ -50,6 +50,31 @@ size_t WriteDocument(const std::string& path, size_t bytes) {
   return size + strlen(tail);
 }
 
+// A math-heavy document of about the given size: inline formulas in every sentence,
+// a numbered equation and an align with labels in every paragraph.
+size_t WriteMathDocument(const std::string& path, size_t bytes) {
+  static const char* const paragraph =
+      "The energy $E = \\frac{1}{2} m v^2$ and the mean $\\bar{x} = \\frac{1}{n}\\sum_{i=1}^{n} x_i$ "
+      "with $\\sqrt{a^2 + b^2}$ and $\\left\\langle \\psi \\right\\rangle$ appear here.\n"
+      "\\begin{equation}\n\\int_{0}^{\\infty} e^{-x^2}\\, dx = \\frac{\\sqrt{\\pi}}{2} \\label{g}\n"
+      "\\end{equation}\n"
+      "\\begin{align}\nF &= m a \\\\\n\\nabla \\cdot \\mathbf{E} &= \\frac{\\rho}{\\varepsilon_0} \\notag \\\\\n"
+      "R &= \\begin{pmatrix} \\cos\\theta & -\\sin\\theta \\\\ \\sin\\theta & \\cos\\theta \\end{pmatrix}\n"
+      "\\end{align}\n\n";
+  static const char* const head = "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n";
+  static const char* const tail = "\\end{document}\n";
+  std::ofstream out(path, std::ios::binary);
+  size_t n = strlen(paragraph);
+  size_t size = strlen(head);
+  out << head;
+  while (size < bytes) {
+    out.write(paragraph, static_cast<std::streamsize>(n));
+    size += n;
+  }
+  out << tail;
+  return size + strlen(tail);
+}
+
 // One longtable of the given number of rows, with rules and a little markup per cell.
 std::string MakeLongtable(int rows) {
   std::string doc = "\\documentclass{article}\n\\begin{document}\n\\begin{longtable}{|l|r|c|}\n\\caption{Big}\\\\\n";
@@ -316,6 +341,18 @@ int main(int argc, char** argv) {
       printf("time per MB grows by a factor of %.2f from the small to the large document\n",
              (m.seconds / mbs) / small_time);
     }
+  }
+
+  // Math-heavy text against prose of the same size.
+  {
+    std::string prose = dir + "/speed-prose.tex", math = dir + "/speed-math.tex";
+    size_t prose_size = WriteDocument(prose, small_mb * 1024 * 1024);
+    size_t math_size = WriteMathDocument(math, small_mb * 1024 * 1024);
+    Measured p = Run({PAPYRINE_BIN, prose});
+    Measured m = Run({PAPYRINE_BIN, math});
+    double prose_speed = prose_size / 1048576.0 / p.seconds, math_speed = math_size / 1048576.0 / m.seconds;
+    printf("math-heavy: %6.1f MB in %6.3f s = %7.1f MB/s, %.2f of the speed of prose (status %d)\n",
+           math_size / 1048576.0, m.seconds, math_speed, math_speed / prose_speed, m.status);
   }
 
   // How the time of one long table grows with its number of rows.

@@ -187,4 +187,20 @@ TEST(MathBitmaps, WhatTexCannotRenderIsWrittenAsText) {
   if (!HasFailure()) RemoveTree(dir);
 }
 
+TEST(MathBitmaps, ATexLoopEndsAtTheTimeLimitAndTheFormulaIsText) {
+  SKIP_OR_FAIL_WITHOUT(HaveTex(), "TeX");
+  std::string dir = MakeTempDir("papyrine-math-");
+  WriteFile(dir + "/loop.tex",
+            "\\documentclass{article}\n\\begin{document}\nA $x \\loop\\iftrue\\repeat$ b.\n\\end{document}\n");
+  RunResult r = RunProgram({PAPYRINE_BIN, "-M12", "loop.tex"}, "", 120, dir, {"PAPYRINE_TIME_LIMIT=2"});
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string rtf = ReadFile(dir + "/loop.rtf");
+  EXPECT_EQ(CheckRtf(rtf), "");
+  EXPECT_NE(r.err.find("The formula on line 3 could not be rendered"), std::string::npos) << r.err;
+  EXPECT_NE(rtf.find("A {}{{\\i x}} b."), std::string::npos);
+  EXPECT_EQ(Pictures(rtf).size(), 0u);
+  if (!HasFailure()) RemoveTree(dir);
+}
+
 }  // namespace

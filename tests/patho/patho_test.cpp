@@ -168,6 +168,14 @@ const Patho kCases[] = {
        return kBegin + Repeat("\\begin{table}\\centering\\begin{tabular}{cc} a & b \\end{tabular}\\caption{c}\\end{table}\n", 3000) + kEnd;
      }, 0, nullptr,
      "{Table 3000:  c}\\par"},
+    {"five_hundred_nested_fractions", [] {
+       return kBegin + "$" + Repeat("\\frac{1}{", 500) + "x" + Repeat("}", 500) + "$ and $" +
+              Repeat("\\sqrt{", 500) + "y" + Repeat("}", 500) + "$" + kEnd;
+     }, 0, "Formula nested too deeply", "} and {{\\field{\\*\\fldinst{ EQ  \\\\R(, \\\\R(, \\\\R("},
+    {"five_hundred_unclosed_lefts", [] { return kBegin + "\\[" + Repeat("\\left( a ", 500) + "\\]" + kEnd; }, 0,
+     "\\left without \\right", "a(a(a(a}}\\par\\par"},
+    {"display_without_its_end", [] { return kBegin + "\\begin{align} a &= b \\\\ " + Repeat("c &= d \\\\ ", 3000); }, 0,
+     "Could not find <\\end{align}>", "\\tab{\\b0 (3001)}\\par"},
     {"invalid_utf8", [] { return kBegin + "caf\xc3 \xff\xfe \xe2\x82 ok" + kEnd; }, 0, nullptr,
      "caf\\\'C3 \\\'FF\\\'FE \\\'E2\\\'82 ok"},
 };
@@ -194,6 +202,31 @@ TEST_P(Pathological, EndsInTimeWithBalancedRtf) {
   EXPECT_NE(rtf.find(p.fragment), std::string::npos)
       << "RTF lacks <" << p.fragment << ">\n" << rtf.substr(0, 1000) << "\n...\n"
       << rtf.substr(rtf.size() > 1000 ? rtf.size() - 1000 : 0);
+  RemoveTree(dir);
+}
+
+// An align of 50 KB converts whole: every row is there with its number.
+TEST(PathologicalMath, FiftyKilobyteAlignConvertsWhole) {
+  std::string doc = kBegin + "\\begin{align}\n";
+  int rows = 0;
+  while (doc.size() < 50 * 1024) {
+    doc += "y_{" + std::to_string(rows) + "} &= \\frac{a}{b} + " + std::to_string(rows) + " \\\\\n";
+    rows++;
+  }
+  doc += "z &= 0\n\\end{align}" + kEnd;
+  std::string dir = MakeTempDir("papyrine-patho-");
+  WriteFile(dir + "/doc.tex", doc);
+  RunResult r = RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "doc.tex"}, "", 120, dir);
+  ASSERT_FALSE(r.timed_out) << "did not finish in time";
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(CheckRtf(rtf), "");
+  std::string last = std::to_string(rows - 1);
+  // The last numbered row's linear result and the number of the closing row.
+  EXPECT_NE(rtf.find("\\tab =a/b+" + last + "}"), std::string::npos);
+  EXPECT_NE(rtf.find("\\tab{\\b0 (" + std::to_string(rows + 1) + ")}"), std::string::npos);
+  EXPECT_EQ(r.err.find("Could not find"), std::string::npos) << r.err.substr(0, 2000);
   RemoveTree(dir);
 }
 
