@@ -279,6 +279,11 @@ void WriteRtfByte(char c) {
   }
 }
 
+void WriteRtfLiteral(std::string_view text) {
+  for (char c : text)
+    if (c != '\n' && c != '\r') putRtfChar(c);
+}
+
 void putRtfChar(char c) {
   if (!fRtf) return;
   rtf_escape = false;

@@ -21,6 +21,10 @@ void WriteRtfText(const char* text, size_t length);
 void WritePlainRtf(const char* text, size_t length);
 // One character of RTF, the same as fprintRTF("%c", c).
 void WriteRtfByte(char c);
+// Text that RTF must take as it stands, in a field instruction, a bookmark name or a
+// URL: braces and backslashes escaped, line ends dropped. Every writer that puts text
+// of the document inside such a place goes through this one.
+void WriteRtfLiteral(std::string_view text);
 
 void OpenRtfFile(const std::optional<std::string>& filename, FILE** f);
 void CloseRtf(FILE** f);

@@ -116,8 +116,13 @@ void Ignore_Environment(const std::string& name) {
   CmdEndParagraph(0);
   CmdStartParagraph(0);
   fprintRTF("\\qc [Sorry. Ignored ");
-  fprintRTF("{\\plain\\f%d\\\\begin\\{%s\\} ... \\\\end\\{%s\\}}]", TexFontNumber("Typewriter"), name.c_str(),
-            name.c_str());
+  // The name is the document's: written literally, so that a backslash in it starts
+  // no control word.
+  fprintRTF("{\\plain\\f%d\\\\begin\\{", TexFontNumber("Typewriter"));
+  WriteRtfLiteral(name);
+  fprintRTF("\\} ... \\\\end\\{");
+  WriteRtfLiteral(name);
+  fprintRTF("\\}}]");
   CmdEndParagraph(0);
   CmdIndent(2);
   SkipEnvironmentBody(name, false);

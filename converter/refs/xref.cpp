@@ -388,10 +388,16 @@ bool ExistsBookmark(const std::string& name) { return bookmarks.count(name) != 0
 
 void RecordBookmark(const std::string& name) { bookmarks.emplace(name, BookmarkInfo{"", CurrentUnitKind(), ""}); }
 
-void BeginBookmark(const std::string& name) { fprintRTF("{\\*\\bkmkstart %s}", name.c_str()); }
+void BeginBookmark(const std::string& name) {
+  fprintRTF("{\\*\\bkmkstart ");
+  WriteRtfLiteral(name);
+  fprintRTF("}");
+}
 
 void EndBookmark(const std::string& name, const std::string& shown) {
-  fprintRTF("{\\*\\bkmkend %s}", name.c_str());
+  fprintRTF("{\\*\\bkmkend ");
+  WriteRtfLiteral(name);
+  fprintRTF("}");
   auto [it, fresh] = bookmarks.emplace(name, BookmarkInfo{shown, CurrentUnitKind(), ""});
   if (!fresh) it->second.shown = shown;
 }
@@ -477,7 +483,9 @@ void StartTextHere() {
 void WriteInternalLink(const std::string& name, void (*write_text)(const std::string&), const std::string& text) {
   StartTextHere();
   NoteLinkTarget(name);
-  fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"%s\" }}{\\fldrslt{", name.c_str());
+  fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"");
+  WriteRtfLiteral(name);
+  fprintRTF("\" }}{\\fldrslt{");
   write_text(text);
   fprintRTF("}}}");
 }
@@ -494,7 +502,9 @@ void WriteReference(const std::string& label, RefShape shape) {
       return;
     }
     NoteLinkTarget(name);
-    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 PAGEREF %s \\\\* MERGEFORMAT }}{\\fldrslt{", name.c_str());
+    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 PAGEREF ");
+    WriteRtfLiteral(name);
+    fprintRTF(" \\\\* MERGEFORMAT }}{\\fldrslt{");
     if (page) ConvertString(*page);
     fprintRTF("}}}");
     return;
@@ -507,7 +517,9 @@ void WriteReference(const std::string& label, RefShape shape) {
     WarnNoNumber("label", label);
     fprintRTF("?");
   } else if (encloses) {
-    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 REF %s \\\\* MERGEFORMAT }}{\\fldrslt{", name.c_str());
+    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 REF ");
+    WriteRtfLiteral(name);
+    fprintRTF(" \\\\* MERGEFORMAT }}{\\fldrslt{");
     ConvertString(*number);
     fprintRTF("}}}");
   } else {
@@ -526,12 +538,16 @@ void WriteCitationField(const std::string& key, const std::optional<std::string>
   auto bm = bookmarks.find(name);
   bool encloses = bm != bookmarks.end() ? bm->second.shown == *shown : BibliographyWillEnclose(key, *shown);
   if (encloses) {
-    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 REF %s \\\\* MERGEFORMAT }}{\\fldrslt{", name.c_str());
+    fprintRTF("{\\field{\\*\\fldinst{\\lang1024 REF ");
+    WriteRtfLiteral(name);
+    fprintRTF(" \\\\* MERGEFORMAT }}{\\fldrslt{");
     WriteFieldResult(*shown, convert);
     fprintRTF("}}}");
   } else {
     NoteLinkTarget(name);
-    fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"%s\" }}{\\fldrslt{", name.c_str());
+    fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"");
+    WriteRtfLiteral(name);
+    fprintRTF("\" }}{\\fldrslt{");
     WriteFieldResult(*shown, convert);
     fprintRTF("}}}");
   }
@@ -718,22 +734,21 @@ std::string UntildeUrl(const std::string& s) {
 // quote percent-encoded so that it cannot end the target, and every byte outside ASCII
 // percent-encoded, as a URL carries it.
 void WriteUrlTarget(const std::string& url) {
+  std::string target;
   for (char c : url) {
     if (c == '\n' || c == '\r')
       continue;
     else if (static_cast<unsigned char>(c) >= 128 || static_cast<unsigned char>(c) < 32)
-      fprintRTF("%%%02X", static_cast<unsigned char>(c));
+      target += FormatString("%%%02X", static_cast<unsigned char>(c));
     else if (c == '"')
-      fprintRTF("%%22");
+      target += "%22";
     else
-      putRtfChar(c);
+      target.push_back(c);
   }
+  WriteRtfLiteral(target);
 }
 
-void WriteUrlText(const std::string& url) {
-  for (char c : url)
-    if (c != '\n' && c != '\r') putRtfChar(c);
-}
+void WriteUrlText(const std::string& url) { WriteRtfLiteral(url); }
 
 void WriteExternalLink(const std::string& url, const std::string& text, bool convert_text) {
   fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \"");
@@ -752,14 +767,12 @@ void CmdHtml(int code) {
   std::string text = getBraceParam();
   std::string second = getBraceParam();
   if (code == 8) {
-    text = UntildeUrl(text);
-    second = UntildeUrl(second);
+    // The text is converted like any text; only the target is taken as it stands.
     fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \"");
-    WriteUrlTarget(second);
+    WriteUrlTarget(UntildeUrl(second));
     fprintRTF("\" }{{}}}");
-    // The text is written as it stands, but escaped: a brace in it must not end a group.
     fprintRTF("{\\fldrslt{\\ul ");
-    WriteUrlText(text);
+    ConvertString(text);
     fprintRTF("}}}");
   } else if (code == 9) {
     ConvertString(text);
