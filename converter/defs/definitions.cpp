@@ -322,6 +322,71 @@ void CmdNewDef(int code) {
   diagnostics(3, "CmdNewDef name=<%s> param=%d def=<%s>", name.c_str(), params, def.c_str());
 }
 
+namespace {
+
+// The arguments of an xparse argument specification such as "m", "O{1} m m" or
+// "+o m". The converter's commands take one optional argument, the first, so any
+// other kind of argument is read as a mandatory one, with a warning.
+struct ArgSpec {
+  int params = 0;
+  std::optional<std::string> opt_default;
+};
+
+ArgSpec ReadArgSpec(const std::string& spec, const std::string& name) {
+  ArgSpec a;
+  for (size_t i = 0; i < spec.size(); i++) {
+    char c = spec[i];
+    if (c == ' ' || c == '\n' || c == '\t' || c == '+' || c == '!') continue;
+    std::optional<std::string> dflt;
+    if (c == 'o') dflt = "";
+    if (c == 'O' && i + 1 < spec.size() && spec[i + 1] == '{') {
+      size_t depth = 0, j = i + 1;
+      for (; j < spec.size(); j++) {
+        if (spec[j] == '{') depth++;
+        if (spec[j] == '}' && --depth == 0) break;
+      }
+      dflt = spec.substr(i + 2, j - i - 2);
+      i = j;
+    }
+    if (dflt && a.params == 0) {
+      a.opt_default = dflt;
+    } else if (c != 'm') {
+      diagnostics(1, "Argument type '%c' of \\%s is read as a mandatory argument", c, name.c_str());
+    }
+    if (a.params < 9) a.params++;
+  }
+  return a;
+}
+
+}  // namespace
+
+void CmdNewDocumentCommand(int code) {
+  std::string name = ReadDefinedName();
+  std::string spec = getBraceParam();
+  UpdateLineNumber(spec);
+  std::string def = getBraceParam();
+  UpdateLineNumber(def);
+  if (name.empty()) {
+    diagnostics(1, "Definition without a command name skipped");
+    return;
+  }
+  ArgSpec a = ReadArgSpec(spec, name);
+  diagnostics(3, "CmdNewDocumentCommand name=<%s> spec=<%s> def=<%s>", name.c_str(), spec.c_str(), def.c_str());
+  if (code == DEF_NEWCOMMAND)
+    newDefinition(name, def, a.params, a.opt_default);
+  else if (code == DEF_RENEWCOMMAND)
+    renewDefinition(name, def, a.params, a.opt_default);
+  else
+    Replace(name, def, a.params, a.opt_default);
+}
+
+void DocumentArgSpec(const std::string& spec, const std::string& name, int* params,
+                     std::optional<std::string>* opt_default) {
+  ArgSpec a = ReadArgSpec(spec, name);
+  *params = a.params;
+  *opt_default = a.opt_default;
+}
+
 void CmdIgnoreDef(int code) {
   if (code == 1) {
     // \newcount\name: the register's name alone, and the blanks after it.

@@ -8,15 +8,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/definitions.h"
 #include "driver/diagnostics.h"
 #include "driver/globals.h"
 #include "driver/output.h"
+#include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "input/stack.h"
 #include "refs/xref.h"
+#include "text/encode.h"
 #include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
@@ -38,7 +41,12 @@ struct NewTheorem {
   std::string numbered_like;  // the counter that numbers it
   std::string caption;
   std::optional<std::string> within;  // the unit whose number prefixes it
+  bool numbered = true;               // false for \newtheorem*: the caption alone
+  bool upright = false;               // the body is not set in italics (theorem styles definition, remark)
 };
+
+// The style that \theoremstyle chose for the theorems defined after it.
+bool g_upright_theorems = false;
 
 struct NameHash {
   using is_transparent = void;
@@ -110,6 +118,7 @@ std::string Trimmed(const std::string& s) {
 }  // namespace
 
 void ResetUserEnvironments() {
+  g_upright_theorems = false;
   NewEnvironments.clear();
   EnvironmentIndex.clear();
   EnvironmentMarkers.clear();
@@ -171,7 +180,7 @@ std::optional<std::string> expandEnvironment(int index, int code) {
 }
 
 void newTheorem(const std::string& name, const std::string& caption, const std::optional<std::string>& numbered_like,
-                const std::optional<std::string>& within) {
+                const std::optional<std::string>& within, bool numbered) {
   if (existsTheorem(name) >= 0) {
     diagnostics(1, "Theorem <%s> is already defined; the first definition stays", name.c_str());
     return;
@@ -186,8 +195,8 @@ void newTheorem(const std::string& name, const std::string& caption, const std::
     if (other >= 0) unit = NewTheorems[other].within;
   }
   TheoremIndex.emplace(name, static_cast<int>(NewTheorems.size()));
-  NewTheorems.push_back({name, counter, caption, unit});
-  setCounter(counter, 0);
+  NewTheorems.push_back({name, counter, caption, unit, numbered, g_upright_theorems});
+  if (numbered) setCounter(counter, 0);
 }
 
 int existsTheorem(std::string_view name) {
@@ -199,6 +208,7 @@ int existsTheorem(std::string_view name) {
 std::string expandTheorem(int index, const std::optional<std::string>& option) {
   if (index < 0 || index >= static_cast<int>(NewTheorems.size())) return "";
   const NewTheorem& t = NewTheorems[index];
+  if (!t.numbered) return option ? FormatString("%s (%s)", t.caption.c_str(), option->c_str()) : t.caption;
   std::string number = StepTheorem(t);
   if (option) return FormatString("%s %s (%s)", t.caption.c_str(), number.c_str(), option->c_str());
   return FormatString("%s %s", t.caption.c_str(), number.c_str());
@@ -223,7 +233,7 @@ bool UserBeginEnd(const std::string& name, int code) {
     std::optional<std::string> note = getBracketParam();
     std::optional<std::string> label = PeekLabel();
     const NewTheorem th = NewTheorems[t];
-    std::string number = StepTheorem(th);
+    std::string number = th.numbered ? StepTheorem(th) : "";
     CmdEndParagraph(0);
     CmdVspace(1);
     CmdIndent(1);
@@ -232,14 +242,16 @@ bool UserBeginEnd(const std::string& name, int code) {
     // special characters cannot reach the RTF as they stand.
     fprintRTF("{\\b ");
     ConvertString(th.caption);
-    fprintRTF(" ");
-    InsertBookmark(label, number);
+    if (th.numbered) {
+      fprintRTF(" ");
+      InsertBookmark(label, number);
+    }
     if (note) {
       fprintRTF(" (");
       ConvertString(*note);
       fprintRTF(")");
     }
-    fprintRTF("} {\\i ");
+    fprintRTF(th.upright ? "} {" : "} {\\i ");
     PushBrace();
   } else {
     PopBrace();
@@ -273,13 +285,34 @@ void CmdNewEnvironment(int code) {
     newEnvironment(name, begdef, enddef, params, opt_default);
 }
 
-void CmdNewTheorem(int) {
-  char c = getNonSpace();
-  if (c != '*') ungetTexChar(c);
+void CmdNewDocumentEnvironment(int code) {
   std::string name = Trimmed(ReadArgument());
-  std::optional<std::string> like = getBracketParam();
+  std::string spec = ReadArgument();
+  std::string begdef = ReadArgument();
+  std::string enddef = ReadArgument();
+  if (name.empty()) return;
+  int params = 0;
+  std::optional<std::string> opt_default;
+  DocumentArgSpec(spec, name, &params, &opt_default);
+  diagnostics(3, "CmdNewDocumentEnvironment name=<%s> spec=<%s>", name.c_str(), spec.c_str());
+  if (code == 2)
+    renewEnvironment(name, begdef, enddef, params, opt_default);
+  else
+    newEnvironment(name, begdef, enddef, params, opt_default);
+}
+
+void CmdNewTheorem(int code) {
+  char c = getNonSpace();
+  if (c == '*')
+    code = 1;
+  else
+    ungetTexChar(c);
+  bool numbered = code != 1;
+  std::string name = Trimmed(ReadArgument());
+  // An unnumbered theorem has neither a shared counter nor a unit.
+  std::optional<std::string> like = numbered ? getBracketParam() : std::nullopt;
   std::string caption = ReadArgument();
-  std::optional<std::string> within = getBracketParam();
+  std::optional<std::string> within = numbered ? getBracketParam() : std::nullopt;
   if (like) {
     UpdateLineNumber(*like);
     like = Trimmed(*like);
@@ -292,5 +325,34 @@ void CmdNewTheorem(int) {
   diagnostics(3, "CmdNewTheorem caption=<%s>", caption.c_str());
   diagnostics(3, "CmdNewTheorem like=<%s>", like ? like->c_str() : "(null)");
   if (name.empty()) return;
-  newTheorem(name, caption, like, within);
+  newTheorem(name, caption, like, within, numbered);
+}
+
+void CmdTheoremStyle(int) {
+  std::string style = Trimmed(ReadArgument());
+  g_upright_theorems = style == "definition" || style == "remark";
+}
+
+void CmdProof(int code) {
+  if (code & ON) {
+    std::optional<std::string> name = getBracketParam();
+    CmdEndParagraph(0);
+    CmdVspace(1);
+    CmdIndent(1);
+    CmdStartParagraph(0);
+    fprintRTF("{\\i ");
+    if (name) {
+      UpdateLineNumber(*name);
+      ConvertString(*name);
+    } else {
+      ConvertBabelName("PROOFNAME");
+    }
+    fprintRTF(".} ");
+  } else {
+    // The end-of-proof square after the last word.
+    fprintRTF(" %s", UnicodeCharRtf(U'\u25A1').c_str());
+    CmdEndParagraph(0);
+    CmdVspace(1);
+    CmdIndent(2);
+  }
 }

@@ -18,7 +18,7 @@ bool maybeEnvironment(std::string_view text, size_t n);
 std::optional<std::string> expandEnvironment(int index, int code);
 
 void newTheorem(const std::string& name, const std::string& caption, const std::optional<std::string>& numbered_like,
-                const std::optional<std::string>& within);
+                const std::optional<std::string>& within, bool numbered = true);
 int existsTheorem(std::string_view name);
 // Steps the theorem's counter and returns its heading, such as "Lemma 2.1 (Zorn)".
 std::string expandTheorem(int index, const std::optional<std::string>& option);
@@ -30,6 +30,14 @@ void resetTheoremCounter(const std::string& unit);
 bool UserBeginEnd(const std::string& name, int code);
 
 void CmdNewEnvironment(int code);
+// \NewDocumentEnvironment (code 1) and \RenewDocumentEnvironment (2): a name, an
+// xparse argument specification, the begin and the end text.
+void CmdNewDocumentEnvironment(int code);
+// code 0 \newtheorem, 1 \newtheorem* (no number).
 void CmdNewTheorem(int code);
+// \theoremstyle: definition and remark set the theorems defined after it upright.
+void CmdTheoremStyle(int code);
+// amsthm's proof environment: "Proof." (or the bracketed name) and a closing square.
+void CmdProof(int code);
 
 void ResetUserEnvironments();  // for tests

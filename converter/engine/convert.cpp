@@ -17,6 +17,7 @@
 #include "math/fields.h"
 #include "text/chars.h"
 #include "text/paragraphs.h"
+#include "text/preamble.h"
 #include "text/tables.h"
 
 int g_TeX_mode = MODE_VERTICAL;
@@ -478,9 +479,30 @@ int TranslateCommand() {
       return 1;
     case '!':
     case '/':
-    case '@':
       CmdIgnore(0);
       return 1;
+    case '@': {
+      // \@ alone is a spacing factor. Letters right after it are one of LaTeX's
+      // internals, met where a document says \makeatletter: the stored title, author
+      // and date are written; any other is dropped whole, so that its name does not
+      // turn into text.
+      std::string name;
+      char d = getRawTexChar();
+      while (isalpha(static_cast<unsigned char>(d))) {
+        name.push_back(d);
+        d = getRawTexChar();
+      }
+      ungetTexChar(d);
+      if (name.empty()) return 1;
+      skipSpaces();
+      if (name == "title" || name == "author" || name == "date") {
+        HorizontalIfVertical();
+        CmdTitlePart(name == "title" ? 1 : name == "author" ? 2 : 3);
+      } else {
+        diagnostics(2, "LaTeX internal \\@%s dropped", name.c_str());
+      }
+      return 1;
+    }
     case '"':
       HorizontalIfVertical();
       CmdUmlauteChar(0);

@@ -512,6 +512,10 @@ void CmdTitle(int code) {
     g_preambleDate = text;
 }
 
+void CmdTitlePart(int code) {
+  ConvertTitlePart(code == 1 ? g_preambleTitle : code == 2 ? g_preambleAuthor : g_preambleDate);
+}
+
 void CmdMakeTitle(int) {
   PushTrackLineNumber(false);
   int size = CurrentFontSize();

@@ -22,6 +22,8 @@ void CmdDocumentStyle(int code);
 void CmdUsepackage(int code);
 void CmdTitle(int code);
 void CmdMakeTitle(int code);
+// The stored title (1), author (2) or date (3), converted where it is used.
+void CmdTitlePart(int code);
 void CmdPreambleBeginEnd(int code);
 // Reads the preamble up to \begin{document}, which neither a comment nor the text of
 // a filecontents environment can end.

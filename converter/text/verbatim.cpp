@@ -111,3 +111,10 @@ void CmdVerbatim(int code) {
     WriteVerbatimText(text, true);
   ConvertString(std::string(marker));
 }
+
+void CmdDetokenize(int) {
+  std::string text = getBraceParam();
+  UpdateLineNumber(text);
+  SetTexMode(MODE_HORIZONTAL);
+  WriteVerbatimText(text, false);
+}

@@ -3,3 +3,5 @@
 
 void CmdVerb(int code);
 void CmdVerbatim(int code);
+// \detokenize{text}: the text as it stands, in the current font.
+void CmdDetokenize(int code);

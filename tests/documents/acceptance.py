@@ -16,6 +16,7 @@ fails the run with its name and the figure that fell.
 import argparse
 import collections
 import concurrent.futures
+import difflib
 import json
 import os
 import re
@@ -103,6 +104,25 @@ def recall_precision(expected_words, got_words):
     recall = common / sum(want.values()) if want else 1.0
     precision = common / sum(have.values()) if have else (1.0 if not want else 0.0)
     return recall, precision
+
+
+def write_losses(path, expected_words, got_words):
+    """The passages of LaTeX's text that the page lacks and the runs of words the page
+    has that LaTeX's text does not, longest first, for finding what to mend."""
+    sm = difflib.SequenceMatcher(None, expected_words, got_words, autojunk=False)
+    lost, leaked = [], []
+    for op, i1, i2, j1, j2 in sm.get_opcodes():
+        if op in ("delete", "replace"):
+            lost.append(" ".join(expected_words[i1:i2]))
+        if op in ("insert", "replace"):
+            leaked.append(" ".join(got_words[j1:j2]))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("# lost: in LaTeX's text, not on the page\n")
+        for run in sorted(lost, key=lambda r: -r.count(" ")):
+            f.write(run + "\n")
+        f.write("\n# leaked: on the page, not in LaTeX's text\n")
+        for run in sorted(leaked, key=lambda r: -r.count(" ")):
+            f.write(run + "\n")
 
 
 # ---------------------------------------------------------------- LaTeX source
@@ -372,6 +392,7 @@ def convert_document(doc, papyrine, rtfcheck, soffice, pdftotext, out_root):
         # What was lost and what leaked, most frequent first: where to look next.
         row["missing"] = (want - have).most_common(40)
         row["extra"] = (have - want).most_common(40)
+        write_losses(os.path.join(out, stem + ".losses.txt"), words(latex), words(page))
         labels, cites = read_aux(os.path.join(d, stem + ".aux"))
         hits = count_reference_hits(reference_uses(tex, labels, cites), tokens(latex), tokens(page))
         row["refs"], row["cites"] = hits["refs"], hits["cites"]
