@@ -24,6 +24,7 @@
 #include "text/encode.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
+#include "text/sections.h"
 
 namespace {
 
@@ -176,17 +177,13 @@ void WriteStyleHeader() {
   // The Normal style names the document's font: a reader that finds none takes
   // the first of the font table for every style based on it.
   fprintRTF("{\\stylesheet{\\f%d\\fs%d\\lang%d\\snext0 Normal;}\n", family, CurrentFontSize(), lang);
-  static const char* const prefix[4] = {
-      "\\s1\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl1\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxta .}}\\b",
-      "\\s2\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl2\\pndec\\pnprev1\\pnstart1\\pnsp144}\\b",
-      "\\s3\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl3\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxtb .}}\\b",
-      "\\s4\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl4\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxtb .}}\\b",
-  };
-  static const char* const suffix[4] = {"\\fs32\\lang%d\\kerning28", "\\fs24\\lang%d", "\\fs24\\lang%d",
-                                        "\\fs24\\lang%d"};
-  for (int n = 0; n < 4; n++)
-    fprintRTF("{%s\\f%d%s \\sbasedon0\\snext0 heading %d;}\n", prefix[n], family,
-              FormatString(suffix[n], lang).c_str(), n + 1);
+  // The heading styles carry the outline level that makes a reader list their
+  // paragraphs as headings; the headings write their own spacing and number, so the
+  // styles add neither.
+  for (int n = 0; n < kHeadingStyles; n++)
+    fprintRTF("{\\s%d\\keepn\\outlinelevel%d\\b\\f%d\\fs%d\\lang%d%s \\sbasedon0\\snext0 heading %d;}\n", n + 1, n,
+              family, n == 0 ? 32 : n < 4 ? 24 : CurrentFontSize(), lang, n == 0 ? "\\kerning28" : "", n + 1);
+  fprintRTF("{\\*\\cs%d \\additive\\b \\sbasedon10 Run-in Heading;}\n", kRunInHeadingStyle);
   fprintRTF("%s\n", "{\\*\\cs10 \\additive Default Paragraph Font;}\n}");
   fprintRTF("%s\n", "{\\*\\pnseclvl1\\pnucrm\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
   fprintRTF("%s\n", "{\\*\\pnseclvl2\\pnucltr\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");

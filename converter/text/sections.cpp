@@ -67,6 +67,18 @@ void BookmarkSectionNumber(const std::string& number) {
 }
 }  // namespace
 
+int HeadingOutlineLevel(int level) {
+  bool chapters = g_document_type == 2 || g_document_type == 3;
+  if (level <= 2) return 0;
+  return std::max(0, level - (chapters ? 2 : 3));
+}
+
+std::string HeadingParagraphStyle(int outline) {
+  if (outline < 0) return "";
+  if (outline >= kHeadingStyles) outline = kHeadingStyles - 1;
+  return FormatString("\\s%d\\outlinelevel%d\\keepn", outline + 1, outline);
+}
+
 void CmdSection(int code) {
   std::optional<std::string> toc = getBracketParam();
   std::string title = getBraceParam();
@@ -101,33 +113,45 @@ void CmdSection(int code) {
         for (int lower = level - 1; lower < 7; lower++) resetTheoremCounter(levels[lower]);
       number = FormatUnitNumber(unit);
     }
+    int outline = HeadingOutlineLevel(level);
+    std::string style = HeadingParagraphStyle(outline);
     switch (level) {
       case 1:
+        // The part's two lines are one heading paragraph, so the outline shows one entry.
         fprintRTF("\\page");
-        fprintRTF("{\\qc\\b\\fs40 ");
-        ConvertBabelName("PARTNAME");
-        if (numbered) fprintRTF("%s\\par ", number.c_str());
+        fprintRTF("{%s\\qc\\b\\fs40 ", style.c_str());
+        // A starred part or chapter shows its title alone, as LaTeX sets it.
+        if (numbered) {
+          ConvertBabelName("PARTNAME");
+          fprintRTF(" %s\\line ", number.c_str());
+        }
         ConvertString(title);
         CmdEndParagraph(0);
         fprintRTF("}\n\\page");
         break;
-      case 2:
-        fprintRTF("\\page{\\plain\\b\\fs40\\kerning28 ");
-        ConvertBabelName("CHAPTERNAME");
+      case 2: {
+        // "Chapter N" and the title are one heading paragraph with a blank line
+        // between them, set ragged right as the classes set it.
+        fprintRTF("\\page{%s\\ql\\plain\\b\\fs40\\kerning28 ", style.c_str());
+        char saved = alignment;
+        alignment = 'l';
         if (numbered) {
+          ConvertBabelName("CHAPTERNAME");
           fprintRTF(" ");
           BookmarkSectionNumber(number);
+          fprintRTF("\\line\\line ");
         }
-        fprintRTF("\\par\\par}{\\fi0\\plain\\b\\fs40\\kerning28 ");
         ConvertString(title);
         CmdEndParagraph(0);
+        alignment = saved;
         fprintRTF("}");
         break;
+      }
       case 3:
       case 4:
       case 5:
         CmdVspace(level == 3 ? 3 : 2);
-        fprintRTF(level == 3 ? "{\\plain\\b " : "{\\plain\\b\\fs24 ");
+        fprintRTF("{%s%s", style.c_str(), level == 3 ? "\\plain\\b " : "\\plain\\b\\fs24 ");
         if (numbered) {
           if (level == 3) fprintRTF("\\fs32 ");
           BookmarkSectionNumber(number);
@@ -140,9 +164,11 @@ void CmdSection(int code) {
         break;
       default:
         CmdVspace(2);
+        // \paragraph and \subparagraph run into their text as in LaTeX: a character
+        // style marks them, and they stay out of the outline.
         // A run-in heading sits in running text: \plain alone would set it in the
         // reader's default size instead of the document's.
-        fprintRTF("{\\plain\\b\\fs%d ", DefaultFontSize());
+        fprintRTF("{\\plain\\cs%d\\b\\fs%d ", kRunInHeadingStyle, DefaultFontSize());
         if (numbered) {
           BookmarkSectionNumber(number);
           fprintRTF("  ");
