@@ -99,6 +99,7 @@ const CommandArray PreambleCommands[] = {
     {"include", CmdInclude, 0},
     {"input", CmdInclude, 0},
     {"graphicspath", CmdGraphicsPath, 0},
+    {"DeclareGraphicsExtensions", CmdGraphicsExtensions, 0},
     {"htmladdnormallink", CmdHtml, 8},
     {"htmlref", CmdHtml, 9},
     {"footnotetext", CmdFootNote, 2},
@@ -312,6 +313,7 @@ const CommandArray commands[] = {
     {"psfig", CmdGraphics, 2},
     {"epsfig", CmdGraphics, 2},
     {"graphicspath", CmdGraphicsPath, 0},
+    {"DeclareGraphicsExtensions", CmdGraphicsExtensions, 0},
     {"subfloat", CmdSubfloat, 0},
     {"subfigure", CmdSubfloat, 0},
 

@@ -25,12 +25,17 @@
 namespace {
 
 std::vector<std::string> graphics_path;
+// The extensions of \DeclareGraphicsExtensions, tried before our own list.
+std::vector<std::string> declared_extensions;
+
+// The widths of the open minipages and sub-figures, innermost last: inside one,
+// \linewidth and \textwidth are its width, as LaTeX sets them.
+std::vector<long> box_widths;
 
 // The order graphicx tries extensions in for a name given without one.
-const char* const kExtensions[] = {".pdf", ".PDF", ".png", ".PNG", ".jpg", ".JPG", ".jpeg", ".JPEG",
-                                   ".eps", ".EPS", ".ps",  ".PS",  ".gif", ".GIF", ".tif", ".TIF",
-                                   ".tiff", ".TIFF", ".emf", ".EMF", ".wmf", ".WMF", ".pict", ".PICT",
-                                   ".svg", ".SVG"};
+const char* const kExtensions[] = {".pdf", ".PDF", ".png", ".PNG", ".jpg",  ".JPG",  ".jpeg", ".JPEG", ".eps",
+                                   ".EPS", ".ps",  ".PS",  ".gif", ".GIF",  ".tif",  ".TIF",  ".tiff", ".TIFF",
+                                   ".emf", ".EMF", ".wmf", ".WMF", ".pict", ".PICT", ".svg",  ".SVG"};
 
 enum class Kind { None, Pict, Png, Gif, Emf, Wmf, Eps, Tiff, Jpeg, Pdf, Svg };
 
@@ -40,9 +45,9 @@ struct ExtensionKind {
 };
 
 const ExtensionKind kKinds[] = {
-    {"pict", Kind::Pict}, {"pct", Kind::Pict}, {"png", Kind::Png},   {"gif", Kind::Gif},   {"emf", Kind::Emf},
-    {"wmf", Kind::Wmf},   {"eps", Kind::Eps},  {"ps", Kind::Eps},    {"epsi", Kind::Eps},  {"tiff", Kind::Tiff},
-    {"tif", Kind::Tiff},  {"jpg", Kind::Jpeg}, {"jpeg", Kind::Jpeg}, {"pdf", Kind::Pdf},   {"svg", Kind::Svg},
+    {"pict", Kind::Pict}, {"pct", Kind::Pict}, {"png", Kind::Png},   {"gif", Kind::Gif},  {"emf", Kind::Emf},
+    {"wmf", Kind::Wmf},   {"eps", Kind::Eps},  {"ps", Kind::Eps},    {"epsi", Kind::Eps}, {"tiff", Kind::Tiff},
+    {"tif", Kind::Tiff},  {"jpg", Kind::Jpeg}, {"jpeg", Kind::Jpeg}, {"pdf", Kind::Pdf},  {"svg", Kind::Svg},
 };
 
 // The extension after the last full stop of the last path component, lower case.
@@ -105,18 +110,24 @@ bool UsablePng(const std::string& path) {
 }
 
 // Renders PostScript or PDF to a PNG in the temporary directory with Ghostscript.
-std::optional<std::string> RenderWithGhostscript(const std::string& source, bool eps, TempFile* png) {
+std::optional<std::string> RenderWithGhostscript(const std::string& source, bool eps, int page, TempFile* png) {
   std::optional<std::string> target = MakeTempFile("pyr_", ".png");
   if (!target) return std::nullopt;
   *png = TempFile(*target);
-  std::vector<std::string> argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
-                                   "-r" + std::to_string(Resolution()), "-dTextAlphaBits=4",
+  std::vector<std::string> argv = {"gs",
+                                   "-q",
+                                   "-dSAFER",
+                                   "-dBATCH",
+                                   "-dNOPAUSE",
+                                   "-sDEVICE=png16m",
+                                   "-r" + std::to_string(Resolution()),
+                                   "-dTextAlphaBits=4",
                                    "-dGraphicsAlphaBits=4"};
   if (eps) {
     argv.push_back("-dEPSCrop");
   } else {
-    argv.push_back("-dFirstPage=1");
-    argv.push_back("-dLastPage=1");
+    argv.push_back("-dFirstPage=" + std::to_string(page));
+    argv.push_back("-dLastPage=" + std::to_string(page));
     argv.push_back("-dUseCropBox");
   }
   argv.push_back(GsOutput(*target));
@@ -132,8 +143,8 @@ std::optional<std::string> RenderWithGhostscript(const std::string& source, bool
 
 // ImageMagick's convert from one format to another; the formats are named
 // before the file names, so that nothing in a name is taken for a format.
-bool ConvertWithImageMagick(const std::string& from_format, const std::string& source,
-                            const std::string& to_format, const std::string& target) {
+bool ConvertWithImageMagick(const std::string& from_format, const std::string& source, const std::string& to_format,
+                            const std::string& target) {
   std::vector<std::string> argv = {"convert", from_format + ":" + AsArgument(source) + "[0]"};
   // Without the time of the conversion in it, the same document gives the same RTF.
   if (to_format == "png") {
@@ -175,8 +186,7 @@ bool ReadEps(const std::string& path, const std::string& bytes, std::string* pos
     at = postscript->find("%%BoundingBox:", at);
     if (at == std::string::npos) break;
     double llx, lly, urx, ury;
-    if (sscanf(postscript->c_str() + at + 14, "%lf %lf %lf %lf", &llx, &lly, &urx, &ury) == 4 && urx > llx &&
-        ury > lly)
+    if (sscanf(postscript->c_str() + at + 14, "%lf %lf %lf %lf", &llx, &lly, &urx, &ury) == 4 && urx > llx && ury > lly)
       return true;
     at += 14;  // "(atend)": the real one follows
   }
@@ -231,7 +241,7 @@ bool eps_to_pict(const std::string& name, EpsPictures* out) {
   }
   std::string postscript;
   if (!ReadEps(source, *bytes, &postscript)) return false;
-  out->png_path = RenderWithGhostscript(source, true, &out->png);
+  out->png_path = RenderWithGhostscript(source, true, 1, &out->png);
   if (!out->png_path) return false;
   if (!ProgramOnPath("convert")) return true;
   std::optional<std::string> bitmap = MakeTempFile("pyr_", "a.pict");
@@ -284,10 +294,15 @@ bool UnitTwips(const std::string& unit, double* twips) {
     const char* unit;
     double twips;
   } units[] = {
-      {"pt", 1440 / 72.27},  {"bp", 20},  {"in", 1440},
-      {"cm", 1440 / 2.54},   {"mm", 144 / 2.54},
-      {"pc", 12 * 1440 / 72.27}, {"dd", 1238.0 / 1157 * 1440 / 72.27},
-      {"cc", 12 * 1238.0 / 1157 * 1440 / 72.27}, {"sp", 1440 / 72.27 / 65536},
+      {"pt", 1440 / 72.27},
+      {"bp", 20},
+      {"in", 1440},
+      {"cm", 1440 / 2.54},
+      {"mm", 144 / 2.54},
+      {"pc", 12 * 1440 / 72.27},
+      {"dd", 1238.0 / 1157 * 1440 / 72.27},
+      {"cc", 12 * 1238.0 / 1157 * 1440 / 72.27},
+      {"sp", 1440 / 72.27 / 65536},
       {"px", 20},
   };
   for (const auto& u : units)
@@ -305,7 +320,25 @@ bool UnitTwips(const std::string& unit, double* twips) {
 
 }  // namespace
 
-void ResetGraphics() { graphics_path.clear(); }
+void ResetGraphics() {
+  graphics_path.clear();
+  declared_extensions.clear();
+  box_widths.clear();
+}
+
+void OpenBoxWidth(const std::string& width) {
+  std::optional<long> twips = ParseGraphicsLength(width);
+  if (!twips) twips = box_widths.empty() ? std::optional<long>() : box_widths.back();
+  if (!twips) {
+    long line = getLength("textwidth");
+    twips = twocolumn ? (line - getLength("columnsep")) / 2 : line;
+  }
+  box_widths.push_back(*twips);
+}
+
+void CloseBoxWidth() {
+  if (!box_widths.empty()) box_widths.pop_back();
+}
 
 std::optional<long> ParseGraphicsLength(const std::string& text) {
   std::string s = Trim(text);
@@ -330,15 +363,18 @@ std::optional<long> ParseGraphicsLength(const std::string& text) {
   double twips = 0;
   if (!unit.empty() && unit[0] == '\\') {
     std::string length = unit.substr(1);
-    if (length == "linewidth" || length == "columnwidth" || length == "hsize") {
+    bool in_box = !box_widths.empty();
+    if (in_box && (length == "linewidth" || length == "columnwidth" || length == "hsize" || length == "textwidth")) {
+      twips = box_widths.back();
+    } else if (length == "linewidth" || length == "columnwidth" || length == "hsize") {
       twips = getLength("textwidth");
       if (twocolumn) twips = (twips - getLength("columnsep")) / 2;
     } else if (length == "paperwidth") {
       twips = getLength("pagewidth");
     } else if (length == "paperheight") {
       twips = getLength("pageheight");
-    } else if (length == "textwidth" || length == "textheight" || length == "columnsep" ||
-               length == "parindent" || length == "baselineskip") {
+    } else if (length == "textwidth" || length == "textheight" || length == "columnsep" || length == "parindent" ||
+               length == "baselineskip") {
       twips = getLength(length);
     } else {
       return std::nullopt;
@@ -362,7 +398,8 @@ PictureSize ParseGraphicsOptions(const std::string& options) {
     size_t eq = item.find('=');
     std::string key = Trim(item.substr(0, eq));
     std::string value = eq == std::string::npos ? "" : Trim(item.substr(eq + 1));
-    if (value.size() >= 2 && value.front() == '{' && value.back() == '}') value = Trim(value.substr(1, value.size() - 2));
+    if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
+      value = Trim(value.substr(1, value.size() - 2));
     if (key == "width" || key == "height" || key == "totalheight") {
       std::optional<long> twips = ParseGraphicsLength(value);
       if (!twips) {
@@ -378,6 +415,14 @@ PictureSize ParseGraphicsOptions(const std::string& options) {
         continue;
       }
       size.scale = s;
+    } else if (key == "page") {
+      char* end = nullptr;
+      long page = strtol(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end != '\0' || page < 1 || page > 100000) {
+        diagnostics(1, "Cannot use page=%s for a picture --- ignored", value.c_str());
+        continue;
+      }
+      size.page = static_cast<int>(page);
     } else if (key == "keepaspectratio") {
       size.keepaspectratio = value.empty() || value == "true";
     } else if (key == "angle") {
@@ -392,16 +437,18 @@ PictureSize ParseGraphicsOptions(const std::string& options) {
 std::optional<std::string> FindGraphicsFile(const std::string& name) {
   std::vector<std::string> dirs = {""};
   if (name.empty() || name[0] != '/') dirs.insert(dirs.end(), graphics_path.begin(), graphics_path.end());
-  bool known = KindOf(name) != Kind::None;
-  for (const std::string& dir : dirs) {
-    if (known) {
-      if (IsFile(InHome(dir + name))) return dir + name;
-      continue;
-    }
-    for (const char* ext : kExtensions)
-      if (IsFile(InHome(dir + name + ext))) return dir + name + ext;
-    if (IsFile(InHome(dir + name))) return dir + name;
+  // As graphicx looks: each extension in turn, and for each the directories.
+  std::vector<std::string> extensions;
+  if (KindOf(name) == Kind::None) {
+    for (const std::string& ext : declared_extensions)
+      if (KindOf(ext) != Kind::None) extensions.push_back(ext);
+    extensions.insert(extensions.end(), std::begin(kExtensions), std::end(kExtensions));
   }
+  // Last the name as it stands: a known extension, or a file without one.
+  extensions.push_back("");
+  for (const std::string& ext : extensions)
+    for (const std::string& dir : dirs)
+      if (IsFile(InHome(dir + name + ext))) return dir + name + ext;
   return std::nullopt;
 }
 
@@ -428,7 +475,7 @@ void PutPdfFile(const std::string& name, const PictureSize* size) {
     return;
   }
   TempFile png;
-  std::optional<std::string> path = RenderWithGhostscript(source, false, &png);
+  std::optional<std::string> path = RenderWithGhostscript(source, false, size ? size->page : 1, &png);
   if (path) PutPngFile(*path, 1.0, true, size);
 }
 
@@ -448,8 +495,8 @@ void PutSvgFile(const std::string& name, const PictureSize* size) {
   TempFile png(*target);
   int dpi = Resolution();
   // An SVG pixel is a 96th of an inch; the zoom renders it at our resolution.
-  std::vector<std::string> argv = {"rsvg-convert", "-f", "png", "-z", FormatString("%.4f", dpi / 96.0), "-o",
-                                   *target, AsArgument(source)};
+  std::vector<std::string> argv = {
+      "rsvg-convert", "-f", "png", "-z", FormatString("%.4f", dpi / 96.0), "-o", *target, AsArgument(source)};
   OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
   if (!run.started || run.timed_out) return;
   if (!run.ok() || !UsablePng(*target)) {
@@ -565,6 +612,14 @@ void CmdGraphicsPath(int) {
       graphics_path.push_back(dir);
     }
     i = close + 1;
+  }
+}
+
+void CmdGraphicsExtensions(int) {
+  declared_extensions.clear();
+  for (const std::string& piece : SplitAt(getBraceParam(), ',')) {
+    std::string ext = Trim(piece);
+    if (!ext.empty()) declared_extensions.push_back(ext);
   }
 }
 

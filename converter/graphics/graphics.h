@@ -9,6 +9,7 @@
 
 void CmdGraphics(int code);
 void CmdGraphicsPath(int code);
+void CmdGraphicsExtensions(int code);
 void CmdPicture(int code);
 
 void PutEpsFile(const std::string& name, const PictureSize* size = nullptr);
@@ -19,8 +20,9 @@ void PutTiffFile(const std::string& name, const PictureSize* size = nullptr);
 
 // The file a graphics name stands for, relative to the document's directory:
 // the name itself when it has an extension we know, else the name with the
-// first extension that exists, tried in graphicx's order, in the document's
-// directory and then in each \graphicspath directory.
+// first extension that exists, tried in the order of \DeclareGraphicsExtensions
+// and then in graphicx's order, in the document's directory and then in each
+// \graphicspath directory.
 std::optional<std::string> FindGraphicsFile(const std::string& name);
 
 // Reads an \includegraphics key=value list into a size; warns about values it
@@ -34,5 +36,10 @@ std::optional<long> ParseGraphicsLength(const std::string& text);
 // print the PostScript and show the bitmap.
 std::string PostScriptPict(const std::string& bitmap, const std::string& postscript);
 
-// Forgets the \graphicspath directories between runs.
+// A minipage or sub-figure of the given width (a TeX length) opens or closes:
+// \linewidth and \textwidth in picture sizes are its width while it is open.
+void OpenBoxWidth(const std::string& width);
+void CloseBoxWidth();
+
+// Forgets the \graphicspath directories and open box widths between runs.
 void ResetGraphics();

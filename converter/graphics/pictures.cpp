@@ -93,8 +93,7 @@ std::optional<std::string> Load(const std::string& path) {
   return bytes;
 }
 
-void PngGroup(const std::string& bytes, const PictureInfo& info, long goal_w, long goal_h, double scale,
-              long offset) {
+void PngGroup(const std::string& bytes, const PictureInfo& info, long goal_w, long goal_h, double scale, long offset) {
   long w = PicSize(info.width), h = PicSize(info.height);
   long o = static_cast<long>(static_cast<int64_t>(std::labs(offset) * 100000.0 * scale) / 56693);
   if (g_inline_eq_align && o != 0)
@@ -263,8 +262,8 @@ bool ReadPngInfo(const std::string& b, const std::string& name, PictureInfo* inf
     case 6: channels = 4; break;
     default: break;
   }
-  bool depth_ok = depth == 8 || depth == 16 || (depth < 8 && (colour == 0 || colour == 3) &&
-                                                 (depth == 1 || depth == 2 || depth == 4));
+  bool depth_ok = depth == 8 || depth == 16 ||
+                  (depth < 8 && (colour == 0 || colour == 3) && (depth == 1 || depth == 2 || depth == 4));
   if (channels == 0 || !depth_ok || (colour == 3 && depth == 16) || interlace > 1 || width == 0 || height == 0 ||
       width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
     Damaged(name, "its header is not valid");
@@ -278,13 +277,12 @@ bool ReadPngInfo(const std::string& b, const std::string& name, PictureInfo* inf
   // more pixels than its compressed data could hold lies about the size.
   long double raw = static_cast<long double>(width) * height * channels * depth / 8;
   if (raw > (static_cast<long double>(image_bytes) + 64) * 1100) {
-    diagnostics(1, "Graphics file <%s> claims %u x %u pixels, more than its data holds --- not included",
-                name.c_str(), width, height);
+    diagnostics(1, "Graphics file <%s> claims %u x %u pixels, more than its data holds --- not included", name.c_str(),
+                width, height);
     return false;
   }
   if (width > kMaxPixels || height > kMaxPixels) {
-    diagnostics(1, "Graphics file <%s> is too large (%u x %u pixels) --- not included", name.c_str(), width,
-                height);
+    diagnostics(1, "Graphics file <%s> is too large (%u x %u pixels) --- not included", name.c_str(), width, height);
     return false;
   }
   info->width = width;
@@ -525,8 +523,7 @@ void PutPictFile(const std::string& name, bool full_path, const PictureSize* siz
   PictGroup(*bytes, info, gw, gh);
 }
 
-void PutPictWithPng(const std::string& pict_path, const std::optional<std::string>& png_path,
-                    const PictureSize* size) {
+void PutPictWithPng(const std::string& pict_path, const std::optional<std::string>& png_path, const PictureSize* size) {
   diagnostics(1, "PutPictFile <%s>", pict_path.c_str());
   std::optional<std::string> pict = Load(pict_path);
   if (!pict) return;

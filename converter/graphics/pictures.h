@@ -15,6 +15,8 @@ struct PictureSize {
   bool keepaspectratio = false;
   // The resolution a converted picture was made at, when its file does not say.
   double natural_dpi = 0;
+  // The page of a PDF file to show.
+  int page = 1;
 };
 
 // The natural size of a picture: its pixels, and the goal size in twips that
@@ -43,8 +45,7 @@ bool ReadJpegInfo(const std::string& bytes, const std::string& name, PictureInfo
 
 // A PICT (with embedded PostScript, perhaps) together with a PNG rendition of
 // it, for readers that show no PICT; without a usable PNG the PICT alone.
-void PutPictWithPng(const std::string& pict_path, const std::optional<std::string>& png_path,
-                    const PictureSize* size);
+void PutPictWithPng(const std::string& pict_path, const std::optional<std::string>& png_path, const PictureSize* size);
 
 // The whole of a file, or none when it cannot be read (no message).
 std::optional<std::string> ReadPictureFile(const std::string& path);

@@ -10,6 +10,7 @@
 #include "driver/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "graphics/graphics.h"
 #include "input/parser.h"
 #include "text/tables.h"
 
@@ -38,14 +39,20 @@ void CmdBox(int) {
 }
 
 void CmdMinipage(int code) {
-  if (!(code & ON)) return;
-  // Position, height and inner position in brackets, then the width: all discarded.
+  if (!(code & ON)) {
+    CloseBoxWidth();
+    return;
+  }
+  // Position, height and inner position in brackets, then the width, which is the
+  // line width that pictures inside are measured against.
   for (int i = 0; i < 3; i++) {
     std::optional<std::string> opt = getBracketParam();
     if (!opt) break;
     UpdateLineNumber(*opt);
   }
-  UpdateLineNumber(getBraceParam());
+  std::string width = getBraceParam();
+  UpdateLineNumber(width);
+  OpenBoxWidth(width);
 }
 
 void CmdColsep(int) {

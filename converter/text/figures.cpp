@@ -20,6 +20,7 @@
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "graphics/graphics.h"
 #include "graphics/latexbitmap.h"
 #include "input/parser.h"
 #include "refs/xref.h"
@@ -234,13 +235,15 @@ void CmdFigure(int code) {
 
 void CmdSubfigure(int code) {
   if (!(code & ON)) return;
-  // The position and width arguments do not matter here.
+  // The position does not matter here; the width is the line width inside.
   getBracketParam();
-  getBraceParam();
+  std::string width = getBraceParam();
   std::string body = getTexUntil("\\end{subfigure}", true);
   std::optional<std::string> label = ExtractLabelTag(body);
   std::optional<std::string> caption = ExtractCaptionTag(&body);
+  OpenBoxWidth(width);
   SubfigureParagraph(body, caption, label);
+  CloseBoxWidth();
   ConvertString("\\end{subfigure}");
 }
 

@@ -107,12 +107,9 @@ TEST(PngGroup, BadFilesAreRefusedWithAWarning) {
     const char* message;
   };
   const Case cases[] = {
-      {"zero.png", "Cannot read graphics file <"},
-      {"notpng.png", "is not a PNG file!"},
-      {"header-only.png", "it ends before its last chunk"},
-      {"truncated.png", "it ends before its last chunk"},
-      {"badcrc.png", "a chunk's checksum is wrong"},
-      {"liar.png", "claims 100000 x 100000 pixels"},
+      {"zero.png", "Cannot read graphics file <"},          {"notpng.png", "is not a PNG file!"},
+      {"header-only.png", "it ends before its last chunk"}, {"truncated.png", "it ends before its last chunk"},
+      {"badcrc.png", "a chunk's checksum is wrong"},        {"liar.png", "claims 100000 x 100000 pixels"},
       {"no-such.png", "Cannot open graphics file <"},
   };
   for (const Case& c : cases) {
@@ -197,11 +194,13 @@ TEST(MetafileGroups, SizesAndRefusals) {
 
 TEST(PictGroup, DataAfterTheFileHeaderAndAPngBesideIt) {
   std::string rtf = Written([] { PutPictFile(kDir + "plain.pict", true); });
-  ASSERT_EQ(rtf.rfind("\n{\\pict\\macpict\\picw100\\pich50\\picwgoal2000\\pichgoal1000\n", 0), 0u) << rtf.substr(0, 100);
+  ASSERT_EQ(rtf.rfind("\n{\\pict\\macpict\\picw100\\pich50\\picwgoal2000\\pichgoal1000\n", 0), 0u)
+      << rtf.substr(0, 100);
   // The 512-byte file header is left out.
   std::string bytes = Fixture("plain.pict");
   char first[5];
-  snprintf(first, sizeof first, "%.2x%.2x", static_cast<unsigned char>(bytes[512]), static_cast<unsigned char>(bytes[513]));
+  snprintf(first, sizeof first, "%.2x%.2x", static_cast<unsigned char>(bytes[512]),
+           static_cast<unsigned char>(bytes[513]));
   EXPECT_EQ(rtf.substr(rtf.find("1000\n") + 5, 4), first);
 
   rtf = Written([] { PutPictWithPng(kDir + "plain.pict", kDir + "plain.png", nullptr); });
@@ -232,7 +231,7 @@ TEST(GoalSize, OptionsOfIncludegraphics) {
   };
   // Natural size 2000 x 1000 twips.
   const Case cases[] = {
-      {0, 0, 0, false, 2000, 1000},    {4000, 0, 0, false, 4000, 2000}, {0, 500, 0, false, 1000, 500},
+      {0, 0, 0, false, 2000, 1000},       {4000, 0, 0, false, 4000, 2000},   {0, 500, 0, false, 1000, 500},
       {3000, 3000, 0, false, 3000, 3000}, {3000, 3000, 0, true, 3000, 1500}, {0, 0, 0.5, false, 1000, 500},
       {1000, 0, 2, false, 1000, 500},
   };
@@ -256,10 +255,25 @@ TEST(GoalSize, LengthsOfTheOptions) {
     long twips;  // 0: refused
   };
   const Case cases[] = {
-      {"1in", 1440}, {"2.54cm", 1440}, {"72bp", 1440}, {"72.27pt", 1440}, {"25.4mm", 1440}, {"6pc", 1435},
-      {"0.5\\textwidth", 3450}, {"\\linewidth", 6900}, {".8\\columnwidth", 5520}, {" 3 cm ", 1701},
-      {"0,5in", 720}, {"-2cm", 0}, {"0pt", 0}, {"5furlongs", 0}, {"cm", 0}, {"\\nosuchlength", 0}, {"", 0},
-      {"1e9in", 0}, {"99999in", 0},
+      {"1in", 1440},
+      {"2.54cm", 1440},
+      {"72bp", 1440},
+      {"72.27pt", 1440},
+      {"25.4mm", 1440},
+      {"6pc", 1435},
+      {"0.5\\textwidth", 3450},
+      {"\\linewidth", 6900},
+      {".8\\columnwidth", 5520},
+      {" 3 cm ", 1701},
+      {"0,5in", 720},
+      {"-2cm", 0},
+      {"0pt", 0},
+      {"5furlongs", 0},
+      {"cm", 0},
+      {"\\nosuchlength", 0},
+      {"", 0},
+      {"1e9in", 0},
+      {"99999in", 0},
   };
   for (const Case& c : cases) {
     std::optional<long> got = ParseGraphicsLength(c.text);
@@ -287,7 +301,8 @@ TEST(GraphicsFiles, ExtensionsInGraphicxOrderAndTheGraphicsPath) {
   RtfCapture env;
   ResetGraphics();
   std::string dir = MakeTempDir("papyrine-find-");
-  for (const char* f : {"a.png", "a.eps", "b.jpg", "sub/c.pdf", "sub/c.png", "other/d.gif", "e.png.gif"}) {
+  for (const char* f : {"a.png", "a.eps", "b.jpg", "sub/c.pdf", "sub/c.png", "other/d.gif", "e.png.gif", "f.png",
+                        "sub/f.pdf", "g.v2.jpg"}) {
     std::string path = dir + "/" + f;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     WriteFile(path, "x");
@@ -298,8 +313,18 @@ TEST(GraphicsFiles, ExtensionsInGraphicxOrderAndTheGraphicsPath) {
     const char* found;  // empty: none
   };
   const Case cases[] = {
-      {"a", "a.png"}, {"b", "b.jpg"}, {"a.eps", "a.eps"}, {"c", "sub/c.pdf"}, {"sub/c", "sub/c.pdf"},
-      {"d", "other/d.gif"}, {"e.png.gif", "e.png.gif"}, {"nothing", ""}, {"a.jpg", ""},
+      {"a", "a.png"},
+      {"b", "b.jpg"},
+      {"a.eps", "a.eps"},
+      {"c", "sub/c.pdf"},
+      {"sub/c", "sub/c.pdf"},
+      {"d", "other/d.gif"},
+      {"e.png.gif", "e.png.gif"},
+      {"nothing", ""},
+      {"a.jpg", ""},
+      // An earlier extension wins over an earlier directory, as in graphicx.
+      {"f", "sub/f.pdf"},
+      {"g.v2", "g.v2.jpg"},
   };
   PushSource(std::nullopt, std::string_view("{{sub/}{other}}"));
   CmdGraphicsPath(0);
@@ -308,8 +333,15 @@ TEST(GraphicsFiles, ExtensionsInGraphicxOrderAndTheGraphicsPath) {
     std::optional<std::string> got = FindGraphicsFile(c.name);
     EXPECT_EQ(got.value_or(""), c.found) << c.name;
   }
+  // Declared extensions come first; one we cannot convert is passed over.
+  PushSource(std::nullopt, std::string_view("{.xyz, .png,.pdf}"));
+  CmdGraphicsExtensions(0);
+  PopSource();
+  EXPECT_EQ(FindGraphicsFile("f").value_or(""), "f.png");
+  EXPECT_EQ(FindGraphicsFile("c").value_or(""), "sub/c.png");
   ResetGraphics();
   EXPECT_FALSE(FindGraphicsFile("c").has_value()) << "no path after a reset";
+  EXPECT_EQ(FindGraphicsFile("a").value_or(""), "a.png");
   RemoveTree(dir);
 }
 
