@@ -51,7 +51,7 @@ install: all
 # One style for the whole tree (.clang-format); the generated code-page tables keep
 # the generator's layout. `make format` rewrites the files, `make format-check` only
 # reports the ones that differ and fails.
-FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h' ':!:converter/text/encode_tables.*')
+FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h' ':!:converter/text/encode_tables.*' ':!:converter/text/compose_table.*')
 
 format:
 	clang-format -i $(FORMAT_FILES)

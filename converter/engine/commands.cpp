@@ -232,6 +232,8 @@ const CommandArray commands[] = {
     {"r", CmdOaccentChar, 0},
     {"b", CmdUnderbarChar, 0},
     {"c", CmdCedillaChar, 0},
+    {"H", CmdDoubleAcuteChar, 0},
+    {"k", CmdOgonekChar, 0},
     {"i", CmdDotlessChar, 0},
     {"j", CmdDotlessChar, 1},
     {"char", CmdChar, 0},

@@ -13,6 +13,8 @@
 #include "driver/output.h"
 #include "engine/convert.h"
 #include "input/parser.h"
+#include "text/compose_table.h"
+#include "text/encode.h"
 #include "text/fonts.h"
 
 namespace {
@@ -102,6 +104,47 @@ bool LetterOrDotless(const LetterEscape* letters, const char* dotless_i, std::st
     return false;
 }
 
+// The letter that an accent argument names: one ASCII letter (blanks around it
+// allowed), or \i and \j for the dotless letters, which take the accent in
+// place of their dot; 0 for anything else.
+char AccentBase(const std::string& arg)
+{
+    size_t a = arg.find_first_not_of(" ");
+    size_t b = arg.find_last_not_of(" ");
+    if (a == std::string::npos)
+        return 0;
+    std::string core = arg.substr(a, b - a + 1);
+    if (core.size() == 1 && IsAsciiLetter(core[0]))
+        return core[0];
+    if (core == "\\i" || core == "\\j" || core == "\\i{}" || core == "\\j{}")
+        return core[1];
+    return 0;
+}
+
+// Writes a letter with an accent as readers read it: the precomposed character
+// where Unicode has one, else the letter followed by the combining mark.
+// Returns false, writing nothing, where the argument is no single letter or the
+// accent sits in math or inside a field, which keep the overstrike field.
+bool WriteAccented(const std::string& arg, char32_t mark)
+{
+    int mode = GetTexMode();
+    if (g_processing_fields > 0 || mode == MODE_MATH || mode == MODE_DISPLAYMATH)
+        return false;
+    char base = AccentBase(arg);
+    if (base == 0)
+        return false;
+    StartText();
+    for (const ComposedLetter& c : kComposedLetters) {
+        if (c.letter == base && c.mark == mark) {
+            fprintRTF("%s", UnicodeCharRtf(c.composed, base).c_str());
+            return true;
+        }
+    }
+    // A combining mark has no fallback of its own: the letter before it stands in.
+    fprintRTF("%c{\\uc0%s}", base, UnicodeEscape(mark).c_str());
+    return true;
+}
+
 void OpenOverstrike(const std::string& arg)
 {
     StartText();
@@ -125,14 +168,22 @@ int FourTenths(int size) { return static_cast<int>(size * 0.4 + 0.45); }
 // size x 0.3 rounded to single precision, + 0.45, truncated.
 int TexDrop(int size) { return static_cast<int>(static_cast<float>(size * 0.3) + 0.45); }
 
-void TeXlogo(int size) { fprintRTF("T{\\dn%d E}X", TexDrop(size)); }
+// The kerns of the logos, as TeX sets them, in twips (size is in half points, so
+// an em is size x 10 twips). Without them the letters stand apart and readers
+// that extract text take the logo for two words.
+int Kern(int size, double em) { return static_cast<int>(size * 10 * em + 0.5); }
+
+void TeXlogo(int size)
+{
+    fprintRTF("{\\expndtw-%d T}{\\dn%d\\expndtw-%d E}X", Kern(size, 1.0 / 6), TexDrop(size), Kern(size, 0.125));
+}
 
 void LaTeXlogo(int size)
 {
     float f = static_cast<float>(size > 14 ? size * 0.8 : size * 0.9);
     int a = static_cast<int>(f + 0.45);
     int u = static_cast<int>(static_cast<float>(size * 0.25) + 0.45);
-    fprintRTF("L{\\up%d\\fs%d A}", u, a);
+    fprintRTF("{\\expndtw-%d L}{\\up%d\\fs%d\\expndtw-%d A}", Kern(size, 0.36), u, a, Kern(size, 0.15));
     TeXlogo(size);
 }
 
@@ -164,6 +215,8 @@ void CmdUmlauteChar(int)
     std::string arg;
     if (LetterOrDotless(umlaut_letters, "\\'ef", arg))
         return;
+    if (WriteAccented(arg, 0x0308))
+        return;
     OpenOverstrike(arg);
     fprintRTF("%c\\\\S({\\f%d\\'26\\'26}))", g_field_separator, RtfFontNumber("MT Extra"));
     CloseOverstrike();
@@ -173,6 +226,8 @@ void CmdLApostrophChar(int)
 {
     std::string arg;
     if (LetterOrDotless(grave_letters, "\\'ec", arg))
+        return;
+    if (WriteAccented(arg, 0x0300))
         return;
     OpenOverstrike(arg);
     fprintRTF("%c\\\\S({\\f%d\\'23}))", g_field_separator, RtfFontNumber("MT Extra"));
@@ -184,6 +239,8 @@ void CmdRApostrophChar(int)
     std::string arg;
     if (LetterOrDotless(acute_letters, "\\'ed", arg))
         return;
+    if (WriteAccented(arg, 0x0301))
+        return;
     OpenOverstrike(arg);
     fprintRTF("%c\\\\S(\\'b4))", g_field_separator);
     CloseOverstrike();
@@ -193,6 +250,8 @@ void CmdHatChar(int)
 {
     std::string arg;
     if (LetterOrDotless(hat_letters, "\\'ee", arg))
+        return;
+    if (WriteAccented(arg, 0x0302))
         return;
     OpenOverstrike(arg);
     fprintRTF("%c\\\\S({\\f%d\\'24}))", g_field_separator, RtfFontNumber("MT Extra"));
@@ -204,6 +263,8 @@ void CmdTildeChar(int)
     std::string arg;
     if (LetterOrDotless(tilde_letters, nullptr, arg))
         return;
+    if (WriteAccented(arg, 0x0303))
+        return;
     OpenOverstrike(arg);
     fprintRTF("%c\\\\S({\\f%d\\'25}))", g_field_separator, RtfFontNumber("MT Extra"));
     CloseOverstrike();
@@ -213,6 +274,8 @@ void CmdOaccentChar(int)
 {
     std::string arg;
     if (LetterOrDotless(ring_letters, "\\'ee", arg))
+        return;
+    if (WriteAccented(arg, 0x030A))
         return;
     // The ring cannot be drawn over another command's output.
     if (!arg.empty() && arg[0] == '\\') {
@@ -229,6 +292,8 @@ void CmdCedillaChar(int)
     std::string arg;
     if (LetterOrDotless(cedilla_letters, nullptr, arg))
         return;
+    if (WriteAccented(arg, 0x0327))
+        return;
     OpenOverstrike(arg);
     fprintRTF("%c\\dn%d\\'b8)", g_field_separator, Size() / 4);
     CloseOverstrike();
@@ -238,6 +303,8 @@ void CmdMacronChar(int)
 {
     std::string arg;
     LetterOrDotless(nullptr, nullptr, arg);
+    if (WriteAccented(arg, 0x0304))
+        return;
     OpenOverstrike(arg);
     fprintRTF("%c\\\\S(\\'af))", g_field_separator);
     CloseOverstrike();
@@ -247,6 +314,8 @@ void CmdDotChar(int)
 {
     std::string arg;
     LetterOrDotless(nullptr, nullptr, arg);
+    if (WriteAccented(arg, 0x0307))
+        return;
     OpenOverstrike(arg);
     fprintRTF("%c\\\\S({\\f%d\\'26}))", g_field_separator, RtfFontNumber("MT Extra"));
     CloseOverstrike();
@@ -269,6 +338,8 @@ void CmdBreveChar(int)
 {
     std::string arg;
     LetterOrDotless(nullptr, nullptr, arg);
+    if (WriteAccented(arg, 0x0306))
+        return;
     OpenOverstrike(arg);
     fprintRTF("%c\\\\S({\\up%d\\f%d \\\\(}))", g_field_separator, Size() / 2, RtfFontNumber("MT Extra"));
     CloseOverstrike();
@@ -278,6 +349,8 @@ void CmdUnderdotChar(int)
 {
     std::string arg;
     LetterOrDotless(nullptr, nullptr, arg);
+    if (WriteAccented(arg, 0x0323))
+        return;
     OpenOverstrike(arg);
     fprintRTF("%c\\\\S(\\dn%d\\'2e))", g_field_separator, FourTenths(Size()));
     CloseOverstrike();
@@ -287,6 +360,8 @@ void CmdHacekChar(int)
 {
     std::string arg;
     LetterOrDotless(nullptr, nullptr, arg);
+    if (WriteAccented(arg, 0x030C))
+        return;
     OpenOverstrike(arg);
     fprintRTF("%c\\\\S({\\up%d\\f%d\\'da}))", g_field_separator, FourTenths(Size()), RtfFontNumber("Symbol"));
     CloseOverstrike();
@@ -296,10 +371,34 @@ void CmdUnderbarChar(int)
 {
     std::string arg;
     LetterOrDotless(nullptr, nullptr, arg);
+    if (WriteAccented(arg, 0x0331))
+        return;
     if (arg.empty())
         return;
     OpenOverstrike(arg);
     fprintRTF("%c_)", g_field_separator);
+    CloseOverstrike();
+}
+
+void CmdDoubleAcuteChar(int)
+{
+    std::string arg;
+    LetterOrDotless(nullptr, nullptr, arg);
+    if (WriteAccented(arg, 0x030B))
+        return;
+    OpenOverstrike(arg);
+    fprintRTF("%c\\\\S(%s?))", g_field_separator, UnicodeEscape(0x02DD).c_str());
+    CloseOverstrike();
+}
+
+void CmdOgonekChar(int)
+{
+    std::string arg;
+    LetterOrDotless(nullptr, nullptr, arg);
+    if (WriteAccented(arg, 0x0328))
+        return;
+    OpenOverstrike(arg);
+    fprintRTF("%c\\dn%d%s?)", g_field_separator, Size() / 4, UnicodeEscape(0x02DB).c_str());
     CloseOverstrike();
 }
 

@@ -18,6 +18,8 @@ void CmdVecChar(int code);
 void CmdBreveChar(int code);
 void CmdUnderdotChar(int code);
 void CmdHacekChar(int code);
+void CmdDoubleAcuteChar(int code);  // \H
+void CmdOgonekChar(int code);       // \k
 void CmdUnderbarChar(int code);
 
 // \i (code 0) and \j (code 1).

@@ -62,14 +62,15 @@ TEST(Accents, InsideAnOpenFieldOnlyTheTermIsWritten)
 TEST(Accents, ArgumentForms)
 {
     // A single letter, a group decided by its first letter, a command, a bare
-    // \i, and a letter the accent has no escape for.
+    // \i, and a character that no precomposed letter takes.
     EXPECT_EQ(Handle(CmdUmlauteChar, 0, "o"), "\\'f6");
     EXPECT_EQ(Handle(CmdUmlauteChar, 0, "{ob}"), "\\'f6");
     EXPECT_EQ(Handle(CmdUmlauteChar, 0, "\\i"), "\\'ef");
     EXPECT_EQ(Handle(CmdUmlauteChar, 0, "{\\i}"), "\\'ef");
     EXPECT_EQ(Handle(CmdHatChar, 0, "\\i"), "\\'ee");
     EXPECT_EQ(Handle(CmdOaccentChar, 0, "\\i"), "\\'ee");
-    EXPECT_EQ(Handle(CmdTildeChar, 0, "\\i"), "{\\field{\\*\\fldinst EQ \\\\O(i,\\\\S({\\f3\\'25}))}{\\fldrslt }}");
+    EXPECT_EQ(Handle(CmdTildeChar, 0, "\\i"), "\\u297i");  // i with tilde, the dot replaced
+    EXPECT_EQ(Handle(CmdTildeChar, 0, "1"), "{\\field{\\*\\fldinst EQ \\\\O(1,\\\\S({\\f3\\'25}))}{\\fldrslt }}");
     EXPECT_EQ(Handle(CmdRApostrophChar, 0, "\\oe"), "{\\field{\\*\\fldinst EQ \\\\O(,\\\\S(\\'b4))}{\\fldrslt }}");
     EXPECT_EQ(Handle(CmdRApostrophChar, 0, "\\it"), "{\\field{\\*\\fldinst EQ \\\\O(\\scaps0\\b0\\i ,\\\\S(\\'b4))}{\\fldrslt }}");
     EXPECT_EQ(Handle(CmdOaccentChar, 0, "\\it"), "");
