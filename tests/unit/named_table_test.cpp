@@ -19,7 +19,7 @@ TEST(NamedIntegerTable, NameMatchesFirstEntryContainingIt) {
   t.Set("section", 3);
   t.Set("subsection", 4);
   const Lookup cases[] = {
-      {"pagewidth", 1}, {"textwidth", 2}, {"width", 1},      {"section", 3}, {"sec", 3},
+      {"pagewidth", 1}, {"textwidth", 2}, {"width", 1},     {"section", 3}, {"sec", 3},
       {"subsec", 4},    {"ion", 3},       {"sections", -1}, {"xwidth", -1}, {"", 1},
   };
   for (const Lookup& c : cases) {
