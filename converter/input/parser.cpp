@@ -552,10 +552,11 @@ int getDimension() {
     twips = n * 1238 / 1157 * 12 * 20;
   else if (u1 == 's' && u2 == 'p')
     twips = n / 65536 * 20;
+  // The font size is in half-points, ten twips each: a 10pt font's em is 200 twips.
   else if (u1 == 'e' && u2 == 'x')
-    twips = hooks.font_size() * n * 0.5;
+    twips = hooks.font_size() * 10 * n * 0.5;
   else if (u1 == 'e' && u2 == 'm')
-    twips = hooks.font_size() * n;
+    twips = hooks.font_size() * 10 * n;
   else {
     ungetTexChar(u2);
     ungetTexChar(u1);

@@ -40,6 +40,7 @@ TEST(ColumnFormat, LettersRulesWidthsAndPrefixes) {
       {"m{2cm}b{1cm}", "l{1138}^cl{569}^b"},
       {"p{0.5\\textwidth}", "l{3450}"},
       {"p{\\linewidth}", "l{6900}"},
+      {"p{3em}p{.5in}", "l{600}l{722}"},
       {"lX|X", "llX|lX"},
       {"S[table-format=2.1]c", "rc"},
       {"D{.}{.}{2}l", "rl"},
