@@ -49,17 +49,22 @@ size_t WriteDocument(const std::string& path, size_t bytes) {
   return size + strlen(tail);
 }
 
-// A math-heavy document of about the given size: inline formulas in every sentence,
-// a numbered equation and an align with labels in every paragraph.
+// A math-heavy text of about the given size, like a paper in physics: every
+// sentence holds a formula, every paragraph a numbered equation or an align with
+// labels, with the prose between them.
 size_t WriteMathDocument(const std::string& path, size_t bytes) {
   static const char* const paragraph =
-      "The energy $E = \\frac{1}{2} m v^2$ and the mean $\\bar{x} = \\frac{1}{n}\\sum_{i=1}^{n} x_i$ "
-      "with $\\sqrt{a^2 + b^2}$ and $\\left\\langle \\psi \\right\\rangle$ appear here.\n"
+      "A body of mass $m$ moving at the speed $v$ carries the kinetic energy $E = \\frac{1}{2} m v^2$, "
+      "and the mean of the samples, $\\bar{x} = \\frac{1}{n}\\sum_{i=1}^{n} x_i$, is taken over all runs. "
+      "The length of the vector is $\\sqrt{a^2 + b^2}$ and its expectation $\\left\\langle \\psi \\right\\rangle$ "
+      "does not depend on the time $t$, as the integral shows:\n"
       "\\begin{equation}\n\\int_{0}^{\\infty} e^{-x^2}\\, dx = \\frac{\\sqrt{\\pi}}{2} \\label{g}\n"
       "\\end{equation}\n"
+      "From the equations of motion and the law of Gauss, with the rotation by the angle $\\theta$, we get\n"
       "\\begin{align}\nF &= m a \\\\\n\\nabla \\cdot \\mathbf{E} &= \\frac{\\rho}{\\varepsilon_0} \\notag \\\\\n"
       "R &= \\begin{pmatrix} \\cos\\theta & -\\sin\\theta \\\\ \\sin\\theta & \\cos\\theta \\end{pmatrix}\n"
-      "\\end{align}\n\n";
+      "\\end{align}\n"
+      "where the first line is the law of Newton and the second one holds in the vacuum as well.\n\n";
   static const char* const head = "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n";
   static const char* const tail = "\\end{document}\n";
   std::ofstream out(path, std::ios::binary);
@@ -309,11 +314,19 @@ int main(int argc, char** argv) {
     std::string prose = dir + "/speed-prose.tex", math = dir + "/speed-math.tex";
     size_t prose_size = WriteDocument(prose, small_mb * 1024 * 1024);
     size_t math_size = WriteMathDocument(math, small_mb * 1024 * 1024);
-    Measured p = Run({PAPYRINE_BIN, prose});
-    Measured m = Run({PAPYRINE_BIN, math});
-    double prose_speed = prose_size / 1048576.0 / p.seconds, math_speed = math_size / 1048576.0 / m.seconds;
+    // Medians of alternated runs, since one run of either takes a small part of a second.
+    std::vector<double> prose_times, math_times;
+    int status = 0;
+    for (int i = 0; i < 7; i++) {
+      prose_times.push_back(Run({PAPYRINE_BIN, prose}).seconds);
+      Measured m = Run({PAPYRINE_BIN, math});
+      if (m.status != 0) status = m.status;
+      math_times.push_back(m.seconds);
+    }
+    double p = Median(prose_times), m = Median(math_times);
+    double prose_speed = prose_size / 1048576.0 / p, math_speed = math_size / 1048576.0 / m;
     printf("math-heavy: %6.1f MB in %6.3f s = %7.1f MB/s, %.2f of the speed of prose (status %d)\n",
-           math_size / 1048576.0, m.seconds, math_speed, math_speed / prose_speed, m.status);
+           math_size / 1048576.0, m, math_speed, math_speed / prose_speed, status);
   }
 
   // How the time of one long table grows with its number of rows.

@@ -627,36 +627,12 @@ const SplitEntry kSectionEntries[] = {
     {"\\begin{figure}", SplitKind::OpenFloat},
     {"\\begin{equation}", SplitKind::OpenFloat},
     {"\\begin{eqnarray}", SplitKind::OpenFloat},
-    {"\\begin{equation*}", SplitKind::OpenFloat},
-    {"\\begin{eqnarray*}", SplitKind::OpenFloat},
-    {"\\begin{align}", SplitKind::OpenFloat},
-    {"\\begin{align*}", SplitKind::OpenFloat},
-    {"\\begin{gather}", SplitKind::OpenFloat},
-    {"\\begin{gather*}", SplitKind::OpenFloat},
-    {"\\begin{multline}", SplitKind::OpenFloat},
-    {"\\begin{multline*}", SplitKind::OpenFloat},
-    {"\\begin{flalign}", SplitKind::OpenFloat},
-    {"\\begin{flalign*}", SplitKind::OpenFloat},
-    {"\\begin{alignat}", SplitKind::OpenFloat},
-    {"\\begin{alignat*}", SplitKind::OpenFloat},
     {"\\begin{table}", SplitKind::OpenFloat},
     {"\\begin{description}", SplitKind::OpenFloat},
     {"\\begin{longtable}", SplitKind::OpenFloat},
     {"\\end{figure}", SplitKind::CloseFloat},
     {"\\end{equation}", SplitKind::CloseFloat},
     {"\\end{eqnarray}", SplitKind::CloseFloat},
-    {"\\end{equation*}", SplitKind::CloseFloat},
-    {"\\end{eqnarray*}", SplitKind::CloseFloat},
-    {"\\end{align}", SplitKind::CloseFloat},
-    {"\\end{align*}", SplitKind::CloseFloat},
-    {"\\end{gather}", SplitKind::CloseFloat},
-    {"\\end{gather*}", SplitKind::CloseFloat},
-    {"\\end{multline}", SplitKind::CloseFloat},
-    {"\\end{multline*}", SplitKind::CloseFloat},
-    {"\\end{flalign}", SplitKind::CloseFloat},
-    {"\\end{flalign*}", SplitKind::CloseFloat},
-    {"\\end{alignat}", SplitKind::CloseFloat},
-    {"\\end{alignat*}", SplitKind::CloseFloat},
     {"\\end{table}", SplitKind::CloseFloat},
     {"\\end{description}", SplitKind::CloseFloat},
     {"\\end{longtable}", SplitKind::CloseFloat},
@@ -697,6 +673,15 @@ char PeekRaw() {
 }
 
 bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// The displays besides equation and eqnarray whose \label names an equation.
+bool IsNumberedDisplay(const std::string& name) {
+  static const char* const names[] = {"equation*", "eqnarray*", "align",   "align*",   "gather",  "gather*",
+                                      "multline",  "multline*", "flalign", "flalign*", "alignat", "alignat*"};
+  for (const char* n : names)
+    if (name == n) return true;
+  return false;
+}
 
 // Whether text (from the backslash on) can still become "\begin{name}" or "\end{name}".
 bool MayBeEnvironmentMarker(std::string_view text) {
@@ -828,7 +813,8 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
           continue;
         }
         // A label inside a theorem or a numbered list names that number, not the section's.
-        if (splitter.exists_theorem(name) >= 0 || name == "enumerate") label_depth += begin ? 1 : -1;
+        if (splitter.exists_theorem(name) >= 0 || name == "enumerate" || IsNumberedDisplay(name))
+          label_depth += begin ? 1 : -1;
         user_possible = false;
       }
     }

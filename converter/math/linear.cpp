@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "config/cfg.h"
 #include "driver/globals.h"
@@ -153,6 +155,8 @@ const char* const kSilent[] = {
     "big", "Big", "bigg", "Bigg", "bigl", "bigr", "Bigl", "Bigr", "biggl", "biggr", "Biggl", "Biggr", "bigm",
     "Bigm", "middle", "allowbreak", "protect", "nolinebreak", "mathstrut", "strut", "left", "right", "relax",
     "nobreak", "notag", "par", "centering", "hfill", "hfil", "vfill", "noindent",
+    // The math classes of TeX change only the spacing of what follows.
+    "mathinner", "mathord", "mathop", "mathbin", "mathrel", "mathopen", "mathclose", "mathpunct",
 };
 
 // Commands that print nothing and whose one argument is dropped.
@@ -529,10 +533,22 @@ class Renderer {
     }
   }
 
+  // Each list of names is looked up through a hash set made on first use.
   static bool In(std::string_view name, const char* const* list, size_t n) {
-    for (size_t i = 0; i < n; i++)
-      if (name == list[i]) return true;
-    return false;
+    static std::unordered_map<const char* const*, std::unordered_set<std::string_view>> sets;
+    auto it = sets.find(list);
+    if (it == sets.end()) it = sets.emplace(list, std::unordered_set<std::string_view>(list, list + n)).first;
+    return it->second.count(name) != 0;
+  }
+
+  static const char* SymbolText(std::string_view name) {
+    static const std::unordered_map<std::string_view, const char*> symbols = [] {
+      std::unordered_map<std::string_view, const char*> m;
+      for (const Symbol& sym : kSymbols) m.emplace(sym.name, sym.text);
+      return m;
+    }();
+    auto it = symbols.find(name);
+    return it == symbols.end() ? nullptr : it->second;
   }
 
   // The body of \begin{name} up to its matching \end{name}; p_ moves past the end.
@@ -542,6 +558,7 @@ class Renderer {
     int depth = 1;
     size_t start = p_;
     for (size_t i = p_; i < s_.size(); i++) {
+      if (s_[i] != '\\') continue;
       if (s_.compare(i, begin.size(), begin) == 0) {
         depth++;
         i += begin.size() - 1;
@@ -817,13 +834,11 @@ class Renderer {
       out += U"(" + Decode(Arg()) + U")";
       return;
     }
-    for (const Symbol& sym : kSymbols) {
-      if (name == sym.name) {
-        out += Decode(sym.text);
-        if (In(name, kLargeOperators, std::size(kLargeOperators)) || In(name, kOperatorNames, std::size(kOperatorNames)))
-          Limits(out);
-        return;
-      }
+    if (const char* text = SymbolText(name)) {
+      out += Decode(text);
+      if (In(name, kLargeOperators, std::size(kLargeOperators)) || In(name, kOperatorNames, std::size(kOperatorNames)))
+        Limits(out);
+      return;
     }
     if (In(name, kOperatorNames, std::size(kOperatorNames))) {
       out += Decode(name);
