@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "defs/lengths.h"
@@ -157,6 +159,32 @@ bool ConvertWithImageMagick(const std::string& from_format, const std::string& s
   return run.ok() && stat(target.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+// A PNG embedded as it is, or turned first by ImageMagick when the options ask
+// for an angle; the sizes given before the angle then go with the other side.
+void EmbedPng(const std::string& path, bool full_path, const PictureSize* size) {
+  if (!size || size->angle == 0) {
+    PutPngFile(path, 1.0, full_path, size);
+    return;
+  }
+  std::string source = full_path ? path : InHome(path);
+  std::optional<std::string> target = MakeTempFile("pyr_", ".png");
+  if (!target) return;
+  TempFile turned(*target);
+  // ImageMagick turns clockwise, LaTeX counter-clockwise.
+  std::vector<std::string> argv = {
+      "convert", "png:" + AsArgument(source),    "-rotate",       std::to_string(360 - size->angle),
+      "-define", "png:exclude-chunks=date,time", "png:" + *target};
+  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
+  if (!run.ok() || !UsablePng(*target)) {
+    diagnostics(1, "ImageMagick's convert could not turn <%s> --- not included", source.c_str());
+    return;
+  }
+  PictureSize turned_size = *size;
+  turned_size.angle = 0;
+  if (size->sized_before_angle && size->angle % 180 != 0) std::swap(turned_size.width, turned_size.height);
+  PutPngFile(*target, 1.0, true, &turned_size);
+}
+
 // The PostScript of an EPS file (a DOS EPS file carries it in a section), and
 // its bounding box; false after a warning when it has none.
 bool ReadEps(const std::string& path, const std::string& bytes, std::string* postscript) {
@@ -285,7 +313,7 @@ void PutConvertedToPng(const std::string& format, const std::string& name, const
     diagnostics(1, "ImageMagick's convert made no PNG of <%s> --- not included", source.c_str());
     return;
   }
-  PutPngFile(*target, 1.0, true, size);
+  EmbedPng(*target, true, size);
 }
 
 // TeX's units in twips (1/1440 inch).
@@ -428,7 +456,13 @@ PictureSize ParseGraphicsOptions(const std::string& options) {
     } else if (key == "angle") {
       char* end = nullptr;
       double a = strtod(value.c_str(), &end);
-      if (end == value.c_str() || a != 0) diagnostics(1, "Pictures are not rotated (angle=%s)", value.c_str());
+      long whole = std::lround(a);
+      if (end == value.c_str() || *end != '\0' || a != static_cast<double>(whole) || whole % 90 != 0) {
+        diagnostics(1, "Pictures are turned only by multiples of 90 degrees (angle=%s) --- ignored", value.c_str());
+        continue;
+      }
+      size.angle = static_cast<int>(((whole % 360) + 360) % 360);
+      size.sized_before_angle = size.width > 0 || size.height > 0;
     }
   }
   return size;
@@ -456,10 +490,11 @@ void PutEpsFile(const std::string& name, const PictureSize* size) {
   diagnostics(1, "PutEpsFile filename = <%s>", name.c_str());
   EpsPictures pictures;
   if (!eps_to_pict(name, &pictures)) return;
-  if (pictures.pict_path)
+  // A turned picture is the PNG alone: the PICT's PostScript would not turn with it.
+  if (pictures.pict_path && !(size && size->angle != 0))
     PutPictWithPng(*pictures.pict_path, pictures.png_path, size);
   else
-    PutPngFile(*pictures.png_path, 1.0, true, size);
+    EmbedPng(*pictures.png_path, true, size);
 }
 
 void PutPdfFile(const std::string& name, const PictureSize* size) {
@@ -476,7 +511,7 @@ void PutPdfFile(const std::string& name, const PictureSize* size) {
   }
   TempFile png;
   std::optional<std::string> path = RenderWithGhostscript(source, false, size ? size->page : 1, &png);
-  if (path) PutPngFile(*path, 1.0, true, size);
+  if (path) EmbedPng(*path, true, size);
 }
 
 void PutSvgFile(const std::string& name, const PictureSize* size) {
@@ -505,7 +540,7 @@ void PutSvgFile(const std::string& name, const PictureSize* size) {
   }
   PictureSize natural = size ? *size : PictureSize();
   natural.natural_dpi = dpi;
-  PutPngFile(*target, 1.0, true, &natural);
+  EmbedPng(*target, true, &natural);
 }
 
 void PutGifFile(const std::string& name, const PictureSize* size) { PutConvertedToPng("gif", name, size); }
@@ -550,9 +585,30 @@ void EmbedGraphic(const std::string& written, const PictureSize* size) {
     return;
   }
   if (g_TeX_mode == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
+  PictureSize as_png;
+  if (size && size->angle != 0) {
+    if (kind == Kind::Emf || kind == Kind::Wmf || kind == Kind::Pict) {
+      diagnostics(1, "Metafiles and PICT pictures are not turned (angle=%d): <%s> is shown upright", size->angle,
+                  found->c_str());
+      as_png = *size;
+      as_png.angle = 0;
+      size = &as_png;
+    } else if (kind == Kind::Jpeg) {
+      // A JPEG is turned into a PNG.
+      std::optional<std::string> target = MakeTempFile("pyr_", ".png");
+      if (!target) return;
+      TempFile png(*target);
+      if (!ConvertWithImageMagick("jpeg", InHome(*found), "png", *target)) {
+        diagnostics(1, "ImageMagick's convert made no PNG of <%s> --- not included", found->c_str());
+        return;
+      }
+      EmbedPng(*target, true, size);
+      return;
+    }
+  }
   switch (kind) {
     case Kind::Pict: PutPictWithRendition(*found, size); break;
-    case Kind::Png: PutPngFile(*found, 1.0, false, size); break;
+    case Kind::Png: EmbedPng(*found, false, size); break;
     case Kind::Gif: PutGifFile(*found, size); break;
     case Kind::Emf: PutEmfFile(*found, false, size); break;
     case Kind::Wmf: PutWmfFile(*found, size); break;

@@ -17,6 +17,10 @@ struct PictureSize {
   double natural_dpi = 0;
   // The page of a PDF file to show.
   int page = 1;
+  // Turned counter-clockwise by 0, 90, 180 or 270 degrees; the sizes given before
+  // the angle are those of the picture before it is turned, as in graphicx.
+  int angle = 0;
+  bool sized_before_angle = false;
 };
 
 // The natural size of a picture: its pixels, and the goal size in twips that

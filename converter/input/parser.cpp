@@ -672,6 +672,31 @@ char PeekRaw() {
   return c;
 }
 
+// An expansion that the splitter pushed ends where its text ends: a command at its
+// end takes its arguments from the text after the call, as it would in TeX. Blanks
+// left at its end are dropped with it, as TeX skips them after a command name.
+void DropEndedExpansions() {
+  while (SourceDepth() > 1) {
+    std::string_view text;
+    size_t pos = 0;
+    if (PeekStringSource(&text, &pos)) {
+      while (pos < text.size() && text[pos] == ' ') pos++;
+      if (pos < text.size()) return;
+    } else if (StillSource()) {
+      return;
+    }
+    PopSource();
+  }
+}
+
+// As many expansions in a chain as the source stack holds.
+constexpr int kMaxExpansionChain = 100;
+
+char PeekAfterExpansions() {
+  DropEndedExpansions();
+  return PeekRaw();
+}
+
 bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
 
 // The displays besides equation and eqnarray whose \label names an equation.
@@ -731,6 +756,26 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   size_t command_at = 0;   // position of the backslash in the buffer
   bool possible[kEntries];
   int label_depth = 0;
+  // The expansions pushed here, by source depth, with how many expansions led to each:
+  // a call read from an expansion's text makes one of the next generation. An ended
+  // expansion is dropped before its last command reads its arguments, so a command
+  // that calls itself last would never deepen the source stack; past the depth limit
+  // nothing is dropped, and the stack's own limit stops the run.
+  struct Pushed {
+    int depth;
+    int generation;
+  };
+  std::vector<Pushed> pushed_sources;
+  auto generation_here = [&pushed_sources] {
+    while (!pushed_sources.empty() && pushed_sources.back().depth > SourceDepth()) pushed_sources.pop_back();
+    if (pushed_sources.empty() || pushed_sources.back().depth != SourceDepth()) return 0;
+    return pushed_sources.back().generation;
+  };
+  auto push_expansion = [&](std::string&& text, int generation) {
+    generation_here();  // forgets the sources dropped since
+    PushSourceOwned(std::move(text));
+    pushed_sources.push_back({SourceDepth(), generation});
+  };
 
   for (;;) {
     // Ordinary text is copied in runs; only backslashes, comments and the bytes a
@@ -784,12 +829,14 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
         int def = splitter.exists_definition(text.substr(1));
         if (def >= 0) {
           SkipBlanksAfterName();
+          int generation = generation_here() + 1;
+          if (generation <= kMaxExpansionChain) DropEndedExpansions();
           std::optional<std::string> expansion = splitter.expand_definition(def);
           diagnostics(4, "getSection() expanded macro string is <%s>", expansion ? expansion->c_str() : "");
           buffer.resize(command_at);
           match = 0;
           backslashes = 0;
-          PushSourceOwned(std::move(*expansion));
+          push_expansion(std::move(*expansion), generation);
           continue;
         }
       }
@@ -809,7 +856,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
           backslashes = 0;
           std::string pushed = begin ? "{" + expansion.value_or("") : expansion.value_or("") + "}";
           diagnostics(4, "getSection() expanded environment string is <%s>", pushed.c_str());
-          PushSourceOwned(std::move(pushed));
+          push_expansion(std::move(pushed), generation_here() + 1);
           continue;
         }
         // A label inside a theorem or a numbered list names that number, not the section's.
@@ -842,14 +889,14 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       }
       if (t[match + 1] == '\0') {
         if (NeedsBlankOrArgument(kind)) {
-          char next = PeekRaw();
+          char next = PeekAfterExpansions();
           if (next != ' ' && next != '{') {
             diagnostics(5, "oops! did not match %s", t);
             possible[i] = false;
             continue;
           }
         }
-        if (NeedsNameEnd(kind) && IsLetter(PeekRaw())) {
+        if (NeedsNameEnd(kind) && IsLetter(PeekAfterExpansions())) {
           possible[i] = false;
           continue;
         }
@@ -866,6 +913,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     }
     diagnostics(5, "matched %s", kSectionEntries[matched].text);
     match = 0;
+    DropEndedExpansions();
     SplitKind kind = kSectionEntries[matched].kind;
 
     if (kind == SplitKind::Verb || kind == SplitKind::Url) {

@@ -294,7 +294,37 @@ TEST(GoalSize, OptionList) {
   EXPECT_TRUE(s.keepaspectratio);
   EXPECT_EQ(s.scale, 0);
   EXPECT_NE(err.find("Cannot use scale=abc"), std::string::npos) << err;
-  EXPECT_NE(err.find("angle=90"), std::string::npos) << err;
+  // A right angle is honoured, and the sizes before it go with the upright picture.
+  EXPECT_EQ(s.angle, 90);
+  EXPECT_TRUE(s.sized_before_angle);
+  EXPECT_EQ(err.find("angle=90"), std::string::npos) << err;
+}
+
+TEST(GoalSize, AnglesInRightAnglesOnly) {
+  RtfCapture env;
+  struct Case {
+    const char* options;
+    int angle;
+    bool sized_before;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"angle=90", 90, false, false},
+      {"angle=-90", 270, false, false},
+      {"angle=450,width=1in", 90, false, false},
+      {"height=1in,angle=180", 180, true, false},
+      {"angle=45", 0, false, true},
+      {"angle=90.5", 0, false, true},
+      {"angle=x", 0, false, true},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    PictureSize s = ParseGraphicsOptions(c.options);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.angle, c.angle) << c.options;
+    EXPECT_EQ(s.sized_before_angle, c.sized_before) << c.options;
+    EXPECT_EQ(err.find("multiples of 90 degrees") != std::string::npos, c.warned) << c.options << ": " << err;
+  }
 }
 
 TEST(GraphicsFiles, ExtensionsInGraphicxOrderAndTheGraphicsPath) {
