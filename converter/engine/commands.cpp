@@ -521,6 +521,8 @@ const CommandArray params[] = {
     {"longtable*", CmdTabular, 4},
     {"tabbing", CmdTabular, 5},
     {"tabularx", CmdTabular, 6},
+    {"tabulary", CmdTabular, 7},
+    {"xltabular", CmdTabular, 8},
     {"table", CmdTable, 2},
     {"table*", CmdTable, 3},
     {"sidewaystable", CmdTable, 4},

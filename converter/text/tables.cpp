@@ -791,9 +791,37 @@ struct TableRequest {
   int width = 0;  // tabular* and tabularx
 };
 
+// tabulary's L, C, R and J columns share the width like X columns, each with its own
+// alignment; only the letters of the format itself are theirs, not those in braces.
+std::string TabularyFormat(const std::string& format) {
+  std::string out;
+  int depth = 0;
+  for (size_t i = 0; i < format.size(); i++) {
+    char c = format[i];
+    if (c == '\\' && i + 1 < format.size()) {
+      out.push_back(c);
+      out.push_back(format[++i]);
+      continue;
+    }
+    if (c == '{') depth++;
+    if (c == '}' && depth > 0) depth--;
+    const char* as = nullptr;
+    if (depth == 0) {
+      if (c == 'L' || c == 'J') as = "X";
+      if (c == 'C') as = ">{\\centering}X";
+      if (c == 'R') as = ">{\\raggedleft}X";
+    }
+    if (as)
+      out += as;
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
 void WriteTable(const TableRequest& req, const std::string& body) {
-  bool longtable = req.variant == 3 || req.variant == 4;
-  TableFormat format = ParseColumnFormat(req.format);
+  bool longtable = req.variant == 3 || req.variant == 4 || req.variant == 8;
+  TableFormat format = ParseColumnFormat(req.variant == 7 ? TabularyFormat(req.format) : req.format);
   colFmt.clear();
   for (const TableColumn& c : format.columns) colFmt.push_back(c.align);
   actCol = 0;
@@ -885,7 +913,7 @@ void WriteTable(const TableRequest& req, const std::string& body) {
   for (size_t c = format.columns.size(); c < widest; c++) L.columns.push_back(TableColumn());
   for (Entry* r : rows) FillRow(&r->cells, L.columns.size());
   MergeRows(rows);
-  bool tabularx = req.variant == 6;
+  bool tabularx = req.variant >= 6;
   int total = req.variant == 2 || tabularx ? req.width : 0;
   ComputeWidths(&L, total, tabularx, rows, format.columns.size());
 
@@ -911,7 +939,8 @@ void WriteTable(const TableRequest& req, const std::string& body) {
 
 const std::string kEndDocument = "\\end{document}";
 
-const char* const kTableNames[] = {"", "tabular", "tabular*", "longtable", "longtable*", "tabbing", "tabularx"};
+const char* const kTableNames[] = {"",         "tabular",  "tabular*", "longtable", "longtable*",
+                                   "tabbing",  "tabularx", "tabulary", "xltabular"};
 
 }  // namespace
 
@@ -1112,7 +1141,7 @@ void ResetTables() {
 
 void CmdTabular(int code) {
   int variant = code & ~ON;
-  if (variant < 1 || variant > 6) return;
+  if (variant < 1 || variant > 8) return;
   if (!(code & ON)) {
     diagnostics(4, "Exiting CmdTabular");
     g_processing_tabular = false;
@@ -1131,7 +1160,7 @@ void CmdTabular(int code) {
   }
   TableRequest req;
   req.variant = variant;
-  if (variant == 2 || variant == 6) req.width = ReadWidth(getBraceParam());
+  if (variant == 2 || variant >= 6) req.width = ReadWidth(getBraceParam());
   req.position = getBracketParam();
   req.format = getBraceParam();
   std::string body = ReadEnvironmentBody(name, false);
