@@ -151,7 +151,9 @@ void WriteFontHeader() {
   for (const ConfigEntryT* e = CfgNext(CONFIG_FONT, CfgStartIterate(CONFIG_FONT)); e;
        e = CfgNext(CONFIG_FONT, e), num++) {
     int charset = g_fcharset;
-    if (e->RtfCommand.rfind("Symbol", 0) == 0 || e->RtfCommand.rfind("MT Extra", 0) == 0) charset = 2;
+      // Fonts of symbols rather than letters take the symbol character set.
+    for (const char* symbolic : {"Symbol", "MT Extra", "Wingdings", "Webdings", "Zapf Dingbats", "Dingbats"})
+      if (e->RtfCommand.rfind(symbolic, 0) == 0) charset = 2;
     if (e->TexCommand.rfind("Cyrillic", 0) == 0) charset = 204;
     FontKind kind = FontKindOf(*e, charset);
     fprintRTF(" {\\f%d\\%s\\fcharset%d\\fprq%d %s;}\n", num, kind.family, charset, kind.pitch, e->RtfCommand.c_str());
@@ -171,7 +173,9 @@ void WriteColorTable() {
 void WriteStyleHeader() {
   int family = DefaultFontFamily();
   int lang = DocumentLanguage();
-  fprintRTF("{\\stylesheet{\\fs%d\\lang%d\\snext0 Normal;}\n", CurrentFontSize(), lang);
+  // The Normal style names the document's font: a reader that finds none takes
+  // the first of the font table for every style based on it.
+  fprintRTF("{\\stylesheet{\\f%d\\fs%d\\lang%d\\snext0 Normal;}\n", family, CurrentFontSize(), lang);
   static const char* const prefix[4] = {
       "\\s1\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl1\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxta .}}\\b",
       "\\s2\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl2\\pndec\\pnprev1\\pnstart1\\pnsp144}\\b",

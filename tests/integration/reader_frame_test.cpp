@@ -88,7 +88,7 @@ const CodePage kCodePages[] = {
     {"cp1252", "CP1252"},      {"latin1", "ISO-8859-1"}, {"latin2", "ISO-8859-2"}, {"latin3", "ISO-8859-3"},
     {"latin4", "ISO-8859-4"},  {"latin5", "ISO-8859-9"}, {"latin9", "ISO-8859-15"}, {"cp1251", "CP1251", true},
     {"cp855", "IBM855", true},       {"cp866", "IBM866", true},     {"koi8-r", "KOI8-R", true},      {"koi8-u", "KOI8-U", true},
-    {"macukr", "MACUKRAINIAN", true},
+    {"macukr", "MACUKRAINIAN", true}, {"maccyr", "MAC-CYRILLIC", true},
 };
 
 // Bytes written as another character on purpose, and that character.
@@ -99,6 +99,7 @@ const std::map<std::pair<std::string, int>, char32_t> kDeliberate = {
     {{"cp437", 0xED}, 0x2205},    {{"cp437de", 0xED}, 0x2205},  {{"cp865", 0xED}, 0x2205},
     {{"cp850", 0xF2}, 0x21D4},    {{"cp437", 0xF9}, 0x00B7},    {{"cp437de", 0xF9}, 0x00B7},
     {{"cp865", 0xF9}, 0x00B7},    {{"cp850", 0xEE}, 0x2014},    {{"cp852", 0xF2}, 0x00B8},
+    {{"maccyr", 0xFF}, 0x20AC},  // glibc's table predates Apple's euro sign
 };
 
 // The characters of one code page that a document can show, in byte order:
@@ -344,6 +345,10 @@ TEST_F(FrameDocuments, Latin2TwoSidedLandscapeReportAndGermanDateInLibreOffice)
     EXPECT_NE(PlainText(german.substr(german.find("<office:body"))).find("Heute ist 22. Dezember 2026."), std::string::npos);
     EXPECT_EQ(LanguageOfParagraphWith(german, "Heute"), "de");
     EXPECT_EQ(LanguageOfParagraphWith(latin2, "Za"), "en");
+    // The default paragraph style has the document's font, not the first of the font table.
+    size_t standard = german.find("<style:style style:name=\"Standard\"");
+    ASSERT_NE(standard, std::string::npos);
+    EXPECT_EQ(AttributeAt(german, german.find("<style:text-properties", standard), "style:font-name"), "Times New Roman");
     if (!HasFailure())
         RemoveTree(dir);
 }

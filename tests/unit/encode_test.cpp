@@ -583,7 +583,7 @@ TEST(WriteEightBitChar, EveryCharacterOfEveryCodePageReachesAUnicodeReader)
         {"cp1252", "cp1252"},     {"latin1", "latin1"}, {"latin2", "latin2"}, {"latin3", "latin3"},
         {"latin4", "latin4"},     {"latin5", "latin5"}, {"latin9", "latin9"},   {"cp1251", "cp1251"},
         {"cp855", "cp855"},       {"cp866", "cp866"},   {"koi8r", "koi8-r"},    {"koi8u", "koi8-u"},
-        {"macukr", "macukr"},
+        {"macukr", "macukr"},     {"maccyr", "maccyr"},
     };
     const std::map<std::pair<std::string, int>, char32_t> deliberate_symbols = {
         {{"cp437", 0xE1}, 0x03B2}, {{"cp865", 0xE1}, 0x03B2}, {{"cp437", 0xE6}, 0x03BC},
@@ -600,6 +600,8 @@ TEST(WriteEightBitChar, EveryCharacterOfEveryCodePageReachesAUnicodeReader)
                 want = 0x00DF;
             if (table == "applemac" && b == 0xDB)
                 want = 0x00A4;
+            if (table == "maccyr" && b == 0xFF)
+                want = 0x20AC;  // glibc's table predates Apple's euro sign
             auto ansi = kAnsiRows.find({table, b});
             if (ansi != kAnsiRows.end() && ansi->second != "00" && !(table == "cp437de" && b == 0xE1) &&
                 !(table == "applemac" && b == 0xDB))
