@@ -294,7 +294,7 @@ const CommandArray commands[] = {
     {"vbox", CmdBox, 0},
     {"verb", CmdVerb, 1},
     {"verb*", CmdVerb, 2},
-    {"url", CmdVerb, 3},
+    {"url", CmdHyperref, 2},  // read as the verbatim command reads it, written as a live link
     {"detokenize", CmdDetokenize, 0},
     {"newcount", CmdIgnoreDef, 1},
     {"output", CmdIgnoreDef, 0},
@@ -421,7 +421,6 @@ const CommandArray commands[] = {
     {"thanks", CmdFootNote, 3},
     {"footnotemark", CmdFootNote, 4},
     {"href", CmdHyperref, 1},
-    {"url", CmdHyperref, 2},
     {"nolinkurl", CmdHyperref, 3},
     {"hyperref", CmdHyperref, 4},
     {"hypertarget", CmdHyperref, 5},
