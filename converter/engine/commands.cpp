@@ -79,6 +79,7 @@ const CommandArray PreambleCommands[] = {
     {"DeclareMathOperator", CmdNewDef, DEF_MATHOPERATOR},
     {"DeclareMathOperator*", CmdNewDef, DEF_MATHOPERATOR},
     {"let", CmdIgnoreLet, 0},
+    {"chardef", CmdChardef, 0},
     {"newenvironment", CmdNewEnvironment, 1},
     {"renewenvironment", CmdNewEnvironment, 2},
     {"newenvironment*", CmdNewEnvironment, 1},

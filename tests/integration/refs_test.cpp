@@ -97,4 +97,38 @@ TEST(References, PaperReadsAsLatexPrintedItInLibreOffice) {
   RemoveTree(dir);
 }
 
+// Labels in every context (sections, running text, an equation, an item, a theorem, a
+// figure, a table) and footnotes in text, a table and a heading, from a real LaTeX run:
+// the sentence of references reads on the laid-out page as on LaTeX's.
+TEST(References, LabelsInEveryContextReadAsLatexPrintedThem) {
+  SKIP_OR_FAIL_WITHOUT(!Soffice().empty(), "LibreOffice");
+  SKIP_OR_FAIL_WITHOUT(!FindProgram("pdftotext").empty(), "pdftotext (poppler-utils)");
+  std::string dir = MakeTempDir("papyrine-refs-");
+  std::string fixtures = std::string(FIXTURES_DIR) + "/refs/";
+  for (const char* ext : {".tex", ".aux"}) WriteFile(dir + "/contexts" + ext, ReadFile(fixtures + "contexts" + ext));
+  RunResult r = RunProgram({PAPYRINE_BIN, "-P", CFG_DIR, "contexts.tex"}, "", 60, dir);
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  ASSERT_EQ(CheckRtf(ReadFile(dir + "/contexts.rtf")), "");
+  std::string fodt_path = ConvertWithLibreOffice(dir + "/contexts.rtf", dir, "fodt", "fodt");
+  ASSERT_FALSE(fodt_path.empty());
+  std::string fodt = ReadFile(fodt_path);
+  EXPECT_EQ(Matches(fodt, "<text:note text:id=\"([^\"]+)\"").size(), 3u);
+  std::string pdf = ConvertWithLibreOffice(dir + "/contexts.rtf", dir, "pdf", "pdf");
+  ASSERT_FALSE(pdf.empty());
+  RunResult t = RunProgram({FindProgram("pdftotext"), "-enc", "UTF-8", pdf, dir + "/contexts.txt"}, "", 60);
+  ASSERT_TRUE(t.exited && t.status == 0) << t.err;
+  auto sentence = [](const std::string& text) {
+    std::string s = text.substr(text.find("See "));
+    s = s.substr(0, s.find("].") + 2);
+    std::string flat;
+    for (char c : s) flat += c == '\n' ? ' ' : c;
+    return flat;
+  };
+  std::string page = ReadFile(dir + "/contexts.txt");
+  ASSERT_NE(page.find("See "), std::string::npos) << page;
+  EXPECT_EQ(sentence(page), sentence(ReadFile(fixtures + "contexts.latex.txt"))) << page;
+  EXPECT_EQ(page.find("Reference source not found"), std::string::npos) << page;
+  RemoveTree(dir);
+}
+
 }  // namespace
