@@ -289,6 +289,27 @@ void Footnotes(size_t n, std::string* body, std::string*, std::string*) {
   for (size_t i = 0; i < n; i++) *body += "Text\\footnote{A note " + std::to_string(i) + ".} more.\n";
 }
 
+// A name of letters only for item i (TeX ends a command name at its first digit).
+std::string LetterName(const char* prefix, size_t i) {
+  std::string name = prefix;
+  for (int k = 0; k < 4; k++, i /= 26) name.push_back(static_cast<char>('a' + i % 26));
+  return name;
+}
+
+void UserCommands(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) {
+    std::string c = LetterName("\\cmd", i);
+    *body += "\\newcommand{" + c + "}[1]{w#1}" + c + "{x} and " + c + "{y}.\n";
+  }
+}
+
+void UserEnvironments(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) {
+    std::string e = LetterName("env", i);
+    *body += "\\newenvironment{" + e + "}{[}{]}\\begin{" + e + "}x\\end{" + e + "}\n";
+  }
+}
+
 void AdversarialTable(const std::string& dir, size_t n) {
   static const Adversary adversaries[] = {
       {"labels and references", LabelsAndReferences},
@@ -296,6 +317,8 @@ void AdversarialTable(const std::string& dir, size_t n) {
       {"counters", Counters},
       {"lengths", Lengths},
       {"footnotes", Footnotes},
+      {"user commands", UserCommands},
+      {"user environments", UserEnvironments},
   };
   printf("\n%-24s %10s %10s %10s %10s %7s\n", "adversarial", "N", "seconds", "10 N", "seconds", "ratio");
   for (const Adversary& a : adversaries) {
