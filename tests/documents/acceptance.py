@@ -278,6 +278,20 @@ DISPLAY = re.compile(r"\\begin\{(equation|align|gather|multline|eqnarray|display
                      r"|\\\[|\$\$")
 
 
+NOTE = re.compile(r"\\(footnote|thanks)\s*(\[[^\]]*\])?\s*\{")
+
+
+def title_parts(tex):
+    """The \\title, \\author and \\date of the preamble, whose notes \\maketitle shows."""
+    pre = strip_comments(tex)
+    m = re.search(r"\\begin\{document\}", pre)
+    pre = pre[:m.start()] if m else ""
+    parts = []
+    for m in re.finditer(r"\\(title|author|date)\s*(\[[^\]]*\])?\s*(?=\{)", pre):
+        parts.append(read_group(pre, m.end())[0])
+    return "\n".join(parts)
+
+
 def source_counts(tex):
     body = body_of(tex)
     cells = 0
@@ -296,7 +310,7 @@ def source_counts(tex):
         "headings": len(SECTION.findall(body)),
         "tables": tables,
         "cells": cells,
-        "notes": len(re.findall(r"\\(footnote|thanks)\s*(\[[^\]]*\])?\s*\{", body)),
+        "notes": len(NOTE.findall(body)) + len(NOTE.findall(title_parts(tex))),
         "pictures": len(re.findall(r"\\includegraphics\b", body)),
         "display": len(DISPLAY.findall(body)) - body.count("$$") // 2,
         "inline": inline,
@@ -366,11 +380,17 @@ def convert_document(doc, papyrine, rtfcheck, soffice, pdftotext, out_root):
         profile = os.path.join(work, "lo-profile")
         lo_out = os.path.join(work, "lo")
         for target in ("odt", "pdf"):
-            ls, lout, lerr, _ = run([soffice, "-env:UserInstallation=file://" + profile, "--headless",
-                                     "--norestore", "--convert-to", target, "--outdir", lo_out, rtf_path],
-                                    timeout=300)
-            if not os.path.exists(os.path.join(lo_out, stem + "." + target)):
-                row["problems"].append("LibreOffice did not make %s (%s)" % (target, ls))
+            # On a busy machine LibreOffice now and then ends with status 0 and no
+            # file; an RTF it cannot open fails all three tries.
+            for attempt in range(3):
+                ls, lout, lerr, _ = run([soffice, "-env:UserInstallation=file://" + profile, "--headless",
+                                         "--norestore", "--convert-to", target, "--outdir", lo_out, rtf_path],
+                                        timeout=300)
+                if os.path.exists(os.path.join(lo_out, stem + "." + target)):
+                    break
+            else:
+                row["problems"].append("LibreOffice did not make %s (status %s, three tries): %s" % (
+                    target, ls, (lout + lerr).decode("utf-8", "replace").strip()[-300:]))
                 return row
         shutil.copy(os.path.join(lo_out, stem + ".odt"), out)
         shutil.copy(os.path.join(lo_out, stem + ".pdf"), out)
