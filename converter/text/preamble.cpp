@@ -23,12 +23,16 @@
 #include "input/stack.h"
 #include "text/encode.h"
 #include "text/fonts.h"
+#include "text/letterformat.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
 
 namespace {
 
 bool g_preambleLandscape = false;
+bool g_title_written = false;
+// The class is one of today's that is set out as a standard one (amsart, memoir...).
+bool g_class_kin = false;
 std::optional<std::string> g_preambleTitle, g_preambleAuthor, g_preambleDate;
 
 // The texts of the running heads and feet: [page][line][place] with page 0 the
@@ -462,6 +466,13 @@ void CmdDocumentStyle(int) {
   else
     diagnostics(4, "Documentstyle/class{%s}", cls.c_str());
   g_document_type = 1;
+  // Classes of today that set out their text as one of the standard ones.
+  static const std::pair<const char*, int> kin[] = {
+      {"amsart", 1},  {"amsproc", 1},   {"scrartcl", 1},   {"IEEEtran", 1}, {"llncs", 1},    {"revtex4", 1},
+      {"revtex4-1", 1}, {"revtex4-2", 1}, {"elsarticle", 1}, {"acmart", 1},   {"jarticle", 1}, {"amsbook", 3},
+      {"scrbook", 3}, {"memoir", 3},    {"scrreprt", 2},
+  };
+  static const char* const kind_names[] = {"", "article", "report", "book"};
   if (cls == "book")
     g_document_type = 3;
   else if (cls == "report")
@@ -472,7 +483,12 @@ void CmdDocumentStyle(int) {
     g_document_type = 1;
   else if (cls == "slides")
     g_document_type = 4;
-  else
+  else if (auto it = std::find_if(std::begin(kin), std::end(kin), [&](const auto& k) { return cls == k.first; });
+           it != std::end(kin)) {
+    g_document_type = it->second;
+    g_class_kin = true;
+    diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
+  } else
     diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
   if (options) setDocumentOptions(*strdup_noblanks(options));
 }
@@ -513,11 +529,41 @@ void CmdTitle(int code) {
     g_preambleDate = text;
 }
 
+void CmdAuthorDetail(int code) {
+  std::optional<std::string> short_form = getBracketParam();
+  std::string text = getBraceParam();
+  // The address is the author's in amsart and its kin; elsewhere the letter's
+  // own handler keeps it (the sender's) or leaves it visible.
+  if (code == 0 && !g_class_kin) {
+    PushSource(std::nullopt, "{" + text + "}");
+    CmdAddress(0);
+    PopSource();
+    return;
+  }
+  if (code == 2) return;  // details a word processor has no place for: read and dropped
+  if (code == 3 || code == 4) {  // IEEEtran's author blocks inside \author: name, then affiliation
+    if (code == 4) fprintRTF("\\line ");
+    ConvertString(text);
+    return;
+  }
+  // The affiliation goes under the author's name in the title block; once the title
+  // is written it is a paragraph of its own where it stands.
+  if (!g_processing_preamble && g_title_written) {
+    CmdEndParagraph(0);
+    CmdStartParagraph(0);
+    ConvertString(text);
+    CmdEndParagraph(0);
+    return;
+  }
+  g_preambleAuthor = g_preambleAuthor.value_or("") + (g_preambleAuthor ? "\\\\ " : "") + text;
+}
+
 void CmdTitlePart(int code) {
   ConvertTitlePart(code == 1 ? g_preambleTitle : code == 2 ? g_preambleAuthor : g_preambleDate);
 }
 
 void CmdMakeTitle(int) {
+  g_title_written = true;
   PushTrackLineNumber(false);
   int size = CurrentFontSize();
   // The sizes are written as plain numbers: a padded "%2d" would put a blank inside
@@ -664,6 +710,8 @@ const std::optional<std::string>& PreambleDate() { return g_preambleDate; }
 
 void ResetPreamble() {
   g_preambleLandscape = false;
+  g_title_written = false;
+  g_class_kin = false;
   g_preambleTitle.reset();
   g_preambleAuthor.reset();
   g_preambleDate.reset();

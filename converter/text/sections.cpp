@@ -22,16 +22,54 @@ bool g_processing_table = false;
 
 namespace {
 char oldalignment = 'j';
+// Set by \appendix: the top unit is numbered A, B, ... from there on.
+bool g_appendix = false;
 }  // namespace
 
 void ResetSections() {
   g_processing_table = false;
+  g_appendix = false;
   oldalignment = 'j';
+}
+
+namespace {
+// The number of the document's top unit (chapter or section) as printed.
+std::string TopUnitNumber(int n) {
+  if (!g_appendix || n < 1) return FormatString("%d", n);
+  std::string letters;
+  for (; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters;
+}
+}  // namespace
+
+void CmdAppendix(int) {
+  g_appendix = true;
+  // The appendices count from A within the unit that numbers the top level.
+  if (g_document_type == 2 || g_document_type == 3) {
+    setCounter("chapter", 0);
+  } else {
+    setCounter("section", 0);
+  }
 }
 
 std::string FormatUnitNumber(const std::string& name) {
   bool article = g_document_type == 1;
   auto c = [](const char* n) { return getCounter(n); };
+  // Below the top unit, the numbers begin with the top unit's own form.
+  std::string top = TopUnitNumber(article ? c("section") : c("chapter"));
+  if (g_appendix) {
+    std::string rest;
+    static const char* const units[] = {"section", "subsection", "subsubsection", "paragraph", "subparagraph"};
+    int first = article ? 1 : 0;
+    int depth = -1;
+    for (int i = 0; i < 5; i++)
+      if (name == units[i]) depth = i;
+    if (name == "chapter" && !article) return top;
+    if (depth >= 0) {
+      for (int i = first; i <= depth; i++) rest += FormatString(".%d", c(units[i]));
+      return article && depth == 0 ? top + "." : top + rest;
+    }
+  }
   if (name == "part") return FormatString("%d", c("part"));
   if (name == "chapter") return FormatString("%d", c("chapter"));
   if (name == "section")
@@ -136,7 +174,7 @@ void CmdSection(int code) {
         char saved = alignment;
         alignment = 'l';
         if (numbered) {
-          ConvertBabelName("CHAPTERNAME");
+          ConvertBabelName(g_appendix ? "APPENDIXNAME" : "CHAPTERNAME");
           fprintRTF(" ");
           BookmarkSectionNumber(number);
           fprintRTF("\\line\\line ");
@@ -205,7 +243,8 @@ void CmdCaption(int) {
     n = getCounter("table");
   }
   fprintRTF(" ");
-  std::string number = g_document_type == 1 ? FormatString("%d", n) : FormatString("%d.%d", getCounter("chapter"), n);
+  std::string number = g_document_type == 1 ? FormatString("%d", n)
+                                             : TopUnitNumber(getCounter("chapter")) + FormatString(".%d", n);
   if (g_processing_figure && g_figure_label)
     InsertBookmark(g_figure_label, number);
   else if (g_processing_table && g_table_label)

@@ -20,6 +20,8 @@ int HeadingOutlineLevel(int level);
 // The paragraph properties that make a paragraph a heading at an outline level.
 std::string HeadingParagraphStyle(int outline);
 void CmdSection(int code);
+// \appendix: the top unit is lettered from here on.
+void CmdAppendix(int code);
 void CmdCaption(int code);
 void CmdAbstract(int code);
 void CmdTitlepage(int code);
