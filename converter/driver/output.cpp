@@ -132,7 +132,7 @@ void EmitRtf(const char* text, size_t n) {
     }
     // A '}' that would close the document group (or come before it) is a stray of a
     // broken document: written, it would end the RTF and the reader would drop the rest.
-    if (c == '}' && !rtf_escape && out != stderr && rtf_group_depth <= 1) {
+    if (c == '}' && !rtf_escape && out == rtf_stream && rtf_group_depth <= 1) {
       diagnostics(1, "Unmatched '}' ignored: it would close the RTF document");
       out = fRtf;
       if (!out) return;
@@ -264,7 +264,10 @@ void (*g_fatal_exit_hook)(int status) = nullptr;
 
 void CloseRtfAndExit(int status) {
   // An error raised while closing must not close again.
-  if (closing_for_exit) exit(status);
+  if (closing_for_exit) {
+    if (g_fatal_exit_hook) g_fatal_exit_hook(status);
+    exit(status);
+  }
   closing_for_exit = true;
   fflush(stderr);
   if (hidden_rtf) {
