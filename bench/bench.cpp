@@ -1,7 +1,8 @@
 // Converts large generated documents and reports throughput and peak memory, and
 // how the time grows with the size of the input; then, where pandoc is installed,
 // converts a generated document and two real documents with both and prints the
-// ratios of the times and of the peak memories. Run with: make bench
+// ratios of the times and of the peak memories; last the adversarial table, where
+// the time at 10 N over the time at N stays near 10. Run with: make bench
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -242,6 +243,106 @@ void RemoveTree(const std::string& dir) {
   rmdir(dir.c_str());
 }
 
+// ---- the adversarial table: many of one kind of name, at N and 10 N ----
+
+struct Adversary {
+  const char* what;
+  // Writes the document body for n items, and the .aux and .bbl it needs.
+  void (*make)(size_t n, std::string* body, std::string* aux, std::string* bbl);
+};
+
+void LabelsAndReferences(size_t n, std::string* body, std::string* aux, std::string*) {
+  for (size_t i = 0; i < n; i++) {
+    std::string k = "lab:" + std::to_string(i);
+    *body += "Text\\label{" + k + "} and \\ref{" + k + "} \\pageref{" + k + "}.\n";
+    *aux += "\\newlabel{" + k + "}{{" + std::to_string(i) + "}{1}}\n";
+  }
+}
+
+void Citations(size_t n, std::string* body, std::string* aux, std::string* bbl) {
+  *bbl += "\\begin{thebibliography}{9}\n";
+  for (size_t i = 0; i < n; i++) {
+    std::string k = "key" + std::to_string(i);
+    *body += "See \\cite{" + k + "}.\n";
+    *aux += "\\bibcite{" + k + "}{" + std::to_string(i + 1) + "}\n";
+    *bbl += "\\bibitem{" + k + "} A. Author. Title " + std::to_string(i) + ".\n";
+  }
+  *bbl += "\\end{thebibliography}\n";
+  *body += "\\bibliography{refs}\n";
+}
+
+void Counters(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) {
+    std::string c = "ctr" + std::to_string(i);
+    *body += "\\newcounter{" + c + "}\\setcounter{" + c + "}{3}\\addtocounter{" + c + "}{1}x\n";
+  }
+}
+
+void Lengths(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) {
+    std::string l = "\\len" + std::to_string(i);
+    *body += "\\newlength{" + l + "}\\setlength{" + l + "}{2pt}\\addtolength{" + l + "}{1pt}x\n";
+  }
+}
+
+void Footnotes(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) *body += "Text\\footnote{A note " + std::to_string(i) + ".} more.\n";
+}
+
+// A name of letters only for item i (TeX ends a command name at its first digit).
+std::string LetterName(const char* prefix, size_t i) {
+  std::string name = prefix;
+  for (int k = 0; k < 4; k++, i /= 26) name.push_back(static_cast<char>('a' + i % 26));
+  return name;
+}
+
+void UserCommands(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) {
+    std::string c = LetterName("\\cmd", i);
+    *body += "\\newcommand{" + c + "}[1]{w#1}" + c + "{x} and " + c + "{y}.\n";
+  }
+}
+
+void UserEnvironments(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) {
+    std::string e = LetterName("env", i);
+    *body += "\\newenvironment{" + e + "}{[}{]}\\begin{" + e + "}x\\end{" + e + "}\n";
+  }
+}
+
+void AdversarialTable(const std::string& dir, size_t n) {
+  static const Adversary adversaries[] = {
+      {"labels and references", LabelsAndReferences},
+      {"citations", Citations},
+      {"counters", Counters},
+      {"lengths", Lengths},
+      {"footnotes", Footnotes},
+      {"user commands", UserCommands},
+      {"user environments", UserEnvironments},
+  };
+  printf("\n%-24s %10s %10s %10s %10s %7s\n", "adversarial", "N", "seconds", "10 N", "seconds", "ratio");
+  for (const Adversary& a : adversaries) {
+    double seconds[2] = {0, 0};
+    int status[2] = {0, 0};
+    for (int k = 0; k < 2; k++) {
+      size_t items = k == 0 ? n : 10 * n;
+      std::string body, aux, bbl;
+      a.make(items, &body, &aux, &bbl);
+      std::string base = dir + "/adv";
+      std::ofstream(base + ".tex", std::ios::binary)
+          << "\\documentclass{article}\n\\begin{document}\n" << body << "\\end{document}\n";
+      std::ofstream(base + ".aux", std::ios::binary) << aux;
+      std::ofstream(base + ".bbl", std::ios::binary) << bbl;
+      Measured m = Run({PAPYRINE_BIN, base + ".tex"});
+      seconds[k] = m.seconds;
+      status[k] = m.status;
+      for (const char* ext : {".tex", ".aux", ".bbl", ".rtf"}) unlink((base + ext).c_str());
+    }
+    printf("%-24s %10zu %10.3f %10zu %10.3f %7.1f%s\n", a.what, n, seconds[0], 10 * n, seconds[1],
+           seconds[1] / seconds[0], status[0] || status[1] ? "  (non-zero status)" : "");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -354,6 +455,8 @@ int main(int argc, char** argv) {
     else printf("2000 user commands take %.2f times as long as 20\n", best / few_time);
   }
 
+  // Items per document of the adversarial table (second argument), default 10 000.
+  AdversarialTable(dir, argc > 2 ? static_cast<size_t>(atol(argv[2])) : 10000);
   struct rusage self;
   getrusage(RUSAGE_SELF, &self);
   // A started process inherits its parent's peak as its own first figure.

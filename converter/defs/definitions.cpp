@@ -387,6 +387,75 @@ void DocumentArgSpec(const std::string& spec, const std::string& name, int* para
   *opt_default = a.opt_default;
 }
 
+namespace {
+
+// A TeX number: decimal, 'octal, "hex, or `c (the code of a character, also as `\c).
+int ReadTexNumber() {
+  char c = getNonSpace();
+  int base = 10;
+  if (c == '`') {
+    char d = getRawTexChar();
+    if (d == '\\') d = getRawTexChar();
+    return static_cast<unsigned char>(d);
+  }
+  if (c == '\'') {
+    base = 8;
+    c = getRawTexChar();
+  } else if (c == '"') {
+    base = 16;
+    c = getRawTexChar();
+  }
+  int n = 0;
+  bool any = false;
+  for (;; c = getRawTexChar()) {
+    int digit = isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                       : 99;
+    if (digit >= base || n > 0x10FFFF) break;
+    n = n * base + digit;
+    any = true;
+  }
+  if (c != ' ') ungetTexChar(c);
+  return any ? n : -1;
+}
+
+// The text that prints character code n, with TeX's special characters spelled out.
+std::string CharacterText(int n) {
+  switch (n) {
+    case '\\': return "\\textbackslash{}";
+    case '{': return "\\{";
+    case '}': return "\\}";
+    case '$': return "\\$";
+    case '&': return "\\&";
+    case '#': return "\\#";
+    case '%': return "\\%";
+    case '_': return "\\_";
+    case '^': return "\\^{}";
+    case '~': return "\\~{}";
+    default: break;
+  }
+  if (n > ' ' && n < 127) return std::string(1, static_cast<char>(n));
+  return FormatString("\\char%d{}", n);
+}
+
+}  // namespace
+
+void CmdChardef(int) {
+  std::optional<std::string> cmd = getSimpleCommand();
+  if (!cmd || cmd->size() < 2) {
+    diagnostics(1, "\\chardef without a command name skipped");
+    return;
+  }
+  char c = getNonSpace();
+  if (c != '=') ungetTexChar(c);
+  int n = ReadTexNumber();
+  if (n < 0) {
+    diagnostics(1, "\\chardef%s without a number skipped", cmd->c_str());
+    return;
+  }
+  Replace(cmd->substr(1), CharacterText(n), 0, std::nullopt);
+}
+
 void CmdIgnoreDef(int code) {
   if (code == 1) {
     // \newcount\name: the register's name alone, and the blanks after it.

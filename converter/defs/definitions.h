@@ -34,6 +34,8 @@ void CmdNewDocumentCommand(int code);
 // specification gives; other kinds of argument are read as mandatory, with a warning.
 void DocumentArgSpec(const std::string& spec, const std::string& name, int* params,
                      std::optional<std::string>* opt_default);
+// \chardef\name=number: \name prints the character of that code.
+void CmdChardef(int code);
 void CmdIgnoreDef(int code);
 void CmdIgnoreLet(int code);
 void CmdCsname(int code);

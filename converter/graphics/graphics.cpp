@@ -181,7 +181,11 @@ void EmbedPng(const std::string& path, bool full_path, const PictureSize* size) 
   }
   PictureSize turned_size = *size;
   turned_size.angle = 0;
-  if (size->sized_before_angle && size->angle % 180 != 0) std::swap(turned_size.width, turned_size.height);
+  if (size->angle % 180 != 0) {
+    // The natural size given in the options is the upright picture's.
+    std::swap(turned_size.natural_width, turned_size.natural_height);
+    if (size->sized_before_angle) std::swap(turned_size.width, turned_size.height);
+  }
   PutPngFile(*target, 1.0, true, &turned_size);
 }
 
@@ -349,6 +353,7 @@ bool UnitTwips(const std::string& unit, double* twips) {
 }  // namespace
 
 void ResetGraphics() {
+  ResetPictureBoxes();
   graphics_path.clear();
   declared_extensions.clear();
   box_widths.clear();
@@ -443,6 +448,37 @@ PictureSize ParseGraphicsOptions(const std::string& options) {
         continue;
       }
       size.scale = s;
+    } else if (key == "bb") {
+      // The corners in big points, or as lengths: the box LaTeX takes for the picture.
+      std::vector<std::string> corners;
+      for (const std::string& c : SplitAt(value, ' '))
+        if (!Trim(c).empty()) corners.push_back(Trim(c));
+      double v[4];
+      bool ok = corners.size() == 4;
+      for (size_t i = 0; ok && i < 4; i++) {
+        char* end = nullptr;
+        v[i] = strtod(corners[i].c_str(), &end);
+        if (*end != '\0') {
+          std::optional<long> twips = ParseGraphicsLength(corners[i]);
+          ok = twips.has_value() && end != corners[i].c_str();
+          if (ok) v[i] = *twips / 20.0;
+        } else {
+          ok = end != corners[i].c_str();
+        }
+      }
+      if (!ok || !(v[2] - v[0] >= 0.05) || !(v[3] - v[1] >= 0.05) || v[2] - v[0] > 20000 || v[3] - v[1] > 20000) {
+        diagnostics(1, "Cannot use bb=%s for a picture --- ignored", value.c_str());
+        continue;
+      }
+      size.natural_width = std::lround((v[2] - v[0]) * 20);
+      size.natural_height = std::lround((v[3] - v[1]) * 20);
+    } else if (key == "natwidth" || key == "natheight") {
+      std::optional<long> twips = ParseGraphicsLength(value);
+      if (!twips) {
+        diagnostics(1, "Cannot use %s=%s for a picture --- ignored", key.c_str(), value.c_str());
+        continue;
+      }
+      (key == "natwidth" ? size.natural_width : size.natural_height) = *twips;
     } else if (key == "page") {
       char* end = nullptr;
       long page = strtol(value.c_str(), &end, 10);

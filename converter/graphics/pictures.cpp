@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "driver/globals.h"
 #include "driver/output.h"
@@ -161,7 +162,11 @@ std::optional<std::string> ReadPictureFile(const std::string& path) {
   return bytes;
 }
 
-void ApplyPictureSize(const PictureSize& size, long* goal_width, long* goal_height) {
+namespace {
+
+std::vector<PictureSize> picture_boxes;
+
+void ApplyOneSize(const PictureSize& size, long* goal_width, long* goal_height) {
   long double w = *goal_width, h = *goal_height;
   if (w < 1) w = 1;
   if (h < 1) h = 1;
@@ -188,6 +193,26 @@ void ApplyPictureSize(const PictureSize& size, long* goal_width, long* goal_heig
   *goal_width = ClampTwips(w);
   *goal_height = ClampTwips(h);
 }
+
+}  // namespace
+
+void ApplyPictureSize(const PictureSize& size, long* goal_width, long* goal_height) {
+  if (size.natural_width > 0 && size.natural_height > 0) {
+    *goal_width = size.natural_width;
+    *goal_height = size.natural_height;
+  }
+  ApplyOneSize(size, goal_width, goal_height);
+  for (auto box = picture_boxes.rbegin(); box != picture_boxes.rend(); ++box)
+    ApplyOneSize(*box, goal_width, goal_height);
+}
+
+void OpenPictureBox(const PictureSize& box) { picture_boxes.push_back(box); }
+
+void ClosePictureBox() {
+  if (!picture_boxes.empty()) picture_boxes.pop_back();
+}
+
+void ResetPictureBoxes() { picture_boxes.clear(); }
 
 bool ReadPngInfo(const std::string& b, const std::string& name, PictureInfo* info) {
   static const unsigned char signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};

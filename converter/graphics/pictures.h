@@ -15,6 +15,9 @@ struct PictureSize {
   bool keepaspectratio = false;
   // The resolution a converted picture was made at, when its file does not say.
   double natural_dpi = 0;
+  // The natural size given by bb= or natwidth=/natheight=, in twips (0: the file's).
+  long natural_width = 0;
+  long natural_height = 0;
   // The page of a PDF file to show.
   int page = 1;
   // Turned counter-clockwise by 0, 90, 180 or 270 degrees; the sizes given before
@@ -30,8 +33,15 @@ struct PictureInfo {
   long goal_width = 0, goal_height = 0;
 };
 
-// The goal size for a natural size (twips) under the size asked for.
+// The goal size for a natural size (twips) under the size asked for, and then
+// under the open \resizebox and \scalebox groups, innermost first.
 void ApplyPictureSize(const PictureSize& size, long* goal_width, long* goal_height);
+
+// A \resizebox or \scalebox around what follows opens or closes: the pictures in
+// it are sized by it too.
+void OpenPictureBox(const PictureSize& box);
+void ClosePictureBox();
+void ResetPictureBoxes();
 
 void PutPngFile(const std::string& name, double scale, bool full_path, const PictureSize* size = nullptr);
 void GetPngSize(const std::string& name, uint32_t* width, uint32_t* height);

@@ -1044,7 +1044,7 @@ std::optional<std::string> ExtractLabelTag(const std::string& text) {
   PushSource(std::nullopt, std::string_view(text).substr(at + 6));
   std::string arg = getBraceParam();
   PopSource();
-  std::optional<std::string> label = strdup_nobadchars(arg);
-  diagnostics(4, "LabelTag = <%s>", label->c_str());
-  return label;
+  // Kept as written: two labels that clean to the same text still get two bookmarks.
+  diagnostics(4, "LabelTag = <%s>", arg.c_str());
+  return arg;
 }

@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "defs/counters.h"
@@ -700,23 +702,33 @@ std::string SlurpDollarEquation(bool* found) {
 }
 
 bool EquationNeedsFields(const std::string& eq) {
-  static const char* const needles[] = {
-      "\\frac", "\\sum", "\\int", "\\iint", "\\iiint", "\\prod", "\\begin{array}", "\\left", "\\right", "\\root",
-      "\\sqrt", "\\over", "\\stackrel", "\\dfrac", "\\lim", "\\liminf", "\\limsup",
+  static const std::unordered_set<std::string_view> commands = {
+      "frac", "sum", "int", "iint", "iiint", "prod", "left", "right", "root", "sqrt", "over", "stackrel", "dfrac",
+      "lim", "liminf", "limsup",
       // Constructs of amsmath and accents that are drawn by field switches too.
-      "\\tfrac", "\\cfrac", "\\binom", "\\dbinom", "\\tbinom", "\\overset", "\\underset", "\\overline",
-      "\\overbrace", "\\underbrace", "\\hat", "\\widehat", "\\tilde", "\\widetilde", "\\vec", "\\dot", "\\ddot",
-      "\\bar", "\\begin{matrix}", "\\begin{pmatrix}", "\\begin{bmatrix}", "\\begin{Bmatrix}", "\\begin{vmatrix}",
-      "\\begin{Vmatrix}", "\\begin{smallmatrix}", "\\begin{cases}", "\\begin{split}", "\\begin{aligned}",
-      "\\begin{gathered}", "\\begin{alignedat}"};
+      "tfrac", "cfrac", "binom", "dbinom", "tbinom", "overset", "underset", "overline", "overbrace", "underbrace",
+      "hat", "widehat", "tilde", "widetilde", "vec", "dot", "ddot", "bar"};
+  static const std::unordered_set<std::string_view> environments = {
+      "array", "matrix", "pmatrix", "bmatrix", "Bmatrix", "vmatrix", "Vmatrix", "smallmatrix",
+      "cases", "split", "aligned", "gathered", "alignedat"};
   // Whole command names only: \rightarrow or \intertext open no field, since a field
   // holding no construct shows nothing at all in a word processor.
-  for (const char* n : needles) {
-    size_t len = strlen(n);
-    for (size_t at = eq.find(n); at != std::string::npos; at = eq.find(n, at + 1)) {
-      bool letter_follows = n[len - 1] != '}' && at + len < eq.size() && isalpha(static_cast<unsigned char>(eq[at + len]));
-      if (!letter_follows) return true;
+  for (size_t i = 0; i < eq.size(); i++) {
+    if (eq[i] != '\\') continue;
+    size_t j = i + 1;
+    while (j < eq.size() && isalpha(static_cast<unsigned char>(eq[j]))) j++;
+    if (j == i + 1) {
+      i++;  // an escaped character, such as the second backslash of a row break
+      continue;
     }
+    std::string_view name(eq.data() + i + 1, j - i - 1);
+    if (commands.count(name)) return true;
+    if (name == "begin" && j < eq.size() && eq[j] == '{') {
+      size_t close = eq.find('}', j);
+      if (close != std::string::npos && environments.count(std::string_view(eq.data() + j + 1, close - j - 1)))
+        return true;
+    }
+    i = j - 1;
   }
   return false;
 }

@@ -14,6 +14,7 @@
 #include "config/cfg.h"
 #include "driver/globals.h"
 #include "driver/output.h"
+#include "refs/xref.h"
 
 namespace {
 
@@ -830,8 +831,11 @@ class Renderer {
       return;
     }
     if (name == "eqref" || name == "ref") {
-      // A reference inside a formula shows its key: the number is not known here.
-      out += U"(" + Decode(Arg()) + U")";
+      // The number LaTeX wrote for the label into the .aux file; "?" for a label it
+      // does not know, as the reference itself shows it.
+      std::optional<std::string> number = AuxLabelField(Trim(std::string(Arg())), 0);
+      u32 shown = Decode(number ? *number : "?");
+      out += name == "eqref" ? U"(" + shown + U")" : shown;
       return;
     }
     if (const char* text = SymbolText(name)) {

@@ -26,6 +26,9 @@ namespace {
 
 bool natbib = false;
 bool natbib_numbers = false;
+// natbib's brackets and the separator between citations: square brackets and a
+// comma unless the options say round, curly, angle, semicolon or colon.
+std::string nat_open = "[", nat_close = "]", nat_sep = ",";
 bool biblatex = false;
 bool biblatex_authoryear = false;
 
@@ -208,6 +211,15 @@ bool AuthorYear(const AuxCitation& c) {
 
 void Convert(const std::string& s) { ConvertString(s); }
 
+// The brackets around a citation and the separator between its works, as the style
+// prints them; natbib's may be braces, so they are written escaped.
+std::string Open(bool ay) { return biblatex ? (ay ? "(" : "[") : natbib ? nat_open : "["; }
+std::string Close(bool ay) { return biblatex ? (ay ? ")" : "]") : natbib ? nat_close : "]"; }
+std::string Separator(bool ay) { return biblatex ? (ay ? "; " : ", ") : natbib ? nat_sep + " " : ", "; }
+void WritePunct(const std::string& s) {
+  for (char c : s) putRtfChar(c);
+}
+
 // One key's part of a citation: the text around the field and the field itself.
 enum class Part { Number, AuthorNumber, AuthorYearParen, AuthorYear, AuthorYearComma, Author, Year };
 
@@ -230,23 +242,25 @@ void WriteOne(const std::string& key, Part part, bool starred, const std::option
       break;
     case Part::AuthorNumber:  // \citet in a numeric style: Lamport [2]
       ConvertString(author);
-      fprintRTF(" [");
+      fprintRTF(" ");
+      WritePunct(Open(false));
       WriteCitationField(key, c->label, false);
       if (inner_post) {
         fprintRTF(", ");
         ConvertString(*inner_post);
       }
-      fprintRTF("]");
+      WritePunct(Close(false));
       break;
     case Part::AuthorYearParen: {  // Lamport (1994)
       WriteInternalLink(CitationBookmarkName(key), Convert, author);
-      fprintRTF(" (");
+      fprintRTF(" ");
+      WritePunct(Open(true));
       WriteInternalLink(CitationBookmarkName(key), Convert, c->year);
       if (inner_post) {
         fprintRTF(", ");
         ConvertString(*inner_post);
       }
-      fprintRTF(")");
+      WritePunct(Close(true));
       break;
     }
     case Part::AuthorYear:
@@ -271,12 +285,13 @@ std::vector<std::string> Keys(const std::string& list) {
   return keys;
 }
 
-// The plain LaTeX form: "\n[" fields separated by "," then ", note" and "]".
+// The plain LaTeX form: "\n[" fields separated by ", " (as LaTeX prints them), then
+// ", note" and "]".
 void WritePlainCite(const std::vector<std::string>& keys, const std::optional<std::string>& note) {
   fprintRTF("\n[");
   bool first = true;
   for (const std::string& key : keys) {
-    if (!first) fprintRTF(",");
+    if (!first) fprintRTF(", ");
     first = false;
     std::optional<AuxCitation> c = LookupCitation(key);
     WriteCitationField(key, c ? std::optional<std::string>(c->label) : std::nullopt, false);
@@ -324,6 +339,13 @@ void NoteCitationPackage(const std::string& packages, const std::optional<std::s
     if (p == "natbib") {
       natbib = true;
       natbib_numbers = opts.find(",numbers,") != std::string::npos || opts.find(",super,") != std::string::npos;
+      auto has = [&](const char* o) { return opts.find("," + std::string(o) + ",") != std::string::npos; };
+      if (has("round")) nat_open = "(", nat_close = ")";
+      if (has("curly")) nat_open = "{", nat_close = "}";
+      if (has("angle")) nat_open = "<", nat_close = ">";
+      if (has("square")) nat_open = "[", nat_close = "]";
+      if (has("semicolon") || has("colon")) nat_sep = ";";
+      if (has("comma")) nat_sep = ",";
     } else if (p == "biblatex") {
       biblatex = true;
       biblatex_authoryear = opts.find("style=authoryear") != std::string::npos ||
@@ -334,6 +356,7 @@ void NoteCitationPackage(const std::string& packages, const std::optional<std::s
 
 void ResetBiblio() {
   natbib = natbib_numbers = biblatex = biblatex_authoryear = false;
+  nat_open = "[", nat_close = "]", nat_sep = ",";
   bbl_loaded = bbl_found = false;
   bbl_text.clear();
   bbl_items.clear();
@@ -372,7 +395,8 @@ void WriteCite(const std::string& list, const std::optional<std::string>& pre, c
   if (command == CiteCommand::Autocite) command = CiteCommand::Parencite;
   if (command == CiteCommand::Footcite) {
     StartFootnoteText();
-    WriteCite(list, pre, post, ay ? CiteCommand::Citealt : CiteCommand::Parencite, starred);
+    // In a footnote the citation stands bare: "4." or "Knuth 1984.", no brackets.
+    WriteCite(list, pre, post, CiteCommand::Citealt, starred);
     fprintRTF(".");
     EndFootnoteText();
     return;
@@ -380,40 +404,40 @@ void WriteCite(const std::string& list, const std::optional<std::string>& pre, c
   switch (command) {
     case CiteCommand::Citep:
     case CiteCommand::Parencite:
-      fprintRTF(ay ? "(" : "[");
+      WritePunct(Open(ay));
       WritePre(pre);
       WriteList(keys, ay ? (biblatex ? Part::AuthorYear : Part::AuthorYearComma) : Part::Number, starred,
-                ay ? "; " : ", ", std::nullopt);
+                Separator(ay).c_str(), std::nullopt);
       WritePost(post);
-      fprintRTF(ay ? ")" : "]");
+      WritePunct(Close(ay));
       break;
     case CiteCommand::Citet:
     case CiteCommand::Textcite:
       WritePre(pre);
-      WriteList(keys, ay ? Part::AuthorYearParen : Part::AuthorNumber, starred, ay ? "; " : ", ", post);
+      WriteList(keys, ay ? Part::AuthorYearParen : Part::AuthorNumber, starred, Separator(ay).c_str(), post);
       break;
     case CiteCommand::Citealp:
       WritePre(pre);
-      WriteList(keys, ay ? Part::AuthorYearComma : Part::Number, starred, ay ? "; " : ", ", std::nullopt);
+      WriteList(keys, ay ? Part::AuthorYearComma : Part::Number, starred, Separator(ay).c_str(), std::nullopt);
       WritePost(post);
       break;
     case CiteCommand::Citealt:
       WritePre(pre);
-      WriteList(keys, ay ? Part::AuthorYear : Part::Number, starred, ay ? "; " : ", ", std::nullopt);
+      WriteList(keys, ay ? Part::AuthorYear : Part::Number, starred, Separator(ay).c_str(), std::nullopt);
       WritePost(post);
       break;
     case CiteCommand::Citeauthor:
-      WriteList(keys, Part::Author, starred, ", ", std::nullopt);
+      WriteList(keys, Part::Author, starred, Separator(true).c_str(), std::nullopt);
       break;
     case CiteCommand::Citeyear:
-      WriteList(keys, Part::Year, starred, ", ", std::nullopt);
+      WriteList(keys, Part::Year, starred, Separator(true).c_str(), std::nullopt);
       break;
     case CiteCommand::Citeyearpar:
-      fprintRTF("(");
+      WritePunct(Open(true));
       WritePre(pre);
-      WriteList(keys, Part::Year, starred, ", ", std::nullopt);
+      WriteList(keys, Part::Year, starred, Separator(true).c_str(), std::nullopt);
       WritePost(post);
-      fprintRTF(")");
+      WritePunct(Close(true));
       break;
     case CiteCommand::Citenum:
       for (size_t i = 0; i < keys.size(); i++) {

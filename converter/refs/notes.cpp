@@ -21,6 +21,12 @@ int footnote_number = 0;
 int footnote_depth = 0;
 
 void OpenFootnote(int size) { fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d\\fs%d ", DefaultFontFamily(), size); }
+
+// The note's text has the document's size, not that of a heading it stands in.
+int NoteSize() {
+  int size = CurrentFontSize();
+  return size > DefaultFontSize() ? DefaultFontSize() : size;
+}
 }  // namespace
 
 void ResetNotes() {
@@ -30,8 +36,8 @@ void ResetNotes() {
 }
 
 void StartFootnoteText() {
-  int size = CurrentFontSize();
-  int up = size * 8 / 10;
+  int size = NoteSize();
+  int up = CurrentFontSize() * 8 / 10;
   if (footnote_depth > 0) {
     fprintRTF(" (");
     footnote_depth++;
@@ -40,7 +46,7 @@ void StartFootnoteText() {
   footnote_depth++;
   fprintRTF("{\\up%d\\chftn}\n", up);
   OpenFootnote(size);
-  fprintRTF("{\\up%d\\chftn}", up);
+  fprintRTF("{\\up%d\\chftn} ", size * 8 / 10);
   footnote_number++;
 }
 
@@ -56,8 +62,8 @@ void CmdFootNote(int code) {
   diagnostics(4, "Entering ConvertFootNote");
   if (code != 2) StartTextHere();
   std::optional<std::string> number = getBracketParam();
-  int size = CurrentFontSize();
-  int up = size * 8 / 10;
+  int size = NoteSize();
+  int up = CurrentFontSize() * 8 / 10;
   std::optional<int> fixed;
   if (number) {
     std::string digits = *number;
@@ -86,31 +92,32 @@ void CmdFootNote(int code) {
       if (fixed) {
         fprintRTF("{\\up%d %d}\n", up, *fixed);
         OpenFootnote(size);
-        fprintRTF("{\\up%d %d}", up, *fixed);
+        fprintRTF("{\\up%d %d}", size * 8 / 10, *fixed);
       } else {
         footnote_number++;
         fprintRTF("{\\up%d\\chftn}\n", up);
         fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
-        fprintRTF("\\fs%d {\\up%d\\chftn}", size, up);
+        fprintRTF("\\fs%d {\\up%d\\chftn}", size, size * 8 / 10);
       }
       break;
     case 2:
       fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
       fprintRTF("\\fs%d ", size);
-      if (fixed || footnote_number > 0) fprintRTF("{\\up%d %d}", up, fixed ? *fixed : footnote_number);
+      if (fixed || footnote_number > 0) fprintRTF("{\\up%d %d}", size * 8 / 10, fixed ? *fixed : footnote_number);
       break;
     case 3:
       thankno++;
       fprintRTF("{\\up%d %d}\n", up, thankno);
       fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
-      fprintRTF("\\fs%d {\\up%d %d}", size, up, thankno);
+      fprintRTF("\\fs%d {\\up%d %d}", size, size * 8 / 10, thankno);
       break;
     default:
       ConvertString(text);
       return;
   }
   footnote_depth++;
-  fprintRTF("{");
+  // A space between the note's mark and its text, as on LaTeX's page.
+  fprintRTF(code == 2 && !fixed && footnote_number == 0 ? "{" : " {");
   ConvertString(text);
   fprintRTF("}");
   footnote_depth--;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <deque>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "refs/notes.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
+#include "text/verbatim.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ void NoteClean(std::unordered_map<std::string, CleanOwner>* owners, const std::s
 
 // Position just behind the group that opens at text[open] ('{'), or npos when the
 // line ends first. An escaped brace (\{ or \}) is text, not a group.
-size_t GroupEnd(const std::string& text, size_t open, size_t end) {
+size_t GroupEnd(std::string_view text, size_t open, size_t end) {
   int depth = 0;
   for (size_t q = open; q < end; q++) {
     char c = text[q];
@@ -209,11 +211,11 @@ bool IsWordName(const std::string& s) {
 }
 
 std::string NameWithPrefix(const std::string& prefix, const std::string& label,
-                           const std::unordered_map<std::string, CleanOwner>& owners) {
+                           const std::unordered_map<std::string, CleanOwner>& owners, bool tagged = false) {
   LoadAux();
   std::string clean = Clean(label);
   auto owner = owners.find(clean);
-  bool clash = owner != owners.end() && owner->second.clash;
+  bool clash = tagged || (owner != owners.end() && owner->second.clash);
   std::string name = prefix + clean;
   if (IsWordName(name) && !clash) return name;
   // Eight base-32 digits of the label's own hash: the same for every mention.
@@ -242,8 +244,19 @@ std::string RawLabel(const std::string& given) {
 struct BookmarkInfo {
   std::string shown;  // the plain text it encloses
   std::string kind;
+  std::string label;  // the label it was written for ("" when not for a label)
 };
 std::unordered_map<std::string, BookmarkInfo> bookmarks;
+// Labels the .aux does not know (LaTeX has not run since they were written) can still
+// clean to the name of another label's bookmark; such a label gets the tagged name.
+std::unordered_map<std::string, std::string> late_names;
+
+// The bookmark of a label, if one was written for exactly that label.
+const BookmarkInfo* LabelBookmark(const std::string& raw, const std::string& name) {
+  auto bm = bookmarks.find(name);
+  if (bm == bookmarks.end() || (!bm->second.label.empty() && bm->second.label != raw)) return nullptr;
+  return &bm->second;
+}
 // Names links and page references point at; those never written get an empty bookmark
 // at the end.
 std::vector<std::string> link_targets;
@@ -346,7 +359,12 @@ void RecordBiblatexCitation(const std::string& key, const AuxCitation& cite) {
 
 // ---- bookmarks ----
 
-std::string BookmarkName(const std::string& label) { return NameWithPrefix("", RawLabel(label), clean_labels); }
+std::string BookmarkName(const std::string& label) {
+  std::string raw = RawLabel(label);
+  auto late = late_names.find(raw);
+  if (late != late_names.end()) return late->second;
+  return NameWithPrefix("", raw, clean_labels);
+}
 
 std::string CitationBookmarkName(const std::string& key) { return NameWithPrefix("BIB_", key, clean_keys); }
 
@@ -354,6 +372,7 @@ void ResetBookmarks() {
   ResetBiblio();
   ResetNotes();
   bookmarks.clear();
+  late_names.clear();
   link_targets.clear();
   link_target_set.clear();
   warned_labels.clear();
@@ -367,7 +386,7 @@ void ResetBookmarks() {
 
 bool ExistsBookmark(const std::string& name) { return bookmarks.count(name) != 0; }
 
-void RecordBookmark(const std::string& name) { bookmarks.emplace(name, BookmarkInfo{"", CurrentUnitKind()}); }
+void RecordBookmark(const std::string& name) { bookmarks.emplace(name, BookmarkInfo{"", CurrentUnitKind(), ""}); }
 
 void BeginBookmark(const std::string& name) {
   fprintRTF("{\\*\\bkmkstart ");
@@ -379,7 +398,7 @@ void EndBookmark(const std::string& name, const std::string& shown) {
   fprintRTF("{\\*\\bkmkend ");
   WriteRtfLiteral(name);
   fprintRTF("}");
-  auto [it, fresh] = bookmarks.emplace(name, BookmarkInfo{shown, CurrentUnitKind()});
+  auto [it, fresh] = bookmarks.emplace(name, BookmarkInfo{shown, CurrentUnitKind(), ""});
   if (!fresh) it->second.shown = shown;
 }
 
@@ -388,7 +407,13 @@ void InsertBookmark(const std::optional<std::string>& label, const std::string& 
     fprintRTF("%s", text.c_str());
     return;
   }
-  std::string name = BookmarkName(*label);
+  std::string raw = RawLabel(*label);
+  std::string name = BookmarkName(raw);
+  auto bm = bookmarks.find(name);
+  if (bm != bookmarks.end() && !bm->second.label.empty() && bm->second.label != raw) {
+    name = NameWithPrefix("", raw, clean_labels, true);
+    late_names[raw] = name;
+  }
   if (ExistsBookmark(name)) {
     diagnostics(3, "bookmark %s already exists", name.c_str());
     fprintRTF("%s", text.c_str());
@@ -399,6 +424,7 @@ void InsertBookmark(const std::optional<std::string>& label, const std::string& 
   BeginBookmark(name);
   fprintRTF("%s", text.c_str());
   EndBookmark(name, text);
+  bookmarks[name].label = raw;
 }
 
 void BookmarkNumber(const std::optional<std::string>& label, const std::string& number) {
@@ -410,25 +436,33 @@ std::optional<std::string> LabelAhead(std::initializer_list<const char*> stops) 
   size_t pos = 0;
   if (!PeekStringSource(&text, &pos)) return std::nullopt;
   std::string_view rest = text.substr(pos);
-  size_t label = rest.find("\\label");
-  if (label == std::string_view::npos) return std::nullopt;
-  size_t limit = rest.find("\n\n");
-  for (const char* stop : stops) {
-    for (size_t at = rest.find(stop); at != std::string_view::npos; at = rest.find(stop, at + 1)) {
-      char next = at + strlen(stop) < rest.size() ? rest[at + strlen(stop)] : ' ';
-      if (isalpha(static_cast<unsigned char>(next))) continue;  // \itemize is not \item
-      limit = std::min(limit, at);
+  // One scan that ends at the first label, stop command or blank line, so that a
+  // thousand items without labels cost a thousand short looks, not a thousand reads
+  // of the rest of the document.
+  size_t label = std::string_view::npos;
+  for (size_t i = 0; i < rest.size() && label == std::string_view::npos; i++) {
+    if (rest[i] == '\n' && i + 1 < rest.size() && rest[i + 1] == '\n') return std::nullopt;
+    if (rest[i] != '\\') continue;
+    auto word_at = [&](std::string_view w) {
+      if (rest.compare(i, w.size(), w) != 0) return false;
+      size_t after = i + w.size();
+      return after >= rest.size() || !isalpha(static_cast<unsigned char>(rest[after]));  // \itemize is not \item
+    };
+    if (word_at("\\label")) {
+      label = i;
       break;
     }
+    for (const char* stop : stops)
+      if (word_at(stop)) return std::nullopt;
+    if (i + 1 < rest.size() && !isalpha(static_cast<unsigned char>(rest[i + 1]))) i++;  // \\ or \{
   }
-  if (limit != std::string_view::npos && label > limit) return std::nullopt;
+  if (label == std::string_view::npos) return std::nullopt;
   size_t p = label + 6;
   while (p < rest.size() && (rest[p] == ' ' || rest[p] == '\n')) p++;
   if (p >= rest.size() || rest[p] != '{') return std::nullopt;
-  std::string s(rest.substr(p));
-  size_t close = GroupEnd(s, 0, s.size());
-  if (close == std::string::npos || close <= 2) return std::nullopt;
-  return s.substr(1, close - 2);
+  size_t close = GroupEnd(rest, p, rest.size());
+  if (close == std::string::npos || close <= p + 2) return std::nullopt;
+  return std::string(rest.substr(p + 1, close - p - 2));
 }
 
 void FinishBookmarks() {
@@ -459,10 +493,10 @@ void WriteInternalLink(const std::string& name, void (*write_text)(const std::st
 void WriteReference(const std::string& label, RefShape shape) {
   StartTextHere();
   std::string name = BookmarkName(label);
-  auto bm = bookmarks.find(name);
+  const BookmarkInfo* bm = LabelBookmark(RawLabel(label), name);
   if (shape == RefShape::Page) {
     std::optional<std::string> page = AuxLabelField(label, 1);
-    if (bm == bookmarks.end() && !AuxLabelField(label, 0)) {
+    if (!bm && !AuxLabelField(label, 0)) {
       WarnNoNumber("label", label);
       fprintRTF("?");
       return;
@@ -476,8 +510,8 @@ void WriteReference(const std::string& label, RefShape shape) {
     return;
   }
   std::optional<std::string> number = ScanAux("newlabel", label, 1);
-  bool encloses = bm != bookmarks.end() && !bm->second.shown.empty() && (!number || bm->second.shown == *number);
-  if (!number && encloses) number = bm->second.shown;
+  bool encloses = bm && !bm->shown.empty() && (!number || bm->shown == *number);
+  if (!number && encloses) number = bm->shown;
   if (shape == RefShape::Parenthesized) fprintRTF("(");
   if (!number) {
     WarnNoNumber("label", label);
@@ -697,11 +731,16 @@ std::string UntildeUrl(const std::string& s) {
 }
 
 // A URL inside the quotes of a HYPERLINK instruction: RTF's own characters escaped, a
-// quote percent-encoded so that it cannot end the target.
+// quote percent-encoded so that it cannot end the target, and every byte outside ASCII
+// percent-encoded, as a URL carries it.
 void WriteUrlTarget(const std::string& url) {
   std::string target;
   for (char c : url) {
-    if (c == '"')
+    if (c == '\n' || c == '\r')
+      continue;
+    else if (static_cast<unsigned char>(c) >= 128 || static_cast<unsigned char>(c) < 32)
+      target += FormatString("%%%02X", static_cast<unsigned char>(c));
+    else if (c == '"')
       target += "%22";
     else
       target.push_back(c);
@@ -724,6 +763,7 @@ void WriteExternalLink(const std::string& url, const std::string& text, bool con
 }  // namespace
 
 void CmdHtml(int code) {
+  StartTextHere();
   std::string text = getBraceParam();
   std::string second = getBraceParam();
   if (code == 8) {
@@ -748,9 +788,28 @@ void CmdHyperref(int code) {
       WriteExternalLink(url, text, true);
       break;
     }
-    case 2: {  // \url{url}: shown as written, and live
-      std::string url = getBraceParam();
-      WriteExternalLink(url, url, false);
+    case 2: {  // \url{url} or \url|url|: shown as written in the typewriter font, and live
+      char c = getNonSpace();
+      std::string url;
+      if (c == '{') {
+        url = getDelimitedText('{', '}', true);
+      } else {
+        for (char d = getRawTexChar(); !(d == 0 && !StillSource()) && d != c; d = getRawTexChar()) url.push_back(d);
+      }
+      fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \"");
+      WriteUrlTarget(url);
+      fprintRTF("\" }}{\\fldrslt{");
+      // The shown text is the verbatim command's own, from a delimiter the URL lacks.
+      std::string delimiter = "\x01";
+      for (char d : std::string("|!+=;@"))
+        if (url.find(d) == std::string::npos) {
+          delimiter = std::string(1, d);
+          break;
+        }
+      PushSource(std::nullopt, delimiter + url + delimiter);
+      CmdVerb(3);
+      PopSource();
+      fprintRTF("}}}");
       break;
     }
     case 3: {  // \nolinkurl{url}: shown as written, no link

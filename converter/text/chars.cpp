@@ -569,7 +569,9 @@ std::string TodayText()
         for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
             text.replace(at, field.size(), value);
     };
-    put("<day>", std::to_string(day.tm_mday));
+    // A language may write a day its own way (French: the first of the month).
+    std::optional<std::string> day_text = SearchRtfCmd("DAY" + std::to_string(day.tm_mday), CONFIG_LANGUAGE);
+    put("<day>", day_text.value_or(std::to_string(day.tm_mday)));
     put("<month>", *month);
     put("<year>", std::to_string(day.tm_year + 1900));
     return text;

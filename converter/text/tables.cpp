@@ -19,6 +19,7 @@
 #include "driver/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "graphics/graphics.h"
 #include "input/parser.h"
 #include "text/fonts.h"
 #include "text/lists.h"
@@ -1268,14 +1269,21 @@ void CmdCentering(int code) {
 }
 
 void CmdScaleBox(int code) {
+  // The sizes go to the pictures inside; "!" keeps a picture's proportions.
+  PictureSize box;
   if (code == 1) {
-    getBraceParam();
-    getBraceParam();
+    box.width = ParseGraphicsLength(getBraceParam()).value_or(0);
+    box.height = ParseGraphicsLength(getBraceParam()).value_or(0);
   } else {
-    getBraceParam();
+    std::string factor = getBraceParam();
+    char* end = nullptr;
+    double s = strtod(factor.c_str(), &end);
+    if (end != factor.c_str() && s > 0.001 && s < 1000) box.scale = s;
     getBracketParam();
   }
+  OpenPictureBox(box);
   ConvertString(getBraceParam());
+  ClosePictureBox();
 }
 
 void CmdNewColumnType(int) {

@@ -245,4 +245,59 @@ TEST(PathologicalMath, FiftyKilobyteAlignConvertsWhole) {
 INSTANTIATE_TEST_SUITE_P(Inputs, Pathological, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Patho>& info) { return std::string(info.param.name); });
 
+// A document with a hostile .aux file beside it: the references still convert.
+struct AuxPatho {
+  const char* name;
+  std::string (*doc)();
+  std::string (*aux)();
+  const char* rtf;  // expected in the RTF
+};
+
+const AuxPatho kAuxCases[] = {
+    {"fifty_megabyte_aux", [] { return kBegin + "\\ref{last} \\ref{k99}" + kEnd; },
+     [] {
+       std::string aux;
+       for (int i = 0; aux.size() < 50u * 1024 * 1024; i++)
+         aux += "\\newlabel{k" + std::to_string(i) + "}{{" + std::to_string(i) + "}{1}{A title of some length}{x}{}}\n";
+       return aux + "\\newlabel{last}{{final}{9}}\n";
+     },
+     "{\\fldrslt{final}}} {\\field{\\*\\fldinst{ HYPERLINK \\\\l \"k99\" }}{\\fldrslt{99}}}"},
+    {"aux_line_of_a_million_open_braces", [] { return kBegin + "\\ref{a} \\ref{b}" + kEnd; },
+     [] { return "\\newlabel{a}{{1}{1}}\n\\newlabel{x}" + Repeat("{", 1000000) + "\n\\newlabel{b}{{2}{1}}\n"; },
+     "{\\fldrslt{2}}}"},
+    {"aux_of_a_million_closing_braces", [] { return kBegin + "\\ref{b}" + kEnd; },
+     [] { return Repeat("}", 1000000) + "\n\\newlabel{b}{{2}{1}}\n"; }, "{\\fldrslt{2}}}"},
+    {"ten_thousand_labels_each_referenced_twice", [] {
+       std::string s = kBegin;
+       for (int i = 0; i < 10000; i++) s += "\\ref{l" + std::to_string(i) + "}\\label{l" + std::to_string(i) + "}\\ref{l" + std::to_string(i) + "}\n";
+       return s + kEnd;
+     },
+     [] {
+       std::string aux;
+       for (int i = 0; i < 10000; i++) aux += "\\newlabel{l" + std::to_string(i) + "}{{" + std::to_string(i) + "}{1}}\n";
+       return aux;
+     },
+     "{\\fldrslt{9999}}}"},
+};
+
+class PathologicalAux : public ::testing::TestWithParam<AuxPatho> {};
+
+TEST_P(PathologicalAux, EndsInTimeWithTheReferences) {
+  const AuxPatho& p = GetParam();
+  std::string dir = MakeTempDir("papyrine-patho-");
+  WriteFile(dir + "/doc.tex", p.doc());
+  WriteFile(dir + "/doc.aux", p.aux());
+  RunResult r = RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "doc.tex"}, "", 120, dir);
+  ASSERT_FALSE(r.timed_out) << "did not finish in time";
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err.substr(0, 2000);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(CheckRtf(rtf), "") << rtf.substr(0, 2000);
+  EXPECT_NE(rtf.find(p.rtf), std::string::npos) << rtf.substr(0, 3000);
+  RemoveTree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PathologicalAux, ::testing::ValuesIn(kAuxCases),
+                         [](const ::testing::TestParamInfo<AuxPatho>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -17,8 +17,8 @@ TEST(Strings, LabelNamesAndBlanks) {
 
 TEST(Strings, ExtractLabelTag) {
   RtfCapture env;
-  EXPECT_EQ(ExtractLabelTag("\\section{Intro\\label{s:1}}").value_or("none"), "s_1");
-  EXPECT_EQ(ExtractLabelTag("\\label {x y}").value_or("none"), "xy");
+  EXPECT_EQ(ExtractLabelTag("\\section{Intro\\label{s:1}}").value_or("none"), "s:1");
+  EXPECT_EQ(ExtractLabelTag("\\label {x y}").value_or("none"), "x y");
   EXPECT_FALSE(ExtractLabelTag("\\section{Intro}").has_value());
 }
 
