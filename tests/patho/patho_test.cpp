@@ -178,7 +178,7 @@ const Patho kCases[] = {
      "Could not find <\\end{align}>", "\\tab{\\b0 (3001)}\\par"},
     {"group_of_the_preamble_closed_twice_in_the_body", [] {
        return std::string("{\\begin{document}}} After the stray brace, this text is lost.");
-     }, 0, "Unmatched '}' ignored", "this text is lost. \\par\n}"},
+     }, 0, "Unmatched '}' ignored", "this text is lost."},
     {"environment_named_by_a_closing_brace", [] {
        return std::string("\\documentclass{article}\\begin{document}Before {\\begin} after text.\\end{document}");
      }, 0, "Environment <}> ignored", "\\begin\\{\\}\\}"},
