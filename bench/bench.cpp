@@ -99,8 +99,7 @@ std::string MacroName(size_t i) {
 // `count` user commands with an argument, in turn.
 std::string MakeDefinitionsDocument(size_t count, size_t bytes) {
   std::string doc = "\\documentclass{article}\n";
-  for (size_t i = 0; i < count; i++)
-    doc += "\\newcommand{\\" + MacroName(i) + "}[1]{w" + std::to_string(i) + " #1}\n";
+  for (size_t i = 0; i < count; i++) doc += "\\newcommand{\\" + MacroName(i) + "}[1]{w" + std::to_string(i) + " #1}\n";
   doc += "\\begin{document}\n";
   size_t body = doc.size();
   for (size_t k = 0; doc.size() - body < bytes; k++) {
@@ -371,42 +370,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Math-heavy text against prose of the same size.
-  {
-    std::string prose = dir + "/speed-prose.tex", math = dir + "/speed-math.tex";
-    size_t prose_size = WriteDocument(prose, small_mb * 1024 * 1024);
-    size_t math_size = WriteMathDocument(math, small_mb * 1024 * 1024);
-    // Medians of alternated runs, since one run of either takes a small part of a second.
-    std::vector<double> prose_times, math_times;
-    int status = 0;
-    for (int i = 0; i < 7; i++) {
-      prose_times.push_back(Run({PAPYRINE_BIN, prose}).seconds);
-      Measured m = Run({PAPYRINE_BIN, math});
-      if (m.status != 0) status = m.status;
-      math_times.push_back(m.seconds);
-    }
-    double p = Median(prose_times), m = Median(math_times);
-    double prose_speed = prose_size / 1048576.0 / p, math_speed = math_size / 1048576.0 / m;
-    printf("math-heavy: %6.1f MB in %6.3f s = %7.1f MB/s, %.2f of the speed of prose (status %d)\n",
-           math_size / 1048576.0, m, math_speed, math_speed / prose_speed, status);
-  }
-
-  // How the time of one long table grows with its number of rows.
-  double per_row = 0;
-  for (int rows : {5000, 40000}) {
-    std::string tex = dir + "/table" + std::to_string(rows) + ".tex";
-    std::ofstream(tex, std::ios::binary) << MakeLongtable(rows);
-    Measured m = Run({PAPYRINE_BIN, tex});
-    printf("longtable: %6d rows in %6.3f s, peak memory %6.1f MB (status %d)\n", rows, m.seconds,
-           m.max_rss_kb / 1024.0, m.status);
-    if (per_row == 0)
-      per_row = m.seconds / rows;
-    else
-      printf("time per row grows by a factor of %.2f from the small to the large table\n", (m.seconds / rows) / per_row);
-  }
-
   // Against pandoc, in the same run: the small generated document and two real
-  // documents of the acceptance corpus.
+  // documents of the acceptance corpus. This comes before the parts that hold large
+  // documents in memory: a started process inherits its parent's peak memory as its
+  // own first figure.
   std::string pandoc = FindOnPath("pandoc");
   if (pandoc.empty()) {
     printf("pandoc is not installed: no comparison\n");
@@ -438,6 +405,44 @@ int main(int argc, char** argv) {
       }
       Compare(c.folder, work, c.tex, st.st_size / 1024.0, pandoc, runs);
     }
+    struct rusage self;
+    getrusage(RUSAGE_SELF, &self);
+    printf("(no peak memory figure is below this program's own peak, %.1f MB)\n\n", self.ru_maxrss / 1024.0);
+  }
+
+  // Math-heavy text against prose of the same size.
+  {
+    std::string prose = dir + "/speed-prose.tex", math = dir + "/speed-math.tex";
+    size_t prose_size = WriteDocument(prose, small_mb * 1024 * 1024);
+    size_t math_size = WriteMathDocument(math, small_mb * 1024 * 1024);
+    // Medians of alternated runs, since one run of either takes a small part of a second.
+    std::vector<double> prose_times, math_times;
+    int status = 0;
+    for (int i = 0; i < 7; i++) {
+      prose_times.push_back(Run({PAPYRINE_BIN, prose}).seconds);
+      Measured m = Run({PAPYRINE_BIN, math});
+      if (m.status != 0) status = m.status;
+      math_times.push_back(m.seconds);
+    }
+    double p = Median(prose_times), m = Median(math_times);
+    double prose_speed = prose_size / 1048576.0 / p, math_speed = math_size / 1048576.0 / m;
+    printf("math-heavy: %6.1f MB in %6.3f s = %7.1f MB/s, %.2f of the speed of prose (status %d)\n",
+           math_size / 1048576.0, m, math_speed, math_speed / prose_speed, status);
+  }
+
+  // How the time of one long table grows with its number of rows.
+  double per_row = 0;
+  for (int rows : {5000, 40000}) {
+    std::string tex = dir + "/table" + std::to_string(rows) + ".tex";
+    std::ofstream(tex, std::ios::binary) << MakeLongtable(rows);
+    Measured m = Run({PAPYRINE_BIN, tex});
+    printf("longtable: %6d rows in %6.3f s, peak memory %6.1f MB (status %d)\n", rows, m.seconds, m.max_rss_kb / 1024.0,
+           m.status);
+    if (per_row == 0)
+      per_row = m.seconds / rows;
+    else
+      printf("time per row grows by a factor of %.2f from the small to the large table\n",
+             (m.seconds / rows) / per_row);
   }
 
   // A look-up per command must not grow with the number of definitions.
@@ -451,16 +456,14 @@ int main(int argc, char** argv) {
       if (run == 0 || m.cpu_seconds < best) best = m.cpu_seconds;
     }
     printf("papyrine: 4 MB using %4zu user commands in %6.3f s of CPU time (best of 5)\n", count, best);
-    if (count == 20) few_time = best;
-    else printf("2000 user commands take %.2f times as long as 20\n", best / few_time);
+    if (count == 20)
+      few_time = best;
+    else
+      printf("2000 user commands take %.2f times as long as 20\n", best / few_time);
   }
 
   // Items per document of the adversarial table (second argument), default 10 000.
   AdversarialTable(dir, argc > 2 ? static_cast<size_t>(atol(argv[2])) : 10000);
-  struct rusage self;
-  getrusage(RUSAGE_SELF, &self);
-  // A started process inherits its parent's peak as its own first figure.
-  printf("(no peak memory figure is below this program's own peak, %.1f MB)\n", self.ru_maxrss / 1024.0);
   if (chdir("/") != 0) return 1;
   RemoveTree(dir);
   return 0;

@@ -278,6 +278,20 @@ DISPLAY = re.compile(r"\\begin\{(equation|align|gather|multline|eqnarray|display
                      r"|\\\[|\$\$")
 
 
+NOTE = re.compile(r"\\(footnote|thanks)\s*(\[[^\]]*\])?\s*\{")
+
+
+def title_parts(tex):
+    """The \\title, \\author and \\date of the preamble, whose notes \\maketitle shows."""
+    pre = strip_comments(tex)
+    m = re.search(r"\\begin\{document\}", pre)
+    pre = pre[:m.start()] if m else ""
+    parts = []
+    for m in re.finditer(r"\\(title|author|date)\s*(\[[^\]]*\])?\s*(?=\{)", pre):
+        parts.append(read_group(pre, m.end())[0])
+    return "\n".join(parts)
+
+
 def source_counts(tex):
     body = body_of(tex)
     cells = 0
@@ -296,7 +310,7 @@ def source_counts(tex):
         "headings": len(SECTION.findall(body)),
         "tables": tables,
         "cells": cells,
-        "notes": len(re.findall(r"\\(footnote|thanks)\s*(\[[^\]]*\])?\s*\{", body)),
+        "notes": len(NOTE.findall(body)) + len(NOTE.findall(title_parts(tex))),
         "pictures": len(re.findall(r"\\includegraphics\b", body)),
         "display": len(DISPLAY.findall(body)) - body.count("$$") // 2,
         "inline": inline,
