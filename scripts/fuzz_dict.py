@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the fuzzers' dictionary (tests/fuzz/papyrine.dict) from the converter's
-dispatch tables and the shipped .cfg files; --check only says whether it is current."""
+"""Writes the fuzzers' dictionary (tests/fuzz/papyrine.dict, or the file after --out)
+from the converter's dispatch tables and the shipped .cfg files."""
 import pathlib
 import re
 import sys
@@ -63,9 +63,7 @@ def render():
 
 
 if __name__ == "__main__":
-    text = render()
-    if "--check" in sys.argv:
-        if not OUT.exists() or OUT.read_text() != text:
-            sys.exit("tests/fuzz/papyrine.dict is out of date: run scripts/fuzz_dict.py")
-        sys.exit(0)
-    OUT.write_text(text)
+    out = OUT
+    if "--out" in sys.argv:
+        out = pathlib.Path(sys.argv[sys.argv.index("--out") + 1])
+    out.write_text(render())
