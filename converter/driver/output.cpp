@@ -427,7 +427,9 @@ void OpenRtfFile(const std::optional<std::string>& filename, FILE** f) {
     rtf_stream = stdout;
     return;
   }
-  std::string path = g_home_dir ? *g_home_dir + *filename : *filename;
+  // A relative name is beside the document; an absolute one stands as given.
+  bool absolute = !filename->empty() && (*filename)[0] == '/';
+  std::string path = g_home_dir && !absolute ? *g_home_dir + *filename : *filename;
   diagnostics(3, "Opening RTF file <%s>", path.c_str());
   if (g_tex_name) {
     std::string input = g_home_dir ? *g_home_dir + *g_tex_name : *g_tex_name;
