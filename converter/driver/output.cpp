@@ -2,6 +2,7 @@
 
 #include "driver/output.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,10 @@ bool rtf_document_opened = false;
 long rtf_group_depth = 0;
 bool rtf_escape = false;
 bool closing_for_exit = false;
+// Inside a table cell every \pard must be followed by \intbl, or the paragraph leaves
+// the table. Destinations opened in the cell (a footnote's text) are not cell text.
+bool pard_in_cell = false;
+long destination_depth = -1;  // group depth of the first destination open in the cell
 
 const char* OrNull(const std::optional<std::string>& s) { return s ? s->c_str() : "(null)"; }
 
@@ -116,9 +121,22 @@ void EmitRtf(const char* text, size_t n) {
       hooks.group_opened();
     } else if (c == '}') {
       if (out != stderr) rtf_group_depth--;
+      if (rtf_group_depth < destination_depth) destination_depth = -1;
       hooks.group_closed();
     } else {
       hooks.control_word(std::string_view(text + i, n - i));
+      if (pard_in_cell) {
+        if (i + 1 < n && text[i + 1] == '*' && destination_depth < 0) destination_depth = rtf_group_depth;
+        bool pard = n - i >= 5 && memcmp(text + i + 1, "pard", 4) == 0 &&
+                    (n - i == 5 || !isalpha(static_cast<unsigned char>(text[i + 5])));
+        if (pard && destination_depth < 0) {
+          Out(out, text + i + 1, 4);
+          Out(out, "\\intbl", 6);
+          i += 4;
+          run = i + 1;
+          rtf_escape = false;
+        }
+      }
     }
   }
   if (n > run) {
@@ -200,6 +218,8 @@ void ResetOutput() {
   hidden_rtf = nullptr;
   rtf_document_opened = false;
   rtf_group_depth = 0;
+  pard_in_cell = false;
+  destination_depth = -1;
   DiscardRtfOutput();
 }
 
@@ -255,6 +275,13 @@ void fprintRTF(const char* format, ...) {
 }
 
 void MarkRtfDocumentOpened() { rtf_document_opened = true; }
+
+bool SetPardInTableCell(bool on) {
+  bool was = pard_in_cell;
+  pard_in_cell = on;
+  destination_depth = -1;
+  return was;
+}
 
 void WriteRtfText(const char* text, size_t length) { EmitRtf(text, length); }
 

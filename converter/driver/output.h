@@ -47,6 +47,10 @@ void FlushRtfBeforeMessage();
 void WriteRtfWarning(const std::string& message);
 // Forgets what is buffered and for which stream (for tests that reuse streams).
 void DiscardRtfOutput();
+// While on, every \pard written (outside a destination such as a footnote) is followed
+// by \intbl, so that a display or list inside a table cell stays in the cell. Returns
+// the previous setting.
+bool SetPardInTableCell(bool on);
 // Called once the document group has been opened in the real output.
 void MarkRtfDocumentOpened();
 // Forgets a close in progress and what is buffered (for tests and the fuzzing harness).

@@ -13,7 +13,9 @@
 
 #include "config/cfg.h"
 #include "driver/globals.h"
+#include "defs/definitions.h"
 #include "driver/output.h"
+#include "input/parser.h"
 #include "refs/xref.h"
 
 namespace {
@@ -334,6 +336,13 @@ std::optional<char32_t> VulgarFraction(const u32& a, const u32& b) {
 // Deep nesting is cut off here: beyond it a formula's inner text shows as it was
 // typed, so a pathological input costs neither the stack nor the result.
 constexpr int kMaxDepth = 200;
+
+// The user's commands expanded in the formula being rendered: a bound on their text,
+// since a macro may grow or call itself.
+size_t expanded_bytes = 0;
+constexpr size_t kMaxExpandedBytes = 1 << 20;
+// Below the parser's bound on open sources, with room for the conversion around.
+constexpr int kDeepestExpansionSource = 80;
 
 class Renderer {
  public:
@@ -849,6 +858,7 @@ class Renderer {
       Limits(out);
       return;
     }
+    if (ExpandUserCommand(out, name, text_mode)) return;
     std::optional<std::string> value = SearchRtfCmd("\\" + std::string(name), CONFIG_DIRECT);
     if (value) {
       if (auto text = FromDirectValue(*value)) {
@@ -857,6 +867,27 @@ class Renderer {
       }
     }
     out += Decode(name);
+  }
+
+  // A command of the user's is rendered as its expansion; its arguments are read by
+  // the definition store from the rest of the formula.
+  bool ExpandUserCommand(u32& out, std::string_view name, bool text_mode) {
+    if (DefinitionCount() == 0 || expanded_bytes > kMaxExpandedBytes || SourceDepth() >= kDeepestExpansionSource)
+      return false;
+    int def = existsDefinition(name);
+    if (def < 0) return false;
+    std::string rest(s_.substr(p_));
+    PushSource(std::nullopt, std::string_view(rest));
+    std::optional<std::string> text = expandDefinition(def);
+    std::string_view source;
+    size_t read = 0;
+    if (!PeekStringSource(&source, &read)) read = 0;
+    PopSource();
+    p_ += std::min(read, rest.size());
+    if (!text) return true;
+    expanded_bytes += text->size();
+    out += Sub(*text, text_mode);
+    return true;
   }
 
   // A large operator takes its limits at once, and a blank sets it apart from its
@@ -897,6 +928,7 @@ class Renderer {
 }  // namespace
 
 std::string LinearForm(const std::string& latex) {
+  expanded_bytes = 0;
   Renderer r(latex, 0);
   u32 out = r.Math();
   // Blanks at the start or end of a row or cell show nothing useful.
@@ -943,6 +975,7 @@ std::string LinearRtf(const std::string& utf8, bool field_text) {
 }
 
 std::string LinearTextForm(const std::string& latex) {
+  expanded_bytes = 0;
   Renderer r(latex, 0);
   u32 out = r.Text();
   while (!out.empty() && out.back() == ' ') out.pop_back();

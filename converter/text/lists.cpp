@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "defs/definitions.h"
 #include "defs/lengths.h"
 #include "driver/diagnostics.h"
 #include "driver/globals.h"
@@ -125,6 +126,49 @@ std::optional<std::string> ReadListOptions() {
   if (!options) return std::nullopt;
   UpdateLineNumber(*options);
   return LabelOption(*options);
+}
+
+const char* const kDepthNames[] = {"i", "ii", "iii", "iv"};
+
+// The text of \labelitemi ... \labelitemiv or \labelenumi ... \labelenumiv when the
+// document has defined it (with \renewcommand), for a list at this depth.
+std::optional<std::string> DocumentLabel(const char* kind, int depth) {
+  if (depth < 1 || depth > kCountedDepths) return std::nullopt;
+  int def = existsDefinition(std::string("label") + kind + kDepthNames[depth - 1]);
+  if (def < 0) return std::nullopt;
+  // The label takes no arguments; nothing is read from the input.
+  PushSource(std::nullopt, std::string_view(""));
+  std::optional<std::string> text = expandDefinition(def);
+  PopSource();
+  return text;
+}
+
+// An enumerate label written with the counter's name, such as "(\roman{enumi})", as a
+// template of the label= form, "(\roman*)"; \theenumi is the arabic number.
+std::string CounterLabelTemplate(std::string text, int depth) {
+  std::string counter = std::string("enum") + kDepthNames[depth - 1];
+  for (const char* style : {"arabic", "alph", "Alph", "roman", "Roman"}) {
+    std::string call = std::string("\\") + style + "{" + counter + "}";
+    for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at))
+      text.replace(at, call.size(), std::string("\\") + style + "*");
+  }
+  std::string the = "\\the" + counter;
+  for (size_t at = text.find(the); at != std::string::npos; at = text.find(the, at)) {
+    size_t end = at + the.size();
+    if (end < text.size() && isalpha(static_cast<unsigned char>(text[end]))) {
+      at = end;
+      continue;
+    }
+    text.replace(at, the.size(), "\\arabic*");
+  }
+  return text;
+}
+
+int ItemizeDepth() {
+  int depth = 0;
+  for (const OpenList& l : open_lists)
+    if (l.kind == LIST_ITEMIZE) depth++;
+  return depth;
 }
 
 void WriteItemNumber(const std::optional<std::string>& label, const std::string& shown, const std::string& number) {
@@ -281,6 +325,11 @@ void CmdItem(int code) {
   }
   const OpenList* list = open_lists.empty() ? nullptr : &open_lists.back();
   std::optional<std::string> chosen = list ? list->label : std::nullopt;
+  // Without a label of its own, the list uses the document's \labelitem or \labelenum.
+  if (!chosen && list && list->kind == LIST_ITEMIZE && code == LIST_ITEMIZE)
+    chosen = DocumentLabel("item", ItemizeDepth());
+  if (!chosen && code == LIST_ENUMERATE)
+    if (std::optional<std::string> own = DocumentLabel("enum", depth)) chosen = CounterLabelTemplate(*own, depth);
   switch (code) {
     case LIST_ITEMIZE:
       if (chosen) {

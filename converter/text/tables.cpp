@@ -592,7 +592,9 @@ void ConvertCellText(const std::string& text, char align) {
   char saved = alignment;
   alignment = align;
   g_TeX_mode = MODE_HORIZONTAL;
+  bool was = SetPardInTableCell(true);
   ConvertString(BalanceBraces(text));
+  SetPardInTableCell(was);
   alignment = saved;
   g_TeX_mode = MODE_HORIZONTAL;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "defs/definitions.h"
 #include "math/equation.h"
 #include "test_env.h"
 
@@ -101,6 +102,30 @@ TEST(LinearForm, DeepNestingIsCutOffNotCrashed) {
   std::string out = LinearForm(latex);
   EXPECT_NE(out.find("1/"), std::string::npos);
   EXPECT_NE(out.find('x'), std::string::npos);
+}
+
+TEST(LinearForm, UserCommandsAreExpanded) {
+  RtfCapture env;
+  newDefinition("cA", "\\mathcal{A}", 0);
+  newDefinition("abs", "\\lvert#1\\rvert", 1);
+  newDefinition("pair", "\\langle #1, #2\\rangle", 2, std::string("0"));
+  newDefinition("again", "a\\again", 0);
+  newDefinition("dup", "\\dup{#1#1}", 1);
+  const Case cases[] = {
+      {"\\cA + \\abs{x} = 1", "𝒜+|x|=1"},
+      {"\\pair{u}{v} + \\pair[w]{u}{v}", "⟨0,u⟩v+⟨w,u⟩v"},
+      {"\\text{by \\cA}", "by 𝒜"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LinearForm(c.latex), c.linear) << c.latex;
+  // A command that calls itself or doubles its argument ends at the bounds, with the
+  // input stack as it was.
+  int depth = SourceDepth();
+  std::string again = LinearForm("\\again");
+  EXPECT_EQ(again.substr(0, 4), "aaaa");
+  std::string dup = LinearForm("x + \\dup{ab}");
+  EXPECT_EQ(dup.substr(0, 2), "x+");
+  EXPECT_EQ(SourceDepth(), depth);
+  ResetDefinitions();
 }
 
 TEST(LinearRtf, EscapesAndUnicode) {
