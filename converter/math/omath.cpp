@@ -640,8 +640,8 @@ class Reader {
     for (;;) {
       std::vector<Node> cell = depth < kMaxDepth ? Sequence(stops, depth + 1) : std::vector<Node>{};
       if (eqarr && !rows.back().empty()) {
-        // The cells of an alignment row are one row with its alignment points.
-        rows.back()[0].kids.push_back(Run(U"&"));
+        // The cells of an alignment row are one row. Its alignment points are not
+        // written: a "&" in a run reads as a logical and in some readers.
         for (Node& n : cell) rows.back()[0].kids.push_back(std::move(n));
       } else {
         rows.back().push_back(Row(std::move(cell)));
