@@ -207,7 +207,7 @@ const CommandArray commands[] = {
     {"emph", CmdEmphasize, 3},
     {"underline", CmdUnderline, 0},
     {"textnormal", CmdTextNormal, 3},
-    {"normalfont", CmdTextNormal, 3},
+    {"normalfont", CmdTextNormal, 5},
     {"mathnormal", CmdTextNormal, 4},
 
     {"LaTeX", CmdLogo, 2},

@@ -308,7 +308,14 @@ void CmdUnderline(int) {
 
 void CmdTextNormal(int code) {
   Trace("CmdTextNormal", "before");
-  if (code == 3) {
+  if (code == 5) {
+    // \normalfont is a declaration, like \ttfamily: it reads no argument, so
+    // \normalfont\ttfamily x sets x in typewriter, and holds to the end of the group.
+    if (CurrentFontShape() != DefaultFontShape()) CmdFontShape(DefaultFontShape());
+    if (CurrentFontSeries() != DefaultFontSeries()) CmdFontSeries(DefaultFontSeries());
+    if (CurrentFontSize() != DefaultFontSize()) fprintRTF("\\fs%d ", DefaultFontSize());
+    if (CurrentFontFamily() != DefaultFontFamily()) fprintRTF("\\f%d ", DefaultFontFamily());
+  } else if (code == 3) {
     fprintRTF("{");
     if (CurrentFontShape() != DefaultFontShape()) CmdFontShape(DefaultFontShape());
     if (CurrentFontSeries() != DefaultFontSeries()) CmdFontSeries(DefaultFontSeries());

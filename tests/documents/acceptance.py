@@ -380,11 +380,17 @@ def convert_document(doc, papyrine, rtfcheck, soffice, pdftotext, out_root):
         profile = os.path.join(work, "lo-profile")
         lo_out = os.path.join(work, "lo")
         for target in ("odt", "pdf"):
-            ls, lout, lerr, _ = run([soffice, "-env:UserInstallation=file://" + profile, "--headless",
-                                     "--norestore", "--convert-to", target, "--outdir", lo_out, rtf_path],
-                                    timeout=300)
-            if not os.path.exists(os.path.join(lo_out, stem + "." + target)):
-                row["problems"].append("LibreOffice did not make %s (%s)" % (target, ls))
+            # On a busy machine LibreOffice now and then ends with status 0 and no
+            # file; an RTF it cannot open fails all three tries.
+            for attempt in range(3):
+                ls, lout, lerr, _ = run([soffice, "-env:UserInstallation=file://" + profile, "--headless",
+                                         "--norestore", "--convert-to", target, "--outdir", lo_out, rtf_path],
+                                        timeout=300)
+                if os.path.exists(os.path.join(lo_out, stem + "." + target)):
+                    break
+            else:
+                row["problems"].append("LibreOffice did not make %s (status %s, three tries): %s" % (
+                    target, ls, (lout + lerr).decode("utf-8", "replace").strip()[-300:]))
                 return row
         shutil.copy(os.path.join(lo_out, stem + ".odt"), out)
         shutil.copy(os.path.join(lo_out, stem + ".pdf"), out)
