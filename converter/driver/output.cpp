@@ -332,7 +332,9 @@ void OpenRtfFile(const std::optional<std::string>& filename, FILE** f) {
     *f = stdout;
     return;
   }
-  std::string path = g_home_dir ? *g_home_dir + *filename : *filename;
+  // A relative name is beside the document; an absolute one stands as given.
+  bool absolute = !filename->empty() && (*filename)[0] == '/';
+  std::string path = g_home_dir && !absolute ? *g_home_dir + *filename : *filename;
   diagnostics(3, "Opening RTF file <%s>", path.c_str());
   *f = fopen(path.c_str(), "wb");
   if (!*f) diagnostics(0, "Error opening RTF file <%s>\n", path.c_str());
