@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all deps example test test-sanitize acceptance acceptance-refresh bench install clean format format-check
+.PHONY: all deps example test test-sanitize fuzz-smoke acceptance acceptance-refresh bench install clean format format-check
 
 all:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -31,6 +31,26 @@ test-sanitize:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@test -f $(ASAN_BUILD)/tests/CTestTestfile.cmake || { echo "$(NO_GTEST)" >&2; exit 1; }
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Both converter fuzz targets (clang, libFuzzer, ASan and UBSan), each run for
+# FUZZ_SECONDS on its seed corpus with a dictionary made afresh from the dispatch
+# tables (the copy in tests/fuzz is for longer runs by hand); a malformed RTF,
+# a crash, a leak or a sanitizer report fails.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz-smoke:
+	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAPYRINE_FUZZ=ON -DPAPYRINE_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target papyrine_fuzz papyrine_aux_fuzz
+	python3 scripts/fuzz_dict.py --out $(FUZZ_BUILD)/papyrine.dict
+	for t in doc aux; do \
+	  bin=$(FUZZ_BUILD)/tests/fuzz/papyrine_fuzz; [ $$t = aux ] && bin=$(FUZZ_BUILD)/tests/fuzz/papyrine_aux_fuzz; \
+	  rm -rf $(FUZZ_BUILD)/corpus-$$t && mkdir -p $(FUZZ_BUILD)/corpus-$$t && \
+	  $$bin -dict=$(FUZZ_BUILD)/papyrine.dict -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 \
+	    -artifact_prefix=$(FUZZ_BUILD)/ -print_final_stats=1 $(FUZZ_BUILD)/corpus-$$t tests/fuzz/corpus/$$t \
+	    2>$(FUZZ_BUILD)/fuzz-$$t.log || { tail -60 $(FUZZ_BUILD)/fuzz-$$t.log; exit 1; }; \
+	  grep -E '^(stat::number_of_executed_units|Done)' $(FUZZ_BUILD)/fuzz-$$t.log; \
+	done
 
 # Real documents converted, opened in LibreOffice and measured against LaTeX's own
 # output; fails when a document falls below its floor (tests/documents/floors.json).

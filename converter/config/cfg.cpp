@@ -6,6 +6,8 @@
 
 #include "config/cfg.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
@@ -89,7 +91,9 @@ void Fatal(const char* fmt, ...) {
 }
 
 std::optional<std::string> ReadUptoMatch(FILE* infile, const char* scanchars) {
-  if (std::feof(infile)) return std::nullopt;
+  // A read that fails sets no end of file; without the error test the caller would
+  // ask for the next line for ever.
+  if (std::feof(infile) || std::ferror(infile)) return std::nullopt;
   std::string buffer;
   try {
     int c;
@@ -105,6 +109,7 @@ std::optional<std::string> ReadUptoMatch(FILE* infile, const char* scanchars) {
   } catch (const std::bad_alloc&) {
     Fatal("Cannot allocate memory for input buffer\n");
   }
+  if (std::ferror(infile)) return std::nullopt;
   return buffer;
 }
 
@@ -163,6 +168,13 @@ FILE* try_path(const char* path, const char* file) {
     both += file;
   } catch (const std::bad_alloc&) {
     diagnostics(0, "Could not allocate memory for both strings.");
+  }
+  struct stat st;
+  if (stat(both.c_str(), &st) != 0) return nullptr;
+  // A directory or a device of that name is no configuration file; the search goes on.
+  if (!S_ISREG(st.st_mode)) {
+    diagnostics(1, "<%s> is not a regular file; it is not read", both.c_str());
+    return nullptr;
   }
   return std::fopen(both.c_str(), "rb");
 }

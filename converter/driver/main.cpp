@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "buildconfig.h"
 #include "config/cfg.h"
@@ -154,6 +156,8 @@ void ConvertLatexPreamble() {
   diagnostics(4, "Entering ConvertString() from ConvertLatexPreamble <%s>", g_preamble.c_str());
   ConvertString(g_preamble);
   diagnostics(4, "Exiting ConvertString() from ConvertLatexPreamble");
+  // A character the preamble left unfinished is the preamble's, not text ahead of the header.
+  FlushPendingRtfChar();
   fRtf = saved;
   SetHiddenRtfStream(nullptr);
 }
@@ -206,8 +210,9 @@ void DetectUtf8Input() {
 
 }  // namespace
 
-int papyrine_main(int argc, char** argv) {
-  ResetAllModules();
+namespace {
+
+int RunMain(int argc, char** argv) {
   progname = argc > 0 && argv[0] ? argv[0] : "papyrine";
   std::optional<std::string> language;
   bool encoding_given = false;  // -C or -l: no UTF-8 detection
@@ -339,5 +344,19 @@ int papyrine_main(int argc, char** argv) {
   FinishBookmarks();
   CloseRtf(&fRtf);
   fprintf(stdout, "\n");
-  return 0;
+  return RtfOutputFailed() ? 1 : 0;
+}
+
+}  // namespace
+
+int papyrine_main(int argc, char** argv) {
+  ResetAllModules();
+  try {
+    return RunMain(argc, argv);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  // Memory ran out: the designed fatal error, which still completes the RTF.
+  diagnostics(0, "Could not allocate enough memory to process file. Sorry.");
+  return 1;
 }

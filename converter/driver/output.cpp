@@ -2,7 +2,13 @@
 
 #include "driver/output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -42,8 +48,27 @@ char obuf[kOutSize];
 size_t olen = 0;
 FILE* obuf_file = nullptr;
 
+// The first failed write of the RTF stream, kept until the file is closed.
+bool write_failed = false;
+int write_errno = 0;
+FILE* rtf_stream = nullptr;  // the real output, whose writes are checked
+// A regular file is written under a temporary name beside it and renamed into place
+// when complete, so a failed or interrupted run never leaves a truncated RTF.
+std::string rtf_final_path;
+std::string rtf_temp_path;
+std::string rtf_shown_path;  // the output's name in messages
+char temp_for_signal[4096];
+// Set when the run could not write its RTF completely; the run then ends with status 1.
+bool output_failed = false;
+
+void NoteWriteFailure(FILE* f) {
+  if (f != rtf_stream || write_failed) return;
+  write_failed = true;
+  write_errno = errno;
+}
+
 void FlushOut() {
-  if (obuf_file && olen) fwrite(obuf, 1, olen, obuf_file);
+  if (obuf_file && olen && fwrite(obuf, 1, olen, obuf_file) != olen) NoteWriteFailure(obuf_file);
   olen = 0;
 }
 
@@ -55,7 +80,7 @@ inline void Out(FILE* f, const char* p, size_t n) {
   if (olen + n > kOutSize) {
     FlushOut();
     if (n > kOutSize) {
-      fwrite(p, 1, n, f);
+      if (fwrite(p, 1, n, f) != n) NoteWriteFailure(f);
       return;
     }
   }
@@ -106,6 +131,14 @@ void EmitRtf(const char* text, size_t n) {
     if (c >= 128) {
       rtf_escape = false;
       hooks.eight_bit_char(static_cast<char>(c));
+      out = fRtf;
+      if (!out) return;
+      continue;
+    }
+    // A '}' that would close the document group (or come before it) is a stray of a
+    // broken document: written, it would end the RTF and the reader would drop the rest.
+    if (c == '}' && !rtf_escape && out == rtf_stream && rtf_group_depth <= 1) {
+      diagnostics(1, "Unmatched '}' ignored: it would close the RTF document");
       out = fRtf;
       if (!out) return;
       continue;
@@ -215,6 +248,13 @@ void DiscardRtfOutput() {
 
 void ResetOutput() {
   closing_for_exit = false;
+  if (!rtf_temp_path.empty()) unlink(rtf_temp_path.c_str());
+  rtf_temp_path.clear();
+  rtf_final_path.clear();
+  temp_for_signal[0] = 0;
+  rtf_stream = nullptr;
+  write_failed = false;
+  output_failed = false;
   hidden_rtf = nullptr;
   rtf_document_opened = false;
   rtf_group_depth = 0;
@@ -244,14 +284,21 @@ void (*g_fatal_exit_hook)(int status) = nullptr;
 
 void CloseRtfAndExit(int status) {
   // An error raised while closing must not close again.
-  if (closing_for_exit) exit(status);
+  if (closing_for_exit) {
+    if (g_fatal_exit_hook) g_fatal_exit_hook(status);
+    exit(status);
+  }
   closing_for_exit = true;
   fflush(stderr);
   if (hidden_rtf) {
+    // A character the preamble left unfinished belongs to the preamble's stream, not
+    // ahead of the header.
+    hooks.flush_eight_bit();
     fRtf = hidden_rtf;
     hidden_rtf = nullptr;
   }
   if (fRtf) CloseRtf(&fRtf);
+  if (output_failed && status == 0) status = 1;
   if (g_fatal_exit_hook) g_fatal_exit_hook(status);
   exit(status);
 }
@@ -323,19 +370,85 @@ void putRtfChar(char c) {
   }
 }
 
+namespace {
+
+void RemoveTempOnSignal(int sig) {
+  if (temp_for_signal[0]) unlink(temp_for_signal);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Opens a temporary file beside path with the mode the finished file should have.
+FILE* OpenTempBeside(const std::string& path, mode_t mode) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = dir + "." + base + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return nullptr;
+  fchmod(fd, mode);
+  FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    unlink(temp.c_str());
+    return nullptr;
+  }
+  rtf_temp_path = temp;
+  if (temp.size() < sizeof temp_for_signal) {
+    memcpy(temp_for_signal, temp.c_str(), temp.size() + 1);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, RemoveTempOnSignal);
+  }
+  return f;
+}
+
+}  // namespace
+
+bool RtfOutputFailed() { return output_failed; }
+
+void FlushPendingRtfChar() { hooks.flush_eight_bit(); }
+
 void OpenRtfFile(const std::optional<std::string>& filename, FILE** f) {
   rtf_document_opened = false;
   rtf_group_depth = 0;
   rtf_escape = false;
+  write_failed = false;
+  output_failed = false;
+  rtf_temp_path.clear();
+  rtf_final_path.clear();
+  temp_for_signal[0] = 0;
   if (!filename) {
     diagnostics(4, "Writing RTF to stdout");
     *f = stdout;
+    rtf_stream = stdout;
     return;
   }
-  std::string path = g_home_dir ? *g_home_dir + *filename : *filename;
+  // A relative name is beside the document; an absolute one stands as given.
+  bool absolute = !filename->empty() && (*filename)[0] == '/';
+  std::string path = g_home_dir && !absolute ? *g_home_dir + *filename : *filename;
   diagnostics(3, "Opening RTF file <%s>", path.c_str());
-  *f = fopen(path.c_str(), "wb");
+  if (g_tex_name) {
+    std::string input = g_home_dir ? *g_home_dir + *g_tex_name : *g_tex_name;
+    if (SameFile(input, path)) diagnostics(0, "The RTF file <%s> would overwrite the input document", path.c_str());
+  }
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe is written as it is.
+    *f = fopen(path.c_str(), "wb");
+    rtf_shown_path = path;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    *f = OpenTempBeside(path, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    rtf_final_path = rtf_shown_path = path;
+  }
   if (!*f) diagnostics(0, "Error opening RTF file <%s>\n", path.c_str());
+  rtf_stream = *f;
 }
 
 void CloseRtf(FILE** f) {
@@ -346,23 +459,46 @@ void CloseRtf(FILE** f) {
     hooks.open_document();
   }
   hooks.end_paragraph();
-  if (BraceLevel > 1) diagnostics(1, "Mismatched '{' in RTF file, Conversion may cause problems.");
-  if (g_safety_braces < BraceLevel - 1)
-    diagnostics(1, "Try translating with 'papyrine -Z%d %s'", BraceLevel - 1, OrNull(g_tex_name));
+  // Groups the document left open in the RTF itself; the closer below ends them.
+  long open = rtf_group_depth - 1;
+  if (open > 0) diagnostics(1, "Mismatched '{' in RTF file, Conversion may cause problems.");
+  if (g_safety_braces < open)
+    diagnostics(1, "Try translating with 'papyrine -Z%ld %s'", open, OrNull(g_tex_name));
   // Groups a broken document left open are closed here, so the file is always a
   // complete RTF document; the safety braces asked for with -Z still count.
-  for (long i = rtf_group_depth - 1 - g_safety_braces; i > 0; i--) OutC(*f, '}');
+  for (long i = open - g_safety_braces; i > 0; i--) OutC(*f, '}');
   rtf_group_depth = 0;
   Out(*f, "}\n", 2);
   for (int i = 0; i < g_safety_braces; i++) OutC(*f, '}');
   FlushOut();
   FILE* closing = *f;
   *f = nullptr;
-  if (closing != stdout && closing != stderr) {
-    if (fclose(closing) != 0) diagnostics(1, "Error closing RTF-File");
-  } else {
-    fflush(closing);
-  }
   if (fRtf == closing) fRtf = nullptr;
+  bool checked = closing == rtf_stream;
+  rtf_stream = nullptr;
+  if (closing != stdout && closing != stderr) {
+    if (fclose(closing) != 0 && checked) {
+      // The first failure is the one worth naming.
+      if (!write_failed) write_errno = errno;
+      write_failed = true;
+    }
+  } else if (fflush(closing) != 0 && checked && !write_failed) {
+    write_failed = true;
+    write_errno = errno;
+  }
+  if (!checked) return;
+  std::string shown = closing == stdout ? "standard output" : rtf_shown_path;
+  if (write_failed) {
+    fprintf(stderr, "\n%s: Error writing RTF file <%s>: %s\n", progname.c_str(), shown.c_str(), strerror(write_errno));
+    output_failed = true;
+  } else if (!rtf_temp_path.empty() && rename(rtf_temp_path.c_str(), rtf_final_path.c_str()) != 0) {
+    fprintf(stderr, "\n%s: Error writing RTF file <%s>: %s\n", progname.c_str(), shown.c_str(), strerror(errno));
+    output_failed = true;
+  } else {
+    rtf_temp_path.clear();
+  }
+  if (!rtf_temp_path.empty()) unlink(rtf_temp_path.c_str());
+  rtf_temp_path.clear();
+  temp_for_signal[0] = 0;
   diagnostics(4, "Closed RTF file");
 }

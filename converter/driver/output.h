@@ -26,8 +26,14 @@ void WriteRtfByte(char c);
 // of the document inside such a place goes through this one.
 void WriteRtfLiteral(std::string_view text);
 
+// A regular file (or a new one) is written under a temporary name beside it and renamed
+// into place by CloseRtf; an output that is the input document is refused.
 void OpenRtfFile(const std::optional<std::string>& filename, FILE** f);
 void CloseRtf(FILE** f);
+// True once a write or the close of the RTF output failed (the message is printed).
+bool RtfOutputFailed();
+// Writes out a character the encoder still holds, to the stream fRtf is now.
+void FlushPendingRtfChar();
 
 // Closes the RTF output with its braces and ends the program.
 [[noreturn]] void CloseRtfAndExit(int status);

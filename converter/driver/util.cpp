@@ -54,7 +54,8 @@ std::vector<std::string> SplitAt(const std::string& text, char separator) {
 
 FILE* my_fopen(const std::string& path, const char* mode) {
   diagnostics(4, "Opening <%s>, mode=[%s]", path.c_str(), mode);
-  std::string full = g_home_dir ? *g_home_dir + path : path;
+  bool absolute = !path.empty() && path[0] == '/';
+  std::string full = g_home_dir && !absolute ? *g_home_dir + path : path;
   diagnostics(4, "Opening <%s>", full.c_str());
   FILE* f = fopen(full.c_str(), mode);
   if (!f) {

@@ -33,6 +33,7 @@
 #include "text/preamble.h"
 #include "text/sections.h"
 #include "text/tables.h"
+#include "text/tabbing.h"
 #include "text/verbatim.h"
 
 namespace {
@@ -476,6 +477,9 @@ const CommandArray commands[] = {
     {"multicolumn", CmdMultiCol, 0},
     {"multirow", CmdMultiRow, 0},
     {"tnote", CmdTableNote, 0},
+    {"a", CmdTabbingAccent, 0},
+    {"pushtabs", CmdTabStack, 0},
+    {"poptabs", CmdTabStack, 0},
     {"rowcolor", CmdTableColor, 0},
     {"cellcolor", CmdTableColor, 0},
     {"columncolor", CmdTableColor, 1},

@@ -2,6 +2,9 @@
 
 #include "input/parser.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -63,13 +66,24 @@ int g_track_line_number = -1;
 
 bool Tracking() { return g_track_line_number >= 0 && g_track_line_number_stack[g_track_line_number]; }
 
-bool ReadWholeStream(FILE* f, std::string* out) {
-  // Reserving the file's size keeps a large document from being copied as it grows.
-  if (fseek(f, 0, SEEK_END) == 0) {
-    long size = ftell(f);
-    if (size > 0) out->reserve(static_cast<size_t>(size));
-    rewind(f);
+// What a document may be read from: a regular file, a pipe or a terminal. A directory
+// or a device such as /dev/zero would never end or never read.
+bool ReadableKind(FILE* f, off_t* size) {
+  struct stat st;
+  *size = 0;
+  if (fstat(fileno(f), &st) != 0) return false;
+  if (S_ISREG(st.st_mode)) {
+    *size = st.st_size;
+    return true;
   }
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || isatty(fileno(f));
+}
+
+bool ReadWholeStream(FILE* f, std::string* out) {
+  off_t size = 0;
+  if (!ReadableKind(f, &size)) return false;
+  // Reserving the file's size keeps a large document from being copied as it grows.
+  if (size > 0) out->reserve(static_cast<size_t>(size));
   char buf[65536];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
@@ -111,6 +125,9 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
   if (!string && (!filename || *filename == "-")) {
     entry.is_file = true;
     entry.file_name = std::make_shared<const std::string>("stdin");
+    off_t ignored;
+    if (!ReadableKind(stdin, &ignored))
+      diagnostics(0, "Standard input is not a regular file, a pipe or a terminal\n");
     if (!ReadWholeStream(stdin, &entry.text)) diagnostics(0, "Unknown file I/O error reading latex file\n");
     DropNulBytes(&entry.text);
     g_parser_include_level++;
@@ -121,6 +138,12 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
   } else {
     FILE* f = my_fopen(*filename, "rb");
     if (!f) return 1;
+    off_t ignored;
+    if (!ReadableKind(f, &ignored)) {
+      fclose(f);
+      diagnostics(1, "<%s> is not a regular file, a pipe or a terminal; it is not read", filename->c_str());
+      return 1;
+    }
     bool ok = ReadWholeStream(f, &entry.text);
     fclose(f);
     if (!ok) diagnostics(0, "Unknown file I/O error reading latex file\n");

@@ -111,6 +111,7 @@ const Grid kGrids[] = {
 bool MathLettersUpright() { return upright > 0; }
 
 void ResetFields() {
+  ResetLinearForm();
   upright = 0;
   open_lefts = 0;
   deep_warned = false;

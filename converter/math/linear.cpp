@@ -337,6 +337,14 @@ std::optional<char32_t> VulgarFraction(const u32& a, const u32& b) {
 // typed, so a pathological input costs neither the stack nor the result.
 constexpr int kMaxDepth = 200;
 
+// Symbols of direct.cfg by command name, filled as they are met; emptied with the
+// rest of the run's state, since another run may read other configuration files.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+std::unordered_map<std::string, u32, NameHash, std::equal_to<>> direct_symbols;
+
 // The user's commands expanded in the formula being rendered: a bound on their text,
 // since a macro may grow or call itself.
 size_t expanded_bytes = 0;
@@ -859,14 +867,21 @@ class Renderer {
       return;
     }
     if (ExpandUserCommand(out, name, text_mode)) return;
+    out += DirectSymbol(name);
+  }
+
+  // What direct.cfg draws for the command, or its name; remembered, since the same
+  // symbols come back in every formula.
+  static const u32& DirectSymbol(std::string_view name) {
+    auto it = direct_symbols.find(name);
+    if (it != direct_symbols.end()) return it->second;
+    u32 shown = Decode(name);
     std::optional<std::string> value = SearchRtfCmd("\\" + std::string(name), CONFIG_DIRECT);
     if (value) {
-      if (auto text = FromDirectValue(*value)) {
-        out += *text;
-        return;
-      }
+      if (auto text = FromDirectValue(*value)) shown = *text;
     }
-    out += Decode(name);
+    auto [at, added] = direct_symbols.emplace(std::string(name), std::move(shown));
+    return at->second;
   }
 
   // A command of the user's is rendered as its expansion; its arguments are read by
@@ -988,3 +1003,5 @@ void WriteLinearText(const std::string& utf8, bool field_text) {
   std::string rtf = LinearRtf(utf8, field_text);
   WriteRtfText(rtf.data(), rtf.size());
 }
+
+void ResetLinearForm() { direct_symbols.clear(); }

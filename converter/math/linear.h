@@ -19,3 +19,6 @@ std::string LinearTextForm(const std::string& latex);
 void WriteLinearText(const std::string& utf8, bool field_text = false);
 // The same RTF as a text.
 std::string LinearRtf(const std::string& utf8, bool field_text = false);
+
+// Forgets what was learnt from the configuration files (for a new run).
+void ResetLinearForm();

@@ -156,7 +156,10 @@ void WriteFontHeader() {
       if (e->RtfCommand.rfind(symbolic, 0) == 0) charset = 2;
     if (e->TexCommand.rfind("Cyrillic", 0) == 0) charset = 204;
     FontKind kind = FontKindOf(*e, charset);
-    fprintRTF(" {\\f%d\\%s\\fcharset%d\\fprq%d %s;}\n", num, kind.family, charset, kind.pitch, e->RtfCommand.c_str());
+    fprintRTF(" {\\f%d\\%s\\fcharset%d\\fprq%d ", num, kind.family, charset, kind.pitch);
+    // The name comes from a configuration file: braces and backslashes in it are text.
+    WriteRtfLiteral(e->RtfCommand);
+    fprintRTF(";}\n");
   }
   fprintRTF("}\n");
 }

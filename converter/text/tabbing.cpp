@@ -6,6 +6,7 @@
 #include "driver/globals.h"
 #include "driver/output.h"
 #include "engine/convert.h"
+#include "input/parser.h"
 #include "text/paragraphs.h"
 #include "text/tables.h"
 
@@ -35,3 +36,25 @@ void ConvertTabbing(const std::string& body) {
     TabbingWriteRow(lines[i].text, lines[i].height);
   }
 }
+
+void CmdTabbingAccent(int) {
+  char accent = getTexChar();
+  if (accent != '=' && accent != '\'' && accent != '`') {
+    ungetTexChar(accent);
+    return;
+  }
+  char c = getNonSpace();
+  std::string arg;
+  if (c == '{') {
+    ungetTexChar(c);
+    arg = getBraceParam();
+  } else {
+    arg.push_back(c);
+  }
+  bool saved = g_processing_tabbing;
+  g_processing_tabbing = false;
+  ConvertString(std::string("\\") + accent + "{" + arg + "}");
+  g_processing_tabbing = saved;
+}
+
+void CmdTabStack(int) {}

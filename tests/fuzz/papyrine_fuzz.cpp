@@ -1,51 +1,17 @@
-// libFuzzer entry point: every input is converted as a whole document by the real
-// driver. A fatal error ends the run through the exit hook, which jumps back here.
-// Seeds: tests/fixtures and the examples. Run with -detect_leaks=0, since a run
-// left by a fatal error does not unwind.
+// libFuzzer target: every input is a whole document, converted by the real driver;
+// the RTF must come out complete and balanced (see fuzz_run.h).
+// Seeds: tests/fuzz/corpus/doc; dictionary: tests/fuzz/papyrine.dict.
 
-#include <csetjmp>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
 
-#include "driver/globals.h"
-#include "driver/main.h"
-#include "driver/output.h"
-
-namespace {
-
-jmp_buf escape;
-[[noreturn]] void Escape(int) { longjmp(escape, 1); }
-
-std::string Dir() {
-  static std::string dir = [] {
-    char t[] = "/tmp/papyrine-fuzz-XXXXXX";
-    return std::string(mkdtemp(t));
-  }();
-  return dir;
-}
-
-}  // namespace
+#include "fuzz_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = [] {
-    if (!freopen("/dev/null", "w", stdout)) return false;
-    return true;
-  }();
-  (void)once;
-  std::string tex = Dir() + "/doc.tex";
-  FILE* f = fopen(tex.c_str(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
-  ResetAllModules();
-  g_fatal_exit_hook = Escape;
-  std::string prog = "papyrine", p = "-P", cfg = CFG_DIR, quiet = "-d0";
-  char* argv[] = {prog.data(), p.data(), cfg.data(), quiet.data(), tex.data(), nullptr};
-  if (setjmp(escape) == 0) papyrine_main(5, argv);
-  if (fRtf && fRtf != stdout && fRtf != stderr) fclose(fRtf);
-  fRtf = nullptr;
+  std::string dir = fuzz::Dir();
+  fuzz::Write(dir + "/doc.tex", reinterpret_cast<const char*>(data), size);
+  unlink((dir + "/doc.aux").c_str());
+  unlink((dir + "/doc.bbl").c_str());
+  fuzz::ConvertAndCheck();
   return 0;
 }

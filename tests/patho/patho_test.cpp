@@ -176,6 +176,18 @@ const Patho kCases[] = {
      "\\left without \\right", "a(a(a(a}}\\par\\par"},
     {"display_without_its_end", [] { return kBegin + "\\begin{align} a &= b \\\\ " + Repeat("c &= d \\\\ ", 3000); }, 0,
      "Could not find <\\end{align}>", "\\tab{\\b0 (3001)}\\par"},
+    {"group_of_the_preamble_closed_twice_in_the_body", [] {
+       return std::string("{\\begin{document}}} After the stray brace, this text is lost.");
+     }, 0, "Unmatched '}' ignored", "this text is lost."},
+    {"environment_named_by_a_closing_brace", [] {
+       return std::string("\\documentclass{article}\\begin{document}Before {\\begin} after text.\\end{document}");
+     }, 0, "Environment <}> ignored", "\\begin\\{\\}\\}"},
+    {"dollar_in_an_accent_of_a_formula", [] {
+       return std::string("\\begin{document}Before \\(\\^{{}$\\left} after the formula.");
+     }, 0, "\\left without \\right", "Before {{\\field{\\*\\fldinst{ EQ"},
+    {"unfinished_utf8_character_in_a_preamble_without_document", [] {
+       return std::string("\\usepackage[utf8]{inputenc}Some text\xcc");
+     }, 0, "Malformed UTF-8 input (byte 0xCC)", "\\ftnbj\n{}}"},
     {"invalid_utf8", [] { return kBegin + "caf\xc3 \xff\xfe \xe2\x82 ok" + kEnd; }, 0, nullptr,
      "caf\\\'C3 \\\'FF\\\'FE \\\'E2\\\'82 ok"},
 };

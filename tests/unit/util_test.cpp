@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "test_env.h"
@@ -20,6 +21,22 @@ TEST(Strings, ExtractLabelTag) {
   EXPECT_EQ(ExtractLabelTag("\\section{Intro\\label{s:1}}").value_or("none"), "s:1");
   EXPECT_EQ(ExtractLabelTag("\\label {x y}").value_or("none"), "x y");
   EXPECT_FALSE(ExtractLabelTag("\\section{Intro}").has_value());
+}
+
+// Names of files beside the document are taken from the document's folder, but an
+// absolute name (-o /tmp/x.rtf, \input{/abs/file}) stands as given.
+TEST(Files, AbsoluteNamesAreNotPutInTheDocumentFolder) {
+  RtfCapture env;
+  std::string path = testing::TempDir() + "papyrine_abs_name.tex";
+  FILE* w = fopen(path.c_str(), "wb");
+  ASSERT_NE(w, nullptr);
+  fclose(w);
+  g_home_dir = "no/such/folder/";
+  FILE* r = my_fopen(path, "rb");
+  EXPECT_NE(r, nullptr);
+  if (r) fclose(r);
+  EXPECT_EQ(my_fopen("papyrine_abs_name.tex", "rb"), nullptr);
+  std::remove(path.c_str());
 }
 
 TEST(Files, TemporaryDirectory) {

@@ -1,0 +1,84 @@
+#pragma once
+// What both converter fuzz targets share: one conversion by the real driver in a
+// private directory, and the check a user would make of its output. A fatal error
+// leaves the run through an exception private to the harness, so the stack unwinds
+// (no leak, no jump over destructors); the next run starts from ResetAllModules().
+// A conversion that writes an RTF the checker refuses aborts, which libFuzzer
+// reports as a crash together with the input.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/globals.h"
+#include "driver/main.h"
+#include "driver/output.h"
+#include "rtfcheck.h"
+
+namespace fuzz {
+
+struct FatalExit {
+  int status;
+};
+
+[[noreturn]] inline void LeaveRun(int status) { throw FatalExit{status}; }
+
+inline const std::string& Dir() {
+  static const std::string dir = [] {
+    char t[] = "/tmp/papyrine-fuzz-XXXXXX";
+    const char* made = mkdtemp(t);
+    if (!made) abort();
+    return std::string(made);
+  }();
+  return dir;
+}
+
+inline void Write(const std::string& path, const char* data, size_t size) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) abort();
+  fwrite(data, 1, size, f);
+  fclose(f);
+}
+
+inline std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Converts doc.tex in Dir() (the caller wrote it and any .aux or .bbl beside it)
+// and aborts when the RTF is not a complete, balanced document.
+inline void ConvertAndCheck() {
+  static bool quiet = freopen("/dev/null", "w", stdout) != nullptr;
+  (void)quiet;
+  std::string tex = Dir() + "/doc.tex", rtf = Dir() + "/doc.rtf";
+  unlink(rtf.c_str());
+  std::string prog = "papyrine", p = "-P", cfg = CFG_DIR, level = "-d0";
+  std::vector<char*> argv = {prog.data(), p.data(), cfg.data(), level.data(), tex.data(), nullptr};
+  ResetAllModules();
+  g_fatal_exit_hook = LeaveRun;
+  try {
+    papyrine_main(static_cast<int>(argv.size()) - 1, argv.data());
+  } catch (const FatalExit&) {
+  }
+  g_fatal_exit_hook = nullptr;
+  if (fRtf && fRtf != stdout && fRtf != stderr) fclose(fRtf);
+  fRtf = nullptr;
+  struct stat st;
+  // The run stops before the output exists only when the input cannot be read.
+  if (stat(rtf.c_str(), &st) != 0) return;
+  std::string problem = CheckRtf(Read(rtf), 0);
+  if (!problem.empty()) {
+    fprintf(stderr, "papyrine fuzz: malformed RTF: %s\n", problem.c_str());
+    abort();
+  }
+}
+
+}  // namespace fuzz
