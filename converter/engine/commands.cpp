@@ -46,6 +46,8 @@ const CommandArray PreambleCommands[] = {
     {"title", CmdTitle, 1},
     {"author", CmdTitle, 2},
     {"date", CmdTitle, 3},
+    {"hypersetup", CmdHypersetup, 0},
+    {"geometry", CmdGeometry, 0},
     {"cfoot", CmdHeadFoot, 1},
     {"lfoot", CmdHeadFoot, 2},
     {"rfoot", CmdHeadFoot, 3},
