@@ -871,6 +871,13 @@ void CmdAuthorDetail(int code) {
 }
 
 void CmdHypersetup(int) {
+  // Without its braced list the command is dropped alone, as other ignored ones are.
+  char c = getNonSpace();
+  ungetTexChar(c);
+  if (c != '{') {
+    diagnostics(1, "Ignored command missing {} expected %d - found %d", 1, 0);
+    return;
+  }
   std::string options = getBraceParam();
   // key=value pairs split at the commas outside braces.
   std::vector<std::string> pairs(1);
