@@ -853,6 +853,14 @@ void CmdAuthorDetail(int code) {
     return;
   }
   if (code == 2) return;  // details a word processor has no place for: read and dropped
+  // The details amsart prints, with the words it prints before them.
+  static const char* const labels[] = {"", "", "", "", "", "Email address: ", "URL: ", "Current address: ",
+                                       "Key words and phrases. ", "Mathematics Subject Classification. "};
+  if (code >= 5 && code <= 9) {
+    std::string label = labels[code];
+    if (code == 9 && short_form) label = *short_form + " " + label;
+    text = label + text;
+  }
   if (code == 3 || code == 4) {  // IEEEtran's author blocks inside \author: name, then affiliation
     if (code == 4) fprintRTF("\\line ");
     ConvertString(text);

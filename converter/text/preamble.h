@@ -23,7 +23,8 @@ void CmdUsepackage(int code);
 void CmdTitle(int code);
 void CmdMakeTitle(int code);
 // The author's address or affiliation (0, 1), written under the name in the title
-// block, or a detail such as \email that is read and dropped (2).
+// block; a detail such as \orcid that is read and dropped (2); IEEEtran's author
+// blocks (3, 4); or a detail amsart prints with its label (5 to 9, \email and the like).
 void CmdAuthorDetail(int code);
 // \hypersetup{...}: its pdftitle, pdfauthor, pdfsubject and pdfkeywords.
 void CmdHypersetup(int code);
