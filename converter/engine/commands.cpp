@@ -503,6 +503,10 @@ const CommandArray params[] = {
     {"center", CmdAlign, 1},
     {"flushright", CmdAlign, 2},
     {"flushleft", CmdAlign, 3},
+    // The declarations as environments, as LaTeX allows for any of them.
+    {"centering", CmdAlign, 1},
+    {"raggedleft", CmdAlign, 2},
+    {"raggedright", CmdAlign, 3},
     {"minipage", CmdMinipage, 0},
     {"proof", CmdProof, 0},
     {"quote", CmdQuote, 1},
