@@ -18,6 +18,8 @@ bool g_latex_figures;
 bool g_equation_display_rtf;
 bool g_equation_inline_rtf;
 bool g_equation_display_bitmap;
+bool g_equation_display_omath;
+bool g_equation_inline_omath;
 bool g_equation_inline_bitmap;
 bool g_equation_comment;
 double g_user_eq_scale;
@@ -76,6 +78,7 @@ void ResetGlobals() {
   g_latex_figures = false;
   g_equation_display_rtf = g_equation_inline_rtf = true;
   g_equation_display_bitmap = g_equation_inline_bitmap = g_equation_comment = false;
+  g_equation_display_omath = g_equation_inline_omath = false;
   g_user_eq_scale = 1.22;
   g_user_fig_scale = 1.35;
   g_config_path.reset();

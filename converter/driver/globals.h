@@ -17,6 +17,9 @@ extern bool g_latex_figures;
 extern bool g_equation_display_rtf;
 extern bool g_equation_inline_rtf;
 extern bool g_equation_display_bitmap;
+// The Office Math form (-M32 displayed, -M64 inline).
+extern bool g_equation_display_omath;
+extern bool g_equation_inline_omath;
 extern bool g_equation_inline_bitmap;
 extern bool g_equation_comment;
 extern double g_user_eq_scale;

@@ -126,6 +126,9 @@ void ResetAllModules() {
       "      -M8         :  inline equations to bitmap",
       "      -M12        :  inline and displayed equations to bitmaps",
       "      -M16        :  insert Word comment field that the original equation text",
+      "      -M32        :  displayed equations to Office Math (native equations)",
+      "      -M64        :  inline equations to Office Math",
+      "      -M96        :  inline and displayed equations to Office Math; the bits add up with the others",
       " -P /path/to/cfg  : directory containing .cfg files",
       " -V               : version information",
       " -S               : use ';' to separate args in RTF fields",
@@ -261,6 +264,8 @@ int RunMain(int argc, char** argv) {
         g_equation_display_bitmap = n & 4;
         g_equation_inline_bitmap = n & 8;
         g_equation_comment = n & 16;
+        g_equation_display_omath = n & 32;
+        g_equation_inline_omath = n & 64;
         diagnostics(1, "Math option g_equation_display_rtf   = %d", g_equation_display_rtf);
         diagnostics(1, "Math option g_equation_inline_rtf    = %d", g_equation_inline_rtf);
         diagnostics(1, "Math option g_equation_display_bitmap= %d", g_equation_display_bitmap);

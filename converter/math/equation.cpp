@@ -22,6 +22,7 @@
 #include "input/stack.h"
 #include "math/fields.h"
 #include "math/linear.h"
+#include "math/omath.h"
 #include "refs/xref.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
@@ -642,6 +643,66 @@ void WriteEquationAsBitmap(int kind, const std::string& pre, const std::string& 
   equation_tag.reset();
 }
 
+// The Office Math form: an inline zone in the running text; a display as one zone in
+// a paragraph of its own, its number outside the zone at the right margin like the
+// other forms. Rows that carry numbers are one zone each; unnumbered rows are one
+// zone holding an equation array aligned at their "&".
+void WriteOfficeMathRow(const Kind& k, const RowMarks& m, bool first) {
+  int w = getLength("textwidth");
+  fprintRTF(first ? "\\par\\par\n\\pard" : "\\par\n\\pard");
+  fprintRTF("\\tqc\\tx%d\\tqr\\tx%d\\tab ", w / 2, w);
+  std::string zone = OfficeMathZone(m.body, true);
+  WriteRtfText(zone.data(), zone.size());
+  g_show_equation_number = k.numbered;
+  g_suppress_equation_number = m.no_number;
+  if (m.label) g_equation_label = m.label;
+  equation_tag = m.tag;
+  equation_tag_starred = m.tag_starred;
+  number_column = 1;
+  g_equation_column = 1;
+  WriteEquationNumber();
+  g_suppress_equation_number = false;
+  g_show_equation_number = false;
+}
+
+void WriteEquationAsOfficeMath(int kind, const std::string& eq) {
+  const Kind* k = FindKind(kind);
+  if (k->layout == Layout::Inline) {
+    std::string zone = OfficeMathZone(eq, false);
+    WriteRtfText(zone.data(), zone.size());
+    return;
+  }
+  std::vector<RowMarks> rows;
+  if (IsRowKind(*k) && k->layout != Layout::Multline) {
+    for (const std::string& row : SplitEquationRows(eq)) {
+      RowMarks m = ReadRowMarks(row);
+      if (m.body.find_first_not_of(" \t\n") != std::string::npos || m.tag || m.label) rows.push_back(m);
+    }
+  } else {
+    rows.push_back(ReadRowMarks(eq));
+  }
+  bool numbered = false;
+  for (const RowMarks& m : rows) numbered = numbered || m.tag || m.label || (k->numbered && !m.no_number);
+  if (rows.size() > 1 && !numbered) {
+    std::string body;
+    for (size_t r = 0; r < rows.size(); r++) body += (r ? "\\\\" : "") + rows[r].body;
+    fprintRTF("\\par\\par\n\\pard\\qc ");
+    std::string zone = OfficeMathRowsZone(body);
+    WriteRtfText(zone.data(), zone.size());
+  } else {
+    bool first = true;
+    for (const RowMarks& m : rows) {
+      WriteOfficeMathRow(*k, m, first);
+      first = false;
+    }
+  }
+  if (!rows.empty()) {
+    CmdEndParagraph(0);
+    CmdIndent(2);
+  }
+  equation_tag.reset();
+}
+
 }  // namespace
 
 std::vector<std::string> SplitEquationRows(const std::string& eq) {
@@ -788,8 +849,14 @@ void CmdEquation(int code) {
   diagnostics(4, "inline=%d  inline_rtf   =%d", inline_eq, g_equation_inline_rtf);
   diagnostics(4, "inline=%d display_rtf   =%d", inline_eq, g_equation_display_rtf);
   bool rtf_form = (inline_eq && g_equation_inline_rtf) || (!inline_eq && g_equation_display_rtf);
+  bool omath_form = (inline_eq && g_equation_inline_omath) || (!inline_eq && g_equation_display_omath);
   if ((inline_eq && g_equation_inline_bitmap) || (!inline_eq && g_equation_display_bitmap))
-    WriteEquationAsBitmap(kind, pre, eq, line, !rtf_form);
+    WriteEquationAsBitmap(kind, pre, eq, line, !rtf_form && !omath_form);
+  if (omath_form) {
+    setCounter("equation", number);
+    subequation_index = sub_index;
+    WriteEquationAsOfficeMath(kind, eq);
+  }
   if (rtf_form) {
     setCounter("equation", number);
     subequation_index = sub_index;

@@ -1,0 +1,1009 @@
+// The Office Math form of a formula. The captured LaTeX text is read into a small
+// tree (runs, fractions, scripts, radicals, big operators, delimiters, matrices ...)
+// which is then written as RTF math groups. Whatever cannot be structured is written
+// as text, so the output is always balanced and nothing of the formula is lost.
+
+#include "math/omath.h"
+
+#include <cctype>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "driver/diagnostics.h"
+#include "math/omath_symbols.h"
+
+namespace {
+
+// Deeper nesting than this is written as the text it holds: a limit against
+// recursion without end on hostile input, far beyond what a real formula needs.
+constexpr int kMaxDepth = 64;
+
+enum class T { Run, Row, Frac, Scr, Rad, Nary, Delim, Acc, Bar, GroupChr, LimLow, LimUpp, Box, Matrix, EqArr };
+
+struct Node {
+  T t = T::Row;
+  std::u32string text;  // a run's characters
+  int sty = -1;         // a run's style: -1 the default, 0 upright, 1 bold
+  bool limits = false;  // a run or operator whose scripts go below and above in displays
+  bool force_limits = false, no_limits = false;
+  bool has_sub = false, has_sup = false;
+  bool no_bar = false, hide_deg = false, top = true;
+  char32_t chr = 0, end = 0, sep = 0;
+  std::vector<Node> kids;
+};
+
+Node Run(std::u32string text, int sty = -1) {
+  Node n;
+  n.t = T::Run;
+  n.text = std::move(text);
+  n.sty = sty;
+  return n;
+}
+
+Node Row(std::vector<Node> kids = {}) {
+  Node n;
+  n.t = T::Row;
+  n.kids = std::move(kids);
+  return n;
+}
+
+std::u32string Ascii(std::string_view s) { return std::u32string(s.begin(), s.end()); }
+
+// Decodes UTF-8; bytes that are not valid UTF-8 are taken as Latin-1.
+std::u32string Decode(std::string_view s, size_t* i) {
+  unsigned char c = s[*i];
+  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  if (extra && *i + extra < s.size() + 0) {
+    char32_t code = c & (0x3F >> extra);
+    bool ok = *i + extra < s.size() + 1;
+    for (int k = 1; ok && k <= extra; k++) {
+      if (*i + k >= s.size() || (static_cast<unsigned char>(s[*i + k]) & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      code = (code << 6) | (s[*i + k] & 0x3F);
+    }
+    if (ok) {
+      *i += extra + 1;
+      return std::u32string(1, code);
+    }
+  }
+  (*i)++;
+  return std::u32string(1, static_cast<char32_t>(c));
+}
+
+const std::unordered_set<std::string_view>& Functions() {
+  static const std::unordered_set<std::string_view> f = {
+      "sin", "cos", "tan", "cot", "sec", "csc", "arcsin", "arccos", "arctan", "sinh", "cosh", "tanh", "coth",
+      "log", "ln", "lg", "exp", "det", "dim", "ker", "hom", "arg", "deg", "gcd", "Pr"};
+  return f;
+}
+
+const std::unordered_set<std::string_view>& LimitFunctions() {
+  static const std::unordered_set<std::string_view> f = {"lim", "liminf", "limsup", "max", "min", "sup", "inf",
+                                                         "injlim", "projlim"};
+  return f;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view s) : s_(s) {}
+
+  // Stops: what ends the sequence being read.
+  struct Stops {
+    bool brace = false;   // a closing brace
+    bool right = false;   // \right or \middle
+    bool cell = false;    // & and \\ (inside an environment) and \end
+  };
+
+  std::vector<Node> Sequence(const Stops& stops, int depth) {
+    std::vector<Node> seq;
+    std::vector<Node> numerator;
+    bool over = false, choose = false;
+    while (i_ < s_.size()) {
+      char c = s_[i_];
+      if (c == '}') {
+        if (stops.brace) break;
+        i_++;
+        diagnostics(1, "Unbalanced } in a formula");
+        seq.push_back(Run(U"}", 0));
+        continue;
+      }
+      if (c == '&') {
+        if (stops.cell) break;
+        i_++;
+        if (keep_amp_) seq.push_back(Run(U"&"));
+        continue;
+      }
+      if (c == '\\' && stops.cell && (Peek("\\\\") || PeekCommand("end"))) break;
+      if (c == '\\' && stops.right && (PeekCommand("right") || PeekCommand("middle"))) break;
+      if (c == '\\' && (PeekCommand("over") || PeekCommand("choose"))) {
+        choose = PeekCommand("choose");
+        i_ += choose ? 7 : 5;
+        if (!over) {
+          numerator = std::move(seq);
+          seq.clear();
+          over = true;
+        }
+        continue;
+      }
+      if (c == '^' || c == '_') {
+        i_++;
+        Node arg = Row(Argument(depth));
+        Script(&seq, c == '_', std::move(arg));
+        continue;
+      }
+      if (c == '\'') {
+        i_++;
+        std::u32string primes = U"\u2032";
+        while (i_ < s_.size() && s_[i_] == '\'') {
+          primes += U"\u2032";
+          i_++;
+        }
+        Script(&seq, false, Row({Run(primes)}));
+        continue;
+      }
+      Atom(&seq, depth);
+    }
+    if (over) {
+      Node f;
+      f.t = T::Frac;
+      f.no_bar = choose;
+      f.kids = {Row(std::move(numerator)), Row(std::move(seq))};
+      if (!choose) return {f};
+      Node d;
+      d.t = T::Delim;
+      d.chr = '(';
+      d.end = ')';
+      d.kids = {Row({f})};
+      return {d};
+    }
+    return seq;
+  }
+
+  size_t pos() const { return i_; }
+  bool keep_amp_ = false;
+
+ private:
+  std::string_view s_;
+  size_t i_ = 0;
+
+  bool Peek(std::string_view t) const { return s_.substr(i_, t.size()) == t; }
+  bool PeekCommand(std::string_view name) const {
+    if (i_ + 1 + name.size() > s_.size() || s_[i_] != '\\' || s_.substr(i_ + 1, name.size()) != name) return false;
+    size_t after = i_ + 1 + name.size();
+    return after >= s_.size() || !isalpha(static_cast<unsigned char>(s_[after]));
+  }
+
+  void SkipSpace() {
+    while (i_ < s_.size() && isspace(static_cast<unsigned char>(s_[i_]))) i_++;
+  }
+
+  std::string CommandName() {
+    // At a backslash.
+    size_t j = i_ + 1;
+    if (j >= s_.size()) {
+      i_ = j;
+      return "";
+    }
+    if (!isalpha(static_cast<unsigned char>(s_[j]))) {
+      i_ = j + 1;
+      return std::string(1, s_[j]);
+    }
+    while (j < s_.size() && isalpha(static_cast<unsigned char>(s_[j]))) j++;
+    std::string name(s_.substr(i_ + 1, j - i_ - 1));
+    i_ = j;
+    if (i_ < s_.size() && s_[i_] == '*' && (name == "operatorname")) i_++;
+    return name;
+  }
+
+  // The text of a group as it stands, up to its closing brace or the end.
+  std::string RawGroup() {
+    size_t start = i_;
+    int level = 1;
+    while (i_ < s_.size()) {
+      char c = s_[i_];
+      if (c == '\\') {
+        i_ += 2;
+        continue;
+      }
+      if (c == '{') level++;
+      if (c == '}' && --level == 0) break;
+      i_++;
+    }
+    if (i_ > s_.size()) i_ = s_.size();
+    std::string text(s_.substr(start, i_ - start));
+    if (i_ < s_.size()) i_++;
+    return text;
+  }
+
+  std::u32string TextOf(std::string_view raw) {
+    std::u32string out;
+    for (size_t k = 0; k < raw.size();) {
+      if (raw[k] == '\\' && k + 1 < raw.size() && !isalpha(static_cast<unsigned char>(raw[k + 1]))) {
+        out.push_back(static_cast<unsigned char>(raw[k + 1]));
+        k += 2;
+        continue;
+      }
+      if (raw[k] == '{' || raw[k] == '}') {
+        k++;
+        continue;
+      }
+      if (raw[k] == '\n') {
+        out.push_back(' ');
+        k++;
+        continue;
+      }
+      out += Decode(raw, &k);
+    }
+    return out;
+  }
+
+  // A group's content, or a single token.
+  std::vector<Node> Argument(int depth) {
+    SkipSpace();
+    if (i_ >= s_.size()) return {};
+    if (s_[i_] == '{') {
+      i_++;
+      return Group(depth);
+    }
+    if (s_[i_] == '}' || s_[i_] == '&' || s_[i_] == '^' || s_[i_] == '_') return {};
+    std::vector<Node> one;
+    Atom(&one, depth);
+    return one;
+  }
+
+  // After an opening brace: the content up to its closing brace.
+  std::vector<Node> Group(int depth) {
+    if (depth >= kMaxDepth) {
+      std::string raw = RawGroup();
+      return {Run(TextOf(raw), 0)};
+    }
+    Stops stops;
+    stops.brace = true;
+    std::vector<Node> seq = Sequence(stops, depth + 1);
+    if (i_ < s_.size() && s_[i_] == '}')
+      i_++;
+    else
+      diagnostics(1, "Missing } in a formula");
+    return seq;
+  }
+
+  // An optional [ ... ] argument, or nullopt.
+  bool OptionalRaw(std::string* out) {
+    SkipSpace();
+    if (i_ >= s_.size() || s_[i_] != '[') return false;
+    size_t close = s_.find(']', i_);
+    if (close == std::string_view::npos) return false;
+    *out = std::string(s_.substr(i_ + 1, close - i_ - 1));
+    i_ = close + 1;
+    return true;
+  }
+
+  void Script(std::vector<Node>* seq, bool sub, Node arg) {
+    if (seq->empty() || (seq->back().t == T::Scr && (sub ? seq->back().has_sub : seq->back().has_sup)) ||
+        (seq->back().t == T::Nary && (sub ? seq->back().has_sub : seq->back().has_sup))) {
+      // A script with nothing to attach to (or a second one) has an empty base.
+      seq->push_back(Run(U""));
+    }
+    Node& base = seq->back();
+    if (base.t == T::Nary) {
+      (sub ? base.has_sub : base.has_sup) = true;
+      base.kids[sub ? 0 : 1] = std::move(arg);
+      return;
+    }
+    if (base.t == T::Scr) {
+      (sub ? base.has_sub : base.has_sup) = true;
+      base.kids[sub ? 1 : 2] = std::move(arg);
+      return;
+    }
+    if (base.t == T::GroupChr && base.top != sub) {
+      Node lim;
+      lim.t = sub ? T::LimLow : T::LimUpp;
+      lim.kids = {Row({std::move(base)}), std::move(arg)};
+      base = std::move(lim);
+      return;
+    }
+    Node s;
+    s.t = T::Scr;
+    s.limits = base.t == T::Run && base.limits;
+    s.kids = {Row({std::move(base)}), Row(), Row()};
+    (sub ? s.has_sub : s.has_sup) = true;
+    s.kids[sub ? 1 : 2] = std::move(arg);
+    base = std::move(s);
+  }
+
+  char32_t DelimiterToken() {
+    SkipSpace();
+    if (i_ >= s_.size()) return 0;
+    char c = s_[i_];
+    if (c == '\\') {
+      std::string name = CommandName();
+      if (char32_t d = FindDelimiter(name)) return d;
+      if (name.size() == 1) return static_cast<unsigned char>(name[0]);
+      diagnostics(1, "Unknown delimiter \\%s in a formula", name.c_str());
+      return 0;
+    }
+    i_++;
+    if (c == '.') return 0;
+    return static_cast<unsigned char>(c);
+  }
+
+  void Atom(std::vector<Node>* seq, int depth) {
+    char c = s_[i_];
+    if (isspace(static_cast<unsigned char>(c)) || c == '~') {
+      i_++;
+      if (c == '~') seq->push_back(Run(U"\u00A0"));
+      return;
+    }
+    if (c == '{') {
+      i_++;
+      std::vector<Node> g = Group(depth);
+      // A group is one atom for the scripts that follow it.
+      if (g.size() == 1)
+        seq->push_back(std::move(g[0]));
+      else
+        seq->push_back(Row(std::move(g)));
+      return;
+    }
+    if (c != '\\') {
+      std::u32string ch = Decode(s_, &i_);
+      seq->push_back(Run(ch));
+      return;
+    }
+    std::string name = CommandName();
+    Command(seq, name, depth);
+  }
+
+  void Styled(std::vector<Node>* seq, std::vector<Node> content, std::string_view font) {
+    for (Node& n : content) Restyle(&n, font);
+    if (content.size() == 1)
+      seq->push_back(std::move(content[0]));
+    else
+      seq->push_back(Row(std::move(content)));
+  }
+
+  static void Restyle(Node* n, std::string_view font) {
+    if (n->t == T::Run) {
+      if (font == "mathrm" || font == "mathup" || font == "rm") {
+        n->sty = 0;
+      } else if (font == "mathit") {
+        n->sty = -1;
+      } else {
+        for (char32_t& ch : n->text) ch = MathAlphabet(font, ch);
+        n->sty = 0;
+      }
+    }
+    for (Node& k : n->kids) Restyle(&k, font);
+  }
+
+  void Command(std::vector<Node>* seq, const std::string& name, int depth) {
+    if (name.empty()) return;
+    if (name.size() == 1 && !isalpha(static_cast<unsigned char>(name[0]))) {
+      switch (name[0]) {
+        case ',': seq->push_back(Run(U"\u2009")); return;
+        case ':':
+        case '>': seq->push_back(Run(U"\u205F")); return;
+        case ';': seq->push_back(Run(U"\u2005")); return;
+        case '!': return;
+        case ' ': seq->push_back(Run(U"\u00A0")); return;
+        case '\\': return;  // a row break where rows are not split
+        case '|': seq->push_back(Run(U"\u2016")); return;
+        default: seq->push_back(Run(std::u32string(1, static_cast<unsigned char>(name[0])))); return;
+      }
+    }
+    if (const MathSymbol* sym = FindMathSymbol(name)) {
+      seq->push_back(Run(std::u32string(1, sym->code)));
+      return;
+    }
+    bool integral = false;
+    if (char32_t op = FindBigOperator(name, &integral)) {
+      Node n;
+      n.t = T::Nary;
+      n.chr = op;
+      n.limits = !integral;
+      n.kids = {Row(), Row(), Row()};
+      ReadLimits(&n);
+      seq->push_back(std::move(n));
+      return;
+    }
+    if (Functions().count(name) || LimitFunctions().count(name)) {
+      Node n = Run(Ascii(name), 0);
+      n.limits = LimitFunctions().count(name) > 0;
+      ReadLimitsOfRun(&n);
+      seq->push_back(std::move(n));
+      return;
+    }
+    if (name == "operatorname") {
+      bool star = i_ > 0 && s_[i_ - 1] == '*';
+      std::vector<Node> arg = Argument(depth);
+      std::u32string text;
+      for (Node& a : arg)
+        if (a.t == T::Run) text += a.text;
+      Node n = Run(text, 0);
+      n.limits = star;
+      ReadLimitsOfRun(&n);
+      seq->push_back(std::move(n));
+      return;
+    }
+    if (name == "frac" || name == "dfrac" || name == "tfrac" || name == "cfrac" || name == "binom" ||
+        name == "dbinom" || name == "tbinom") {
+      Node f;
+      f.t = T::Frac;
+      f.kids.push_back(Row(Argument(depth)));
+      f.kids.push_back(Row(Argument(depth)));
+      if (name.find("binom") != std::string::npos) {
+        f.no_bar = true;
+        Node d;
+        d.t = T::Delim;
+        d.chr = '(';
+        d.end = ')';
+        d.kids = {Row({std::move(f)})};
+        seq->push_back(std::move(d));
+      } else {
+        seq->push_back(std::move(f));
+      }
+      return;
+    }
+    if (name == "sqrt") {
+      Node r;
+      r.t = T::Rad;
+      std::string index;
+      bool has_index = OptionalRaw(&index);
+      if (has_index) {
+        Reader inner(index);
+        r.kids.push_back(Row(inner.Sequence({}, depth + 1)));
+      } else {
+        r.kids.push_back(Row());
+      }
+      r.hide_deg = !has_index;
+      r.kids.push_back(Row(Argument(depth)));
+      seq->push_back(std::move(r));
+      return;
+    }
+    if (name == "left") {
+      Node d;
+      d.t = T::Delim;
+      d.chr = DelimiterToken();
+      Stops stops;
+      stops.right = true;
+      for (;;) {
+        d.kids.push_back(Row(depth < kMaxDepth ? Sequence(stops, depth + 1) : std::vector<Node>{}));
+        if (i_ >= s_.size()) {
+          diagnostics(1, "\\left without \\right in a formula");
+          break;
+        }
+        if (PeekCommand("middle")) {
+          i_ += 7;
+          d.sep = DelimiterToken();
+          continue;
+        }
+        i_ += 6;  // \right
+        d.end = DelimiterToken();
+        break;
+      }
+      seq->push_back(std::move(d));
+      return;
+    }
+    if (name == "right" || name == "middle") {
+      diagnostics(1, "\\%s without \\left in a formula", name.c_str());
+      char32_t d = DelimiterToken();
+      if (d) seq->push_back(Run(std::u32string(1, d)));
+      return;
+    }
+    static const std::unordered_set<std::string_view> bigs = {
+        "big", "Big", "bigg", "Bigg", "bigl", "Bigl", "biggl", "Biggl", "bigr", "Bigr", "biggr", "Biggr",
+        "bigm", "Bigm", "biggm", "Biggm"};
+    if (bigs.count(name)) {
+      char32_t d = DelimiterToken();
+      if (d) seq->push_back(Run(std::u32string(1, d)));
+      return;
+    }
+    if (char32_t acc = FindMathAccent(name)) {
+      Node a;
+      a.t = T::Acc;
+      a.chr = acc;
+      a.kids = {Row(Argument(depth))};
+      seq->push_back(std::move(a));
+      return;
+    }
+    if (name == "overline" || name == "underline") {
+      Node b;
+      b.t = T::Bar;
+      b.top = name == "overline";
+      b.kids = {Row(Argument(depth))};
+      seq->push_back(std::move(b));
+      return;
+    }
+    if (name == "overbrace" || name == "underbrace") {
+      Node g;
+      g.t = T::GroupChr;
+      g.top = name == "overbrace";
+      g.chr = g.top ? 0x23DE : 0x23DF;
+      g.kids = {Row(Argument(depth))};
+      seq->push_back(std::move(g));
+      return;
+    }
+    if (name == "stackrel" || name == "overset" || name == "underset") {
+      Node l;
+      l.t = name == "underset" ? T::LimLow : T::LimUpp;
+      Node lim = Row(Argument(depth));
+      Node e = Row(Argument(depth));
+      l.kids = {std::move(e), std::move(lim)};
+      seq->push_back(std::move(l));
+      return;
+    }
+    if (name == "boxed" || name == "fbox") {
+      Node b;
+      b.t = T::Box;
+      b.kids = {Row(Argument(depth))};
+      seq->push_back(std::move(b));
+      return;
+    }
+    if (name == "text" || name == "textrm" || name == "textit" || name == "textbf" || name == "mbox" ||
+        name == "hbox" || name == "textnormal" || name == "textsf" || name == "texttt" || name == "textup") {
+      SkipSpace();
+      if (i_ < s_.size() && s_[i_] == '{') {
+        i_++;
+        seq->push_back(Run(TextOf(RawGroup()), 0));
+      }
+      return;
+    }
+    if (name == "mathrm" || name == "mathbf" || name == "mathit" || name == "mathsf" || name == "mathtt" ||
+        name == "mathbb" || name == "mathcal" || name == "mathscr" || name == "mathfrak" || name == "boldsymbol" ||
+        name == "bm" || name == "mathup") {
+      Styled(seq, Argument(depth), name);
+      return;
+    }
+    if (name == "quad") {
+      seq->push_back(Run(U"\u2003"));
+      return;
+    }
+    if (name == "qquad") {
+      seq->push_back(Run(U"\u2003\u2003"));
+      return;
+    }
+    if (name == "begin") {
+      Environment(seq, depth);
+      return;
+    }
+    if (name == "label" || name == "tag" || name == "hspace" || name == "vspace" || name == "mathstrut") {
+      if (name != "mathstrut") {
+        if (i_ < s_.size() && s_[i_] == '*') i_++;
+        SkipSpace();
+        if (i_ < s_.size() && s_[i_] == '{') {
+          i_++;
+          RawGroup();
+        }
+      }
+      return;
+    }
+    static const std::unordered_set<std::string_view> quiet = {
+        "displaystyle", "textstyle", "scriptstyle", "scriptscriptstyle", "nonumber", "notag", "limits",
+        "nolimits", "left.", "nonscript", "allowbreak", "relax", "mathord", "mathbin", "mathrel",
+        "mathop", "mathpunct", "mathopen", "mathclose", "mathinner"};
+    if (quiet.count(name)) return;
+    // Unknown: its name stays as upright text, the rest of the formula goes on.
+    diagnostics(1, "Command \\%s not found - ignored", name.c_str());
+    seq->push_back(Run(Ascii("\\" + name), 0));
+  }
+
+  void ReadLimits(Node* n) {
+    for (;;) {
+      SkipSpace();
+      if (PeekCommand("limits")) {
+        i_ += 7;
+        n->force_limits = true;
+        n->no_limits = false;
+      } else if (PeekCommand("nolimits")) {
+        i_ += 9;
+        n->no_limits = true;
+        n->force_limits = false;
+      } else {
+        return;
+      }
+    }
+  }
+
+  void ReadLimitsOfRun(Node* n) {
+    Node tmp;
+    ReadLimits(&tmp);
+    if (tmp.force_limits) n->limits = true;
+    if (tmp.no_limits) n->limits = false;
+  }
+
+  // After \begin: matrices, arrays, cases and the inner alignments.
+  void Environment(std::vector<Node>* seq, int depth) {
+    SkipSpace();
+    std::string env;
+    if (i_ < s_.size() && s_[i_] == '{') {
+      i_++;
+      env = RawGroup();
+    }
+    if (env == "array" || env == "alignedat" || env == "subarray") {
+      SkipSpace();
+      std::string ignored;
+      OptionalRaw(&ignored);
+      SkipSpace();
+      if (i_ < s_.size() && s_[i_] == '{') {
+        i_++;
+        RawGroup();
+      }
+    }
+    bool eqarr = env == "aligned" || env == "split" || env == "gathered" || env == "alignedat";
+    Stops stops;
+    stops.cell = true;
+    std::vector<std::vector<Node>> rows(1);
+    bool saved_amp = keep_amp_;
+    keep_amp_ = false;
+    for (;;) {
+      std::vector<Node> cell = depth < kMaxDepth ? Sequence(stops, depth + 1) : std::vector<Node>{};
+      if (eqarr && !rows.back().empty()) {
+        // The cells of an alignment row are one row. Its alignment points are not
+        // written: a "&" in a run reads as a logical and in some readers.
+        for (Node& n : cell) rows.back()[0].kids.push_back(std::move(n));
+      } else {
+        rows.back().push_back(Row(std::move(cell)));
+      }
+      if (i_ >= s_.size()) {
+        diagnostics(1, "Missing \\end{%s} in a formula", env.c_str());
+        break;
+      }
+      if (s_[i_] == '&') {
+        i_++;
+        continue;
+      }
+      if (Peek("\\\\")) {
+        i_ += 2;
+        std::string ignored;
+        OptionalRaw(&ignored);
+        rows.emplace_back();
+        continue;
+      }
+      // \end{...}
+      i_ += 4;
+      SkipSpace();
+      if (i_ < s_.size() && s_[i_] == '{') {
+        i_++;
+        RawGroup();
+      }
+      break;
+    }
+    keep_amp_ = saved_amp;
+    // A row break before \end leaves an empty last row.
+    if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0].kids.empty()) rows.pop_back();
+    Node body;
+    if (eqarr) {
+      body.t = T::EqArr;
+      for (auto& r : rows) body.kids.push_back(std::move(r[0]));
+    } else {
+      body.t = T::Matrix;
+      for (auto& r : rows) body.kids.push_back(Row(std::move(r)));
+    }
+    char32_t open = 0, close = 0;
+    if (env == "pmatrix") open = '(', close = ')';
+    if (env == "bmatrix") open = '[', close = ']';
+    if (env == "Bmatrix") open = '{', close = '}';
+    if (env == "vmatrix") open = '|', close = '|';
+    if (env == "Vmatrix") open = 0x2016, close = 0x2016;
+    if (env == "cases") open = '{';
+    if (open || close) {
+      Node d;
+      d.t = T::Delim;
+      d.chr = open;
+      d.end = close;
+      d.kids = {Row({std::move(body)})};
+      seq->push_back(std::move(d));
+      return;
+    }
+    seq->push_back(std::move(body));
+  }
+};
+
+bool IsRelationRun(const Node& n) {
+  if (n.t != T::Run || n.text.empty()) return false;
+  char32_t c = n.text[0];
+  if (c == '=' || c == '<' || c == '>' || c == '+' || c == '-' || c == ',' || c == ';' || c == 0x2212) return true;
+  return (c >= 0x2190 && c <= 0x21FF) || (c >= 0x2260 && c <= 0x228B) || c == 0x2208 || c == 0x2209 ||
+         c == 0x2248 || c == 0x2261 || c == 0x00B1 || c == 0x2213;
+}
+
+// A big operator takes what follows it, up to a relation or a sign, as its operand.
+void GatherOperands(std::vector<Node>* seq) {
+  std::vector<Node> out;
+  for (size_t k = 0; k < seq->size(); k++) {
+    Node& n = (*seq)[k];
+    for (Node& kid : n.kids) {
+      if (kid.t == T::Row) GatherOperands(&kid.kids);
+    }
+    if (n.t == T::Nary) {
+      std::vector<Node> operand;
+      while (k + 1 < seq->size() && !IsRelationRun((*seq)[k + 1])) operand.push_back(std::move((*seq)[++k]));
+      n.kids[2] = Row(std::move(operand));
+      // What the operand took in may hold operators of its own.
+      GatherOperands(&n.kids[2].kids);
+    }
+    out.push_back(std::move(n));
+  }
+  *seq = std::move(out);
+}
+
+Node Parse(const std::string& latex, bool keep_amp) {
+  Reader r(latex);
+  r.keep_amp_ = keep_amp;
+  Node root = Row(r.Sequence({}, 0));
+  GatherOperands(&root.kids);
+  return root;
+}
+
+// --- Writing ---
+
+void AppendText(std::string* out, const std::u32string& text) {
+  for (char32_t c : text) {
+    if (c == '\\' || c == '{' || c == '}') {
+      out->push_back('\\');
+      out->push_back(static_cast<char>(c));
+    } else if (c >= 0x20 && c < 0x80) {
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      out->push_back(' ');
+    } else if (c < 0x10000) {
+      int v = c > 32767 ? static_cast<int>(c) - 65536 : static_cast<int>(c);
+      *out += "\\u" + std::to_string(v) + "?";
+    } else {
+      char32_t x = c - 0x10000;
+      int hi = static_cast<int>(0xD800 + (x >> 10)) - 65536;
+      int lo = static_cast<int>(0xDC00 + (x & 0x3FF)) - 65536;
+      *out += "\\u" + std::to_string(hi) + "?\\u" + std::to_string(lo) + "?";
+    }
+  }
+}
+
+void WriteRun(std::string* out, const std::u32string& text, int sty) {
+  if (text.empty()) return;
+  *out += "{\\mr";
+  if (sty >= 0) *out += "\\msty" + std::to_string(sty);
+  *out += " ";
+  AppendText(out, text);
+  *out += "}";
+}
+
+void WriteNode(std::string* out, const Node& n, bool display);
+
+void WriteRow(std::string* out, const Node& row, bool display) {
+  // Neighbouring runs of one style are one run.
+  std::u32string pending;
+  int sty = -2;
+  for (const Node& k : row.kids) {
+    if (k.t == T::Run) {
+      if (k.sty != sty) {
+        WriteRun(out, pending, sty);
+        pending.clear();
+        sty = k.sty;
+      }
+      pending += k.text;
+      continue;
+    }
+    WriteRun(out, pending, sty);
+    pending.clear();
+    sty = -2;
+    WriteNode(out, k, display);
+  }
+  WriteRun(out, pending, sty);
+}
+
+void Group(std::string* out, const char* name, const Node& row, bool display) {
+  *out += "{\\m";
+  *out += name;
+  *out += " ";
+  if (row.t == T::Row)
+    WriteRow(out, row, display);
+  else
+    WriteNode(out, row, display);
+  *out += "}";
+}
+
+std::string Chr(char32_t c) {
+  std::string s;
+  AppendText(&s, std::u32string(1, c));
+  return s;
+}
+
+void WriteNode(std::string* out, const Node& n, bool display) {
+  switch (n.t) {
+    case T::Run: WriteRun(out, n.text, n.sty); break;
+    case T::Row: WriteRow(out, n, display); break;
+    case T::Frac:
+      *out += "{\\mf";
+      if (n.no_bar) *out += "{\\mfPr{\\mtype noBar}}";
+      Group(out, "num", n.kids[0], display);
+      Group(out, "den", n.kids[1], display);
+      *out += "}";
+      break;
+    case T::Scr:
+      if (n.limits && display) {
+        // \lim_{x\to0} and its kin: limits below and above.
+        Node inner = n.kids[0];
+        if (n.has_sub) {
+          Node low;
+          low.t = T::LimLow;
+          low.kids = {inner, n.kids[1]};
+          inner = Row({low});
+        }
+        if (n.has_sup) {
+          Node upp;
+          upp.t = T::LimUpp;
+          upp.kids = {inner, n.kids[2]};
+          inner = Row({upp});
+        }
+        WriteRow(out, inner, display);
+        break;
+      }
+      if (n.has_sub && n.has_sup) {
+        *out += "{\\msSubSup";
+        Group(out, "e", n.kids[0], display);
+        Group(out, "sub", n.kids[1], display);
+        Group(out, "sup", n.kids[2], display);
+      } else if (n.has_sub) {
+        *out += "{\\msSub";
+        Group(out, "e", n.kids[0], display);
+        Group(out, "sub", n.kids[1], display);
+      } else {
+        *out += "{\\msSup";
+        Group(out, "e", n.kids[0], display);
+        Group(out, "sup", n.kids[2], display);
+      }
+      *out += "}";
+      break;
+    case T::Rad:
+      *out += "{\\mrad";
+      if (n.hide_deg) *out += "{\\mradPr{\\mdegHide on}}";
+      Group(out, "deg", n.kids[0], display);
+      Group(out, "e", n.kids[1], display);
+      *out += "}";
+      break;
+    case T::Nary: {
+      bool below = n.force_limits || (n.limits && display && !n.no_limits);
+      *out += "{\\mnary{\\mnaryPr{\\mchr " + Chr(n.chr) + "}{\\mlimLoc " + (below ? "undOvr" : "subSup") + "}";
+      if (!n.has_sub) *out += "{\\msubHide on}";
+      if (!n.has_sup) *out += "{\\msupHide on}";
+      *out += "}";
+      Group(out, "sub", n.kids[0], display);
+      Group(out, "sup", n.kids[1], display);
+      Group(out, "e", n.kids[2], display);
+      *out += "}";
+      break;
+    }
+    case T::Delim:
+      *out += "{\\md{\\mdPr{\\mbegChr " + (n.chr ? Chr(n.chr) : "") + "}";
+      if (n.sep) *out += "{\\msepChr " + Chr(n.sep) + "}";
+      *out += "{\\mendChr " + (n.end ? Chr(n.end) : "") + "}}";
+      for (const Node& k : n.kids) Group(out, "e", k, display);
+      *out += "}";
+      break;
+    case T::Acc:
+      *out += "{\\macc{\\maccPr{\\mchr " + Chr(n.chr) + "}}";
+      Group(out, "e", n.kids[0], display);
+      *out += "}";
+      break;
+    case T::Bar:
+      *out += std::string("{\\mbar{\\mbarPr{\\mpos ") + (n.top ? "top" : "bot") + "}}";
+      Group(out, "e", n.kids[0], display);
+      *out += "}";
+      break;
+    case T::GroupChr:
+      *out += "{\\mgroupChr{\\mgroupChrPr{\\mchr " + Chr(n.chr) + "}{\\mpos " + (n.top ? "top" : "bot") +
+              "}{\\mvertJc " + (n.top ? "bot" : "top") + "}}";
+      Group(out, "e", n.kids[0], display);
+      *out += "}";
+      break;
+    case T::LimLow:
+    case T::LimUpp:
+      *out += n.t == T::LimLow ? "{\\mlimLow" : "{\\mlimUpp";
+      Group(out, "e", n.kids[0], display);
+      Group(out, "lim", n.kids[1], display);
+      *out += "}";
+      break;
+    case T::Box:
+      *out += "{\\mborderBox";
+      Group(out, "e", n.kids[0], display);
+      *out += "}";
+      break;
+    case T::Matrix: {
+      size_t columns = 1;
+      for (const Node& r : n.kids) columns = std::max(columns, r.kids.size());
+      *out += "{\\mm{\\mmPr{\\mmcs{\\mmc{\\mmcPr{\\mcount " + std::to_string(columns) + "}{\\mmcJc center}}}}}";
+      for (const Node& r : n.kids) {
+        *out += "{\\mmr";
+        for (size_t c = 0; c < columns; c++) {
+          if (c < r.kids.size())
+            Group(out, "e", r.kids[c], display);
+          else
+            *out += "{\\me }";
+        }
+        *out += "}";
+      }
+      *out += "}";
+      break;
+    }
+    case T::EqArr:
+      *out += "{\\meqArr";
+      for (const Node& r : n.kids) Group(out, "e", r, display);
+      *out += "}";
+      break;
+  }
+}
+
+void TreeOf(std::string* out, const Node& n) {
+  static const char* const names[] = {"run", "row", "frac", "scr", "rad", "nary", "delim", "acc",
+                                      "bar", "groupchr", "limlow", "limupp", "box", "matrix", "eqarr"};
+  if (n.t == T::Run) {
+    std::string text;
+    AppendText(&text, n.text);
+    *out += (n.sty == 0 ? "'" : n.sty == 1 ? "*" : "") + text;
+    return;
+  }
+  if (n.t == T::Row) {
+    if (n.kids.size() == 1) {
+      TreeOf(out, n.kids[0]);
+      return;
+    }
+    *out += "[";
+    for (size_t j = 0; j < n.kids.size(); j++) {
+      if (j) *out += " ";
+      TreeOf(out, n.kids[j]);
+    }
+    *out += "]";
+    return;
+  }
+  *out += "(";
+  *out += names[static_cast<int>(n.t)];
+  if ((n.t == T::Scr || n.t == T::Nary) && (n.has_sub || n.has_sup))
+    *out += std::string(" ") + (n.has_sub ? "_" : "") + (n.has_sup ? "^" : "");
+  if (n.t == T::Frac && n.no_bar) *out += " nobar";
+  if (n.chr || n.end) {
+    *out += " ";
+    if (n.chr) AppendText(out, std::u32string(1, n.chr));
+    if (n.end) AppendText(out, std::u32string(1, n.end));
+  }
+  for (size_t k = 0; k < n.kids.size(); k++) {
+    const Node& kid = n.kids[k];
+    // Scripts not present are left out.
+    if (n.t == T::Scr && ((k == 1 && !n.has_sub) || (k == 2 && !n.has_sup))) continue;
+    if (n.t == T::Nary && ((k == 0 && !n.has_sub) || (k == 1 && !n.has_sup))) continue;
+    *out += " ";
+    TreeOf(out, kid);
+  }
+  *out += ")";
+}
+
+}  // namespace
+
+std::string OfficeMathTree(const std::string& latex) {
+  Node root = Parse(latex, false);
+  std::string out;
+  for (size_t j = 0; j < root.kids.size(); j++) {
+    if (j) out += " ";
+    TreeOf(&out, root.kids[j]);
+  }
+  return out;
+}
+
+std::string OfficeMathBody(const std::string& latex, bool display) {
+  Node root = Parse(latex, false);
+  std::string out;
+  WriteRow(&out, root, display);
+  return out;
+}
+
+std::string OfficeMathZone(const std::string& latex, bool display) {
+  std::string body = OfficeMathBody(latex, display);
+  if (display) return "{\\mmath{\\*\\moMathPara{\\*\\moMath " + body + "}}}";
+  return "{\\mmath{\\*\\moMath " + body + "}}";
+}
+
+std::string OfficeMathRowsZone(const std::string& latex) {
+  std::string text = "\\begin{aligned}" + latex + "\\end{aligned}";
+  return OfficeMathZone(text, true);
+}

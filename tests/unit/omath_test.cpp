@@ -1,0 +1,163 @@
+#include "math/omath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+struct Case {
+  const char* latex;
+  const char* tree;
+};
+
+void ExpectTrees(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; c++) EXPECT_EQ(OfficeMathTree(c->latex), c->tree) << c->latex;
+}
+
+#define TREES(...)                                \
+  do {                                            \
+    const Case cases[] = {__VA_ARGS__};           \
+    ExpectTrees(std::begin(cases), std::end(cases)); \
+  } while (0)
+
+TEST(OfficeMathTree, RunsAndSymbols) {
+  TREES({"x+1", "x + 1"}, {"\\alpha\\Omega", "\\u945? \\u937?"}, {"a\\leq b", "a \\u8804? b"},
+        {"\\infty", "\\u8734?"}, {"x\\to\\pm y", "x \\u8594? \\u177? y"}, {"\\sin x", "'sin x"},
+        {"\\{a\\}", "\\{ a \\}"}, {"f'", "(scr ^ f \\u8242?)"});
+}
+
+TEST(OfficeMathTree, Scripts) {
+  TREES({"x^2", "(scr ^ x 2)"}, {"x_i", "(scr _ x i)"}, {"x_i^2", "(scr _^ x i 2)"},
+        {"x^2_i", "(scr _^ x i 2)"}, {"e^{-x}", "(scr ^ e [- x])"}, {"{a+b}^2", "(scr ^ [a + b] 2)"},
+        {"^2", "(scr ^  2)"});
+}
+
+TEST(OfficeMathTree, Fractions) {
+  TREES({"\\frac{a}{b}", "(frac a b)"}, {"\\dfrac12", "(frac 1 2)"}, {"\\tfrac{x}{y+1}", "(frac x [y + 1])"},
+        {"\\binom{n}{k}", "(delim () (frac nobar n k))"}, {"a \\over b", "(frac a b)"},
+        {"{n \\choose k}", "(delim () (frac nobar n k))"}, {"\\frac{\\frac{1}{x}}{y}", "(frac (frac 1 x) y)"});
+}
+
+TEST(OfficeMathTree, Radicals) {
+  TREES({"\\sqrt{x}", "(rad [] x)"}, {"\\sqrt[3]{x+1}", "(rad 3 [x + 1])"}, {"\\sqrt2", "(rad [] 2)"});
+}
+
+TEST(OfficeMathTree, BigOperators) {
+  TREES({"\\sum_{i=1}^{n} x_i", "(nary _^ \\u8721? [i = 1] n (scr _ x i))"},
+        {"\\int_0^1 f = 1", "(nary _^ \\u8747? 0 1 f) = 1"}, {"\\prod p", "(nary \\u8719? p)"},
+        {"\\sum_k a_k + b", "(nary _ \\u8721? k (scr _ a k)) + b"});
+}
+
+TEST(OfficeMathTree, Delimiters) {
+  TREES({"\\left( x \\right)", "(delim () x)"}, {"\\left. x \\right|", "(delim | x)"},
+        {"\\left\\langle a \\middle| b \\right\\rangle", "(delim \\u10216?\\u10217? a b)"},
+        {"\\left\\lceil x \\right\\rceil", "(delim \\u8968?\\u8969? x)"},
+        {"\\left\\| v \\right\\|", "(delim \\u8214?\\u8214? v)"}, {"\\bigl( x \\bigr)", "( x )"});
+}
+
+TEST(OfficeMathTree, AccentsBarsBraces) {
+  TREES({"\\hat{x}", "(acc \\u770? x)"}, {"\\vec v", "(acc \\u8407? v)"}, {"\\overline{ab}", "(bar [a b])"},
+        {"\\underbrace{a+b}_{n}", "(limlow (groupchr \\u9183? [a + b]) n)"},
+        {"\\overbrace{x}^{k}", "(limupp (groupchr \\u9182? x) k)"}, {"\\overset{!}{=}", "(limupp = !)"},
+        {"\\underset{x}{\\max}", "(limlow 'max x)"}, {"\\boxed{E}", "(box E)"});
+}
+
+TEST(OfficeMathTree, Fonts) {
+  TREES({"\\mathbb{R}", "'\\u8477?"}, {"\\mathbb{A}", "'\\u-10187?\\u-8904?"}, {"\\mathrm{d}x", "'d x"},
+        {"\\text{if } x", "'if  x"}, {"\\mathcal{L}", "'\\u8466?"}, {"\\operatorname{tr} A", "'tr A"});
+}
+
+TEST(OfficeMathTree, Matrices) {
+  TREES({"\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}", "(delim () (matrix [a b] [c d]))"},
+        {"\\begin{cases} 1 & x>0 \\\\ 0 & \\text{else} \\end{cases}", "(delim \\{ (matrix [1 [x > 0]] [0 'else]))"},
+        {"\\begin{array}{cc} a & b \\end{array}", "(matrix [a b])"},
+        {"\\begin{aligned} a &= b \\\\ c &= d \\end{aligned}", "(eqarr [a = b] [c = d])"});
+}
+
+TEST(OfficeMathTree, UnknownCommandsStay) {
+  TREES({"\\foo{x} + 1", "'\\\\foo x + 1"}, {"a \\weird b", "a '\\\\weird b"});
+}
+
+// Braces of the RTF balance, ignoring escaped ones.
+bool Balanced(const std::string& rtf) {
+  int depth = 0;
+  for (size_t i = 0; i < rtf.size(); i++) {
+    if (rtf[i] == '\\') {
+      i++;
+      continue;
+    }
+    if (rtf[i] == '{') depth++;
+    if (rtf[i] == '}' && --depth < 0) return false;
+  }
+  return depth == 0;
+}
+
+TEST(OfficeMathRtf, Elements) {
+  const Case cases[] = {
+      {"x", "{\\mr x}"},
+      {"\\frac{a}{b}", "{\\mf{\\mnum {\\mr a}}{\\mden {\\mr b}}}"},
+      {"\\binom{n}{k}",
+       "{\\md{\\mdPr{\\mbegChr (}{\\mendChr )}}{\\me {\\mf{\\mfPr{\\mtype noBar}}{\\mnum {\\mr n}}{\\mden {\\mr k}}}}}"},
+      {"x_i^2", "{\\msSubSup{\\me {\\mr x}}{\\msub {\\mr i}}{\\msup {\\mr 2}}}"},
+      {"\\sqrt{x}", "{\\mrad{\\mradPr{\\mdegHide on}}{\\mdeg }{\\me {\\mr x}}}"},
+      {"\\sum_{i} a",
+       "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc undOvr}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr a}}}"},
+      {"\\sum\\nolimits_{i} a",
+       "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc subSup}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr a}}}"},
+      {"\\left. x \\right)", "{\\md{\\mdPr{\\mbegChr }{\\mendChr )}}{\\me {\\mr x}}}"},
+      {"\\lim_{n} a", "{\\mlimLow{\\me {\\mr\\msty0 lim}}{\\mlim {\\mr n}}}{\\mr a}"},
+      {"\\overline{x}", "{\\mbar{\\mbarPr{\\mpos top}}{\\me {\\mr x}}}"},
+      {"\\text{a\\{b}", "{\\mr\\msty0 a\\{b}"},
+      {"\\mathbb{A}", "{\\mr\\msty0 \\u-10187?\\u-8904?}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
+  // Inline: sums take their limits beside, limits of \lim become scripts.
+  EXPECT_NE(OfficeMathBody("\\sum_{i} a", false).find("\\mlimLoc subSup"), std::string::npos);
+  EXPECT_NE(OfficeMathBody("\\sum\\limits_{i} a", false).find("\\mlimLoc undOvr"), std::string::npos);
+  EXPECT_EQ(OfficeMathBody("\\lim_{n} a", false), "{\\msSub{\\me {\\mr\\msty0 lim}}{\\msub {\\mr n}}}{\\mr a}");
+}
+
+TEST(OfficeMathRtf, Zones) {
+  EXPECT_EQ(OfficeMathZone("x", true), "{\\mmath{\\*\\moMathPara{\\*\\moMath {\\mr x}}}}");
+  EXPECT_EQ(OfficeMathZone("x", false), "{\\mmath{\\*\\moMath {\\mr x}}}");
+  EXPECT_EQ(OfficeMathRowsZone("a&=b\\\\c&=d"),
+            "{\\mmath{\\*\\moMathPara{\\*\\moMath {\\meqArr{\\me {\\mr a=b}}{\\me {\\mr c=d}}}}}}");
+}
+
+TEST(OfficeMathRtf, BadInputStaysBalanced) {
+  std::string deep;
+  for (int i = 0; i < 500; i++) deep += "\\frac{";
+  deep += "x";
+  for (int i = 0; i < 500; i++) deep += "}{y}";
+  const char* cases[] = {"{a", "a}", "}}{", "\\left( x", "x \\right)", "^^x", "x^", "x_", "\\frac{a}", "\\frac",
+                         "a & b", "\\sqrt[", "\\sqrt[3", "\\begin{matrix} a & b", "\\end{matrix}", "\\",
+                         "\\left", "\\left\\foo x\\right.", "\\text{", "x''''", "\\mathbb", "\\\\ & \\\\",
+                         "\\begin{cases", "\xff\xfe", "\xe2\x82"};
+  for (const char* c : cases) {
+    for (bool display : {true, false}) {
+      std::string zone = OfficeMathZone(c, display);
+      EXPECT_TRUE(Balanced(zone)) << c << " -> " << zone;
+    }
+  }
+  std::string zone = OfficeMathZone(deep, true);
+  EXPECT_TRUE(Balanced(zone));
+  // What lies beyond the depth limit is kept as text: every denominator shows.
+  std::string letters;
+  for (size_t i = 0; i < zone.size(); i++) {
+    if (zone.compare(i, 5, "\\msty") == 0) i += 5;
+    else letters.push_back(zone[i]);
+  }
+  EXPECT_EQ(std::count(letters.begin(), letters.end(), 'y'), 500);
+  EXPECT_EQ(std::count(letters.begin(), letters.end(), 'x'), 1);
+}
+
+TEST(OfficeMathRtf, NothingIsLost) {
+  // The text of a formula that cannot be structured still shows.
+  EXPECT_NE(OfficeMathBody("\\frac{a}", true).find("{\\mr a}"), std::string::npos);
+  EXPECT_NE(OfficeMathBody("\\left( x", true).find("{\\mr x}"), std::string::npos);
+  EXPECT_NE(OfficeMathBody("a}b", true).find("}"), std::string::npos);
+}
+
+}  // namespace
