@@ -144,8 +144,21 @@ const CommandArray PreambleCommands[] = {
     {"endlastfoot", CmdHline, 6},
     {"newcolumntype", CmdNewColumnType, 0},
     {"signature", CmdSignature, 0},
-    // Letters declare the sender once, in the preamble or between letters.
-    {"address", CmdAddress, 0},
+    // Letters declare the sender once, in the preamble or between letters; in the
+    // other classes the address is the author's affiliation.
+    {"address", CmdAuthorDetail, 0},
+    {"affiliation", CmdAuthorDetail, 1},
+    {"affil", CmdAuthorDetail, 1},
+    {"institute", CmdAuthorDetail, 1},
+    {"curraddr", CmdAuthorDetail, 2},
+    {"email", CmdAuthorDetail, 2},
+    {"urladdr", CmdAuthorDetail, 2},
+    {"keywords", CmdAuthorDetail, 2},
+    {"subjclass", CmdAuthorDetail, 2},
+    {"orcid", CmdAuthorDetail, 2},
+    {"IEEEauthorblockN", CmdAuthorDetail, 3},
+    {"IEEEauthorblockA", CmdAuthorDetail, 4},
+
     {"location", CmdLetterDetail, 1},
     {"telephone", CmdLetterDetail, 2},
     {"name", CmdLetterDetail, 3},
@@ -249,7 +262,7 @@ const CommandArray commands[] = {
     {"par", CmdEndParagraph, 0},
     {"noindent", CmdIndent, 1},
     {"indent", CmdIndent, 3},
-    {"appendix", CmdIgnore, 0},
+    {"appendix", CmdAppendix, 0},
     {"protect", CmdIgnore, 0},
     {"frenchspacing", CmdIgnore, 0},
     {"nonfrenchspacing", CmdIgnore, 0},
@@ -304,6 +317,19 @@ const CommandArray commands[] = {
     {"csname", CmdCsname, 0},
 
     {"maketitle", CmdMakeTitle, 0},
+    {"address", CmdAuthorDetail, 0},
+    {"affiliation", CmdAuthorDetail, 1},
+    {"affil", CmdAuthorDetail, 1},
+    {"institute", CmdAuthorDetail, 1},
+    {"curraddr", CmdAuthorDetail, 2},
+    {"email", CmdAuthorDetail, 2},
+    {"urladdr", CmdAuthorDetail, 2},
+    {"keywords", CmdAuthorDetail, 2},
+    {"subjclass", CmdAuthorDetail, 2},
+    {"orcid", CmdAuthorDetail, 2},
+    {"IEEEauthorblockN", CmdAuthorDetail, 3},
+    {"IEEEauthorblockA", CmdAuthorDetail, 4},
+
 
     {"baselineskip", Cmd_OptParam_Without_braces, 0},
     {"lineskip", Cmd_OptParam_Without_braces, 0},
@@ -503,6 +529,10 @@ const CommandArray params[] = {
     {"center", CmdAlign, 1},
     {"flushright", CmdAlign, 2},
     {"flushleft", CmdAlign, 3},
+    // The declarations as environments, as LaTeX allows for any of them.
+    {"centering", CmdAlign, 1},
+    {"raggedleft", CmdAlign, 2},
+    {"raggedright", CmdAlign, 3},
     {"minipage", CmdMinipage, 0},
     {"proof", CmdProof, 0},
     {"quote", CmdQuote, 1},

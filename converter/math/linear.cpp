@@ -195,11 +195,22 @@ bool IsAtom(const u32& s) {
   bool plain = true;
   for (char32_t c : s) plain = plain && IsLetterLike(c);
   if (plain) return true;
-  if (s.front() == '(' && s.back() == ')') {
+  // A group closed by the bracket that opens it, such as (a+b), [x], ⟨ψ⟩ or |x|.
+  static const std::pair<char32_t, char32_t> pairs[] = {
+      {'(', ')'}, {'[', ']'}, {'{', '}'}, {0x27E8, 0x27E9}, {0x230A, 0x230B}, {0x2308, 0x2309}, {'|', '|'},
+      {0x2016, 0x2016}};
+  if (s.size() < 2) return false;
+  for (auto [open, close] : pairs) {
+    if (s.front() != open || s.back() != close) continue;
+    if (open == close) {
+      for (size_t i = 1; i + 1 < s.size(); i++)
+        if (s[i] == open) return false;
+      return true;
+    }
     int depth = 0;
     for (size_t i = 0; i < s.size(); i++) {
-      if (s[i] == '(') depth++;
-      if (s[i] == ')' && --depth == 0 && i + 1 < s.size()) return false;
+      if (s[i] == open) depth++;
+      if (s[i] == close && --depth == 0 && i + 1 < s.size()) return false;
     }
     return depth == 0;
   }

@@ -23,11 +23,16 @@
 #include "input/stack.h"
 #include "text/encode.h"
 #include "text/fonts.h"
+#include "text/letterformat.h"
 #include "text/paragraphs.h"
+#include "text/sections.h"
 
 namespace {
 
 bool g_preambleLandscape = false;
+bool g_title_written = false;
+// The class is one of today's that is set out as a standard one (amsart, memoir...).
+bool g_class_kin = false;
 std::optional<std::string> g_preambleTitle, g_preambleAuthor, g_preambleDate;
 
 // The texts of the running heads and feet: [page][line][place] with page 0 the
@@ -179,17 +184,13 @@ void WriteStyleHeader() {
   // The Normal style names the document's font: a reader that finds none takes
   // the first of the font table for every style based on it.
   fprintRTF("{\\stylesheet{\\f%d\\fs%d\\lang%d\\snext0 Normal;}\n", family, CurrentFontSize(), lang);
-  static const char* const prefix[4] = {
-      "\\s1\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl1\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxta .}}\\b",
-      "\\s2\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl2\\pndec\\pnprev1\\pnstart1\\pnsp144}\\b",
-      "\\s3\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl3\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxtb .}}\\b",
-      "\\s4\\sb240\\sa60\\keepn{\\*\\pn\\pnlvl4\\pndec\\pnprev1\\pnstart1\\pnsp144{\\pntxtb .}}\\b",
-  };
-  static const char* const suffix[4] = {"\\fs32\\lang%d\\kerning28", "\\fs24\\lang%d", "\\fs24\\lang%d",
-                                        "\\fs24\\lang%d"};
-  for (int n = 0; n < 4; n++)
-    fprintRTF("{%s\\f%d%s \\sbasedon0\\snext0 heading %d;}\n", prefix[n], family,
-              FormatString(suffix[n], lang).c_str(), n + 1);
+  // The heading styles carry the outline level that makes a reader list their
+  // paragraphs as headings; the headings write their own spacing and number, so the
+  // styles add neither.
+  for (int n = 0; n < kHeadingStyles; n++)
+    fprintRTF("{\\s%d\\keepn\\outlinelevel%d\\b\\f%d\\fs%d\\lang%d%s \\sbasedon0\\snext0 heading %d;}\n", n + 1, n,
+              family, n == 0 ? 32 : n < 4 ? 24 : CurrentFontSize(), lang, n == 0 ? "\\kerning28" : "", n + 1);
+  fprintRTF("{\\*\\cs%d \\additive\\b \\sbasedon10 Run-in Heading;}\n", kRunInHeadingStyle);
   fprintRTF("%s\n", "{\\*\\cs10 \\additive Default Paragraph Font;}\n}");
   fprintRTF("%s\n", "{\\*\\pnseclvl1\\pnucrm\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
   fprintRTF("%s\n", "{\\*\\pnseclvl2\\pnucltr\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
@@ -468,6 +469,13 @@ void CmdDocumentStyle(int) {
   else
     diagnostics(4, "Documentstyle/class{%s}", cls.c_str());
   g_document_type = 1;
+  // Classes of today that set out their text as one of the standard ones.
+  static const std::pair<const char*, int> kin[] = {
+      {"amsart", 1},  {"amsproc", 1},   {"scrartcl", 1},   {"IEEEtran", 1}, {"llncs", 1},    {"revtex4", 1},
+      {"revtex4-1", 1}, {"revtex4-2", 1}, {"elsarticle", 1}, {"acmart", 1},   {"jarticle", 1}, {"amsbook", 3},
+      {"scrbook", 3}, {"memoir", 3},    {"scrreprt", 2},
+  };
+  static const char* const kind_names[] = {"", "article", "report", "book"};
   if (cls == "book")
     g_document_type = 3;
   else if (cls == "report")
@@ -478,7 +486,12 @@ void CmdDocumentStyle(int) {
     g_document_type = 1;
   else if (cls == "slides")
     g_document_type = 4;
-  else
+  else if (auto it = std::find_if(std::begin(kin), std::end(kin), [&](const auto& k) { return cls == k.first; });
+           it != std::end(kin)) {
+    g_document_type = it->second;
+    g_class_kin = true;
+    diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
+  } else
     diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
   if (options) setDocumentOptions(*strdup_noblanks(options));
 }
@@ -519,11 +532,41 @@ void CmdTitle(int code) {
     g_preambleDate = text;
 }
 
+void CmdAuthorDetail(int code) {
+  std::optional<std::string> short_form = getBracketParam();
+  std::string text = getBraceParam();
+  // The address is the author's in amsart and its kin; elsewhere the letter's
+  // own handler keeps it (the sender's) or leaves it visible.
+  if (code == 0 && !g_class_kin) {
+    PushSource(std::nullopt, "{" + text + "}");
+    CmdAddress(0);
+    PopSource();
+    return;
+  }
+  if (code == 2) return;  // details a word processor has no place for: read and dropped
+  if (code == 3 || code == 4) {  // IEEEtran's author blocks inside \author: name, then affiliation
+    if (code == 4) fprintRTF("\\line ");
+    ConvertString(text);
+    return;
+  }
+  // The affiliation goes under the author's name in the title block; once the title
+  // is written it is a paragraph of its own where it stands.
+  if (!g_processing_preamble && g_title_written) {
+    CmdEndParagraph(0);
+    CmdStartParagraph(0);
+    ConvertString(text);
+    CmdEndParagraph(0);
+    return;
+  }
+  g_preambleAuthor = g_preambleAuthor.value_or("") + (g_preambleAuthor ? "\\\\ " : "") + text;
+}
+
 void CmdTitlePart(int code) {
   ConvertTitlePart(code == 1 ? g_preambleTitle : code == 2 ? g_preambleAuthor : g_preambleDate);
 }
 
 void CmdMakeTitle(int) {
+  g_title_written = true;
   PushTrackLineNumber(false);
   int size = CurrentFontSize();
   // The sizes are written as plain numbers: a padded "%2d" would put a blank inside
@@ -670,6 +713,8 @@ const std::optional<std::string>& PreambleDate() { return g_preambleDate; }
 
 void ResetPreamble() {
   g_preambleLandscape = false;
+  g_title_written = false;
+  g_class_kin = false;
   g_preambleTitle.reset();
   g_preambleAuthor.reset();
   g_preambleDate.reset();

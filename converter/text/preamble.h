@@ -22,6 +22,9 @@ void CmdDocumentStyle(int code);
 void CmdUsepackage(int code);
 void CmdTitle(int code);
 void CmdMakeTitle(int code);
+// The author's address or affiliation (0, 1), written under the name in the title
+// block, or a detail such as \email that is read and dropped (2).
+void CmdAuthorDetail(int code);
 // The stored title (1), author (2) or date (3), converted where it is used.
 void CmdTitlePart(int code);
 void CmdPreambleBeginEnd(int code);

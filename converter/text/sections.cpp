@@ -22,16 +22,54 @@ bool g_processing_table = false;
 
 namespace {
 char oldalignment = 'j';
+// Set by \appendix: the top unit is numbered A, B, ... from there on.
+bool g_appendix = false;
 }  // namespace
 
 void ResetSections() {
   g_processing_table = false;
+  g_appendix = false;
   oldalignment = 'j';
+}
+
+namespace {
+// The number of the document's top unit (chapter or section) as printed.
+std::string TopUnitNumber(int n) {
+  if (!g_appendix || n < 1) return FormatString("%d", n);
+  std::string letters;
+  for (; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters;
+}
+}  // namespace
+
+void CmdAppendix(int) {
+  g_appendix = true;
+  // The appendices count from A within the unit that numbers the top level.
+  if (g_document_type == 2 || g_document_type == 3) {
+    setCounter("chapter", 0);
+  } else {
+    setCounter("section", 0);
+  }
 }
 
 std::string FormatUnitNumber(const std::string& name) {
   bool article = g_document_type == 1;
   auto c = [](const char* n) { return getCounter(n); };
+  // Below the top unit, the numbers begin with the top unit's own form.
+  std::string top = TopUnitNumber(article ? c("section") : c("chapter"));
+  if (g_appendix) {
+    std::string rest;
+    static const char* const units[] = {"section", "subsection", "subsubsection", "paragraph", "subparagraph"};
+    int first = article ? 1 : 0;
+    int depth = -1;
+    for (int i = 0; i < 5; i++)
+      if (name == units[i]) depth = i;
+    if (name == "chapter" && !article) return top;
+    if (depth >= 0) {
+      for (int i = first; i <= depth; i++) rest += FormatString(".%d", c(units[i]));
+      return article && depth == 0 ? top + "." : top + rest;
+    }
+  }
   if (name == "part") return FormatString("%d", c("part"));
   if (name == "chapter") return FormatString("%d", c("chapter"));
   if (name == "section")
@@ -67,6 +105,18 @@ void BookmarkSectionNumber(const std::string& number) {
 }
 }  // namespace
 
+int HeadingOutlineLevel(int level) {
+  bool chapters = g_document_type == 2 || g_document_type == 3;
+  if (level <= 2) return 0;
+  return std::max(0, level - (chapters ? 2 : 3));
+}
+
+std::string HeadingParagraphStyle(int outline) {
+  if (outline < 0) return "";
+  if (outline >= kHeadingStyles) outline = kHeadingStyles - 1;
+  return FormatString("\\s%d\\outlinelevel%d\\keepn", outline + 1, outline);
+}
+
 void CmdSection(int code) {
   std::optional<std::string> toc = getBracketParam();
   std::string title = getBraceParam();
@@ -101,33 +151,45 @@ void CmdSection(int code) {
         for (int lower = level - 1; lower < 7; lower++) resetTheoremCounter(levels[lower]);
       number = FormatUnitNumber(unit);
     }
+    int outline = HeadingOutlineLevel(level);
+    std::string style = HeadingParagraphStyle(outline);
     switch (level) {
       case 1:
+        // The part's two lines are one heading paragraph, so the outline shows one entry.
         fprintRTF("\\page");
-        fprintRTF("{\\qc\\b\\fs40 ");
-        ConvertBabelName("PARTNAME");
-        if (numbered) fprintRTF("%s\\par ", number.c_str());
+        fprintRTF("{%s\\qc\\b\\fs40 ", style.c_str());
+        // A starred part or chapter shows its title alone, as LaTeX sets it.
+        if (numbered) {
+          ConvertBabelName("PARTNAME");
+          fprintRTF(" %s\\line ", number.c_str());
+        }
         ConvertString(title);
         CmdEndParagraph(0);
         fprintRTF("}\n\\page");
         break;
-      case 2:
-        fprintRTF("\\page{\\plain\\b\\fs40\\kerning28 ");
-        ConvertBabelName("CHAPTERNAME");
+      case 2: {
+        // "Chapter N" and the title are one heading paragraph with a blank line
+        // between them, set ragged right as the classes set it.
+        fprintRTF("\\page{%s\\ql\\plain\\b\\fs40\\kerning28 ", style.c_str());
+        char saved = alignment;
+        alignment = 'l';
         if (numbered) {
+          ConvertBabelName(g_appendix ? "APPENDIXNAME" : "CHAPTERNAME");
           fprintRTF(" ");
           BookmarkSectionNumber(number);
+          fprintRTF("\\line\\line ");
         }
-        fprintRTF("\\par\\par}{\\fi0\\plain\\b\\fs40\\kerning28 ");
         ConvertString(title);
         CmdEndParagraph(0);
+        alignment = saved;
         fprintRTF("}");
         break;
+      }
       case 3:
       case 4:
       case 5:
         CmdVspace(level == 3 ? 3 : 2);
-        fprintRTF(level == 3 ? "{\\plain\\b " : "{\\plain\\b\\fs24 ");
+        fprintRTF("{%s%s", style.c_str(), level == 3 ? "\\plain\\b " : "\\plain\\b\\fs24 ");
         if (numbered) {
           if (level == 3) fprintRTF("\\fs32 ");
           BookmarkSectionNumber(number);
@@ -140,9 +202,11 @@ void CmdSection(int code) {
         break;
       default:
         CmdVspace(2);
+        // \paragraph and \subparagraph run into their text as in LaTeX: a character
+        // style marks them, and they stay out of the outline.
         // A run-in heading sits in running text: \plain alone would set it in the
         // reader's default size instead of the document's.
-        fprintRTF("{\\plain\\b\\fs%d ", DefaultFontSize());
+        fprintRTF("{\\plain\\cs%d\\b\\fs%d ", kRunInHeadingStyle, DefaultFontSize());
         if (numbered) {
           BookmarkSectionNumber(number);
           fprintRTF("  ");
@@ -179,7 +243,8 @@ void CmdCaption(int) {
     n = getCounter("table");
   }
   fprintRTF(" ");
-  std::string number = g_document_type == 1 ? FormatString("%d", n) : FormatString("%d.%d", getCounter("chapter"), n);
+  std::string number = g_document_type == 1 ? FormatString("%d", n)
+                                             : TopUnitNumber(getCounter("chapter")) + FormatString(".%d", n);
   if (g_processing_figure && g_figure_label)
     InsertBookmark(g_figure_label, number);
   else if (g_processing_table && g_table_label)

@@ -10,7 +10,18 @@ extern bool g_processing_table;
 std::string FormatUnitNumber(const std::string& name);
 // Takes the first \caption out of text and gives its argument.
 std::optional<std::string> ExtractCaptionTag(std::string* text);
+// The heading styles of the style sheet, heading 1 to heading kHeadingStyles, and
+// the character style of the run-in headings (\paragraph, \subparagraph).
+constexpr int kHeadingStyles = 6;
+constexpr int kRunInHeadingStyle = 11;
+// The outline level (0 for heading 1) of a sectioning unit, 1 \part to
+// 7 \subparagraph: the unit that numbers the top level is heading 1.
+int HeadingOutlineLevel(int level);
+// The paragraph properties that make a paragraph a heading at an outline level.
+std::string HeadingParagraphStyle(int outline);
 void CmdSection(int code);
+// \appendix: the top unit is lettered from here on.
+void CmdAppendix(int code);
 void CmdCaption(int code);
 void CmdAbstract(int code);
 void CmdTitlepage(int code);

@@ -112,7 +112,7 @@ const Patho kCases[] = {
     {"recursive_one_letter_macro_in_a_heading", [] {
        return "\\newcommand{\\Q}{\\Q}\n" + kBegin + "\\section{\\Q}" + kEnd;
      }, 1, nullptr,
-     "{\\plain\\b \\fs32 1.  }}}"},
+     "{\\s1\\outlinelevel0\\keepn\\plain\\b \\fs32 1.  }}}"},
     {"two_thousand_macros", [] {
        // Names of letters only: TeX ends a command name at its first digit.
        auto name = [](int i) { return std::string{'m', char('a' + i % 26), char('a' + i / 26 % 26), char('a' + i / 676)}; };

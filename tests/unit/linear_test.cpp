@@ -28,6 +28,8 @@ TEST(LinearForm, Constructs) {
       {"\\frac{a+b}{c-d}", "(a+b)/(c−d)"},
       {"\\dfrac{\\alpha}{2\\pi}", "α/2π"},
       {"\\frac{\\frac{1}{x}}{y}", "(1/x)/y"},
+      {"\\frac{a}{\\lvert x \\rvert} + \\frac{\\langle u \\rangle}{[n]}", "a/|x|+⟨u⟩/[n]"},
+      {"\\frac{|a|+|b|}{2} + \\frac{(a)(b)}{2}", "(|a|+|b|)/2+((a)(b))/2"},
       {"\\sqrt{x}", "√x"},
       {"\\sqrt{x+1}", "√(x+1)"},
       {"\\sqrt[3]{x}", "∛x"},
@@ -113,6 +115,7 @@ TEST(LinearForm, UserCommandsAreExpanded) {
   newDefinition("dup", "\\dup{#1#1}", 1);
   const Case cases[] = {
       {"\\cA + \\abs{x} = 1", "𝒜+|x|=1"},
+      {"\\frac{\\cA}{\\abs{x}}", "𝒜/|x|"},
       {"\\pair{u}{v} + \\pair[w]{u}{v}", "⟨0,u⟩v+⟨w,u⟩v"},
       {"\\text{by \\cA}", "by 𝒜"},
   };
