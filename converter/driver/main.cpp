@@ -271,6 +271,8 @@ int RunMain(int argc, char** argv) {
         diagnostics(1, "Math option g_equation_display_bitmap= %d", g_equation_display_bitmap);
         diagnostics(1, "Math option g_equation_inline_bitmap = %d", g_equation_inline_bitmap);
         diagnostics(1, "Math option g_equation_comment       = %d", g_equation_comment);
+        diagnostics(1, "Math option g_equation_display_omath = %d", g_equation_display_omath);
+        diagnostics(1, "Math option g_equation_inline_omath  = %d", g_equation_inline_omath);
         break;
       }
       case 'o': g_rtf_name = optarg; break;

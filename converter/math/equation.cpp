@@ -647,12 +647,30 @@ void WriteEquationAsBitmap(int kind, const std::string& pre, const std::string& 
 // a paragraph of its own, its number outside the zone at the right margin like the
 // other forms. Rows that carry numbers are one zone each; unnumbered rows are one
 // zone holding an equation array aligned at their "&".
-void WriteOfficeMathRow(const Kind& k, const RowMarks& m, bool first) {
+// A zone; with picture, the formula's bitmap goes inside it, for readers without
+// Office Math.
+struct ZonePicture {
+  bool wanted = false;
+  std::string open, close;
+  int line = 0;
+};
+
+void WriteZone(const std::string& zone, const std::string& body, const ZonePicture& picture) {
+  if (!picture.wanted) {
+    WriteRtfText(zone.data(), zone.size());
+    return;
+  }
+  WriteRtfText(zone.data(), zone.size() - 1);
+  fprintRTF("{\\mmathPict{\\*\\shppict ");
+  RenderBitmap(picture.open, body, picture.close, picture.line);
+  fprintRTF("}}}");
+}
+
+void WriteOfficeMathRow(const Kind& k, const RowMarks& m, bool first, const ZonePicture& picture) {
   int w = getLength("textwidth");
   fprintRTF(first ? "\\par\\par\n\\pard" : "\\par\n\\pard");
   fprintRTF("\\tqc\\tx%d\\tqr\\tx%d\\tab ", w / 2, w);
-  std::string zone = OfficeMathZone(m.body, true);
-  WriteRtfText(zone.data(), zone.size());
+  WriteZone(OfficeMathZone(m.body, true), m.body, picture);
   g_show_equation_number = k.numbered;
   g_suppress_equation_number = m.no_number;
   if (m.label) g_equation_label = m.label;
@@ -665,12 +683,21 @@ void WriteOfficeMathRow(const Kind& k, const RowMarks& m, bool first) {
   g_show_equation_number = false;
 }
 
-void WriteEquationAsOfficeMath(int kind, const std::string& eq) {
+void WriteEquationAsOfficeMath(int kind, const std::string& pre, const std::string& eq, int line, bool with_picture) {
   const Kind* k = FindKind(kind);
+  ZonePicture picture;
+  picture.wanted = with_picture;
+  picture.line = line;
   if (k->layout == Layout::Inline) {
-    std::string zone = OfficeMathZone(eq, false);
-    WriteRtfText(zone.data(), zone.size());
+    picture.open = picture.close = "$";
+    WriteZone(OfficeMathZone(eq, false), eq, picture);
     return;
+  }
+  picture.open = "\\[";
+  picture.close = "\\]";
+  if (IsRowKind(*k)) {
+    picture.open = StarredOpening(*k, pre);
+    picture.close = StarredClosing(*k);
   }
   std::vector<RowMarks> rows;
   if (IsRowKind(*k) && k->layout != Layout::Multline) {
@@ -687,12 +714,11 @@ void WriteEquationAsOfficeMath(int kind, const std::string& eq) {
     std::string body;
     for (size_t r = 0; r < rows.size(); r++) body += (r ? "\\\\" : "") + rows[r].body;
     fprintRTF("\\par\\par\n\\pard\\qc ");
-    std::string zone = OfficeMathRowsZone(body);
-    WriteRtfText(zone.data(), zone.size());
+    WriteZone(OfficeMathRowsZone(body), body, picture);
   } else {
     bool first = true;
     for (const RowMarks& m : rows) {
-      WriteOfficeMathRow(*k, m, first);
+      WriteOfficeMathRow(*k, m, first, picture);
       first = false;
     }
   }
@@ -850,12 +876,13 @@ void CmdEquation(int code) {
   diagnostics(4, "inline=%d display_rtf   =%d", inline_eq, g_equation_display_rtf);
   bool rtf_form = (inline_eq && g_equation_inline_rtf) || (!inline_eq && g_equation_display_rtf);
   bool omath_form = (inline_eq && g_equation_inline_omath) || (!inline_eq && g_equation_display_omath);
-  if ((inline_eq && g_equation_inline_bitmap) || (!inline_eq && g_equation_display_bitmap))
-    WriteEquationAsBitmap(kind, pre, eq, line, !rtf_form && !omath_form);
+  bool bitmap_form = (inline_eq && g_equation_inline_bitmap) || (!inline_eq && g_equation_display_bitmap);
+  // With Office Math, the bitmap is the zone's own picture for readers without it.
+  if (bitmap_form && !omath_form) WriteEquationAsBitmap(kind, pre, eq, line, !rtf_form);
   if (omath_form) {
     setCounter("equation", number);
     subequation_index = sub_index;
-    WriteEquationAsOfficeMath(kind, eq);
+    WriteEquationAsOfficeMath(kind, pre, eq, line, bitmap_form);
   }
   if (rtf_form) {
     setCounter("equation", number);

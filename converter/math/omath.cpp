@@ -25,6 +25,7 @@ struct Node {
   T t = T::Row;
   std::u32string text;  // a run's characters
   int sty = -1;         // a run's style: -1 the default, 0 upright, 1 bold
+  bool aln = false;     // a run that is an alignment point of an equation array
   bool limits = false;  // a run or operator whose scripts go below and above in displays
   bool force_limits = false, no_limits = false;
   bool has_sub = false, has_sup = false;
@@ -640,8 +641,9 @@ class Reader {
     for (;;) {
       std::vector<Node> cell = depth < kMaxDepth ? Sequence(stops, depth + 1) : std::vector<Node>{};
       if (eqarr && !rows.back().empty()) {
-        // The cells of an alignment row are one row. Its alignment points are not
-        // written: a "&" in a run reads as a logical and in some readers.
+        // The cells of an alignment row are one row; each "&" makes the run after it
+        // an alignment point (a "&" in a run would read as a logical and).
+        if (!cell.empty() && cell[0].t == T::Run) cell[0].aln = true;
         for (Node& n : cell) rows.back()[0].kids.push_back(std::move(n));
       } else {
         rows.back().push_back(Row(std::move(cell)));
@@ -760,11 +762,14 @@ void AppendText(std::string* out, const std::u32string& text) {
   }
 }
 
-void WriteRun(std::string* out, const std::u32string& text, int sty) {
+void WriteRun(std::string* out, const std::u32string& text, int sty, bool aln = false) {
   if (text.empty()) return;
   *out += "{\\mr";
-  if (sty >= 0) *out += "\\msty" + std::to_string(sty);
-  *out += " ";
+  if (aln) *out += "{\\mrPr{\\maln}}";
+  if (sty >= 0)
+    *out += "\\msty" + std::to_string(sty) + " ";
+  else if (!aln)
+    *out += " ";  // after a group, a blank would be text
   AppendText(out, text);
   *out += "}";
 }
@@ -775,22 +780,25 @@ void WriteRow(std::string* out, const Node& row, bool display) {
   // Neighbouring runs of one style are one run.
   std::u32string pending;
   int sty = -2;
+  bool aln = false;
   for (const Node& k : row.kids) {
     if (k.t == T::Run) {
-      if (k.sty != sty) {
-        WriteRun(out, pending, sty);
+      if (k.sty != sty || k.aln) {
+        WriteRun(out, pending, sty, aln);
         pending.clear();
         sty = k.sty;
+        aln = k.aln;
       }
       pending += k.text;
       continue;
     }
-    WriteRun(out, pending, sty);
+    WriteRun(out, pending, sty, aln);
     pending.clear();
     sty = -2;
+    aln = false;
     WriteNode(out, k, display);
   }
-  WriteRun(out, pending, sty);
+  WriteRun(out, pending, sty, aln);
 }
 
 void Group(std::string* out, const char* name, const Node& row, bool display) {
@@ -941,7 +949,7 @@ void TreeOf(std::string* out, const Node& n) {
   if (n.t == T::Run) {
     std::string text;
     AppendText(&text, n.text);
-    *out += (n.sty == 0 ? "'" : n.sty == 1 ? "*" : "") + text;
+    *out += (n.aln ? "&" : "") + std::string(n.sty == 0 ? "'" : n.sty == 1 ? "*" : "") + text;
     return;
   }
   if (n.t == T::Row) {

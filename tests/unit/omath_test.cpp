@@ -73,7 +73,7 @@ TEST(OfficeMathTree, Matrices) {
   TREES({"\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}", "(delim () (matrix [a b] [c d]))"},
         {"\\begin{cases} 1 & x>0 \\\\ 0 & \\text{else} \\end{cases}", "(delim \\{ (matrix [1 [x > 0]] [0 'else]))"},
         {"\\begin{array}{cc} a & b \\end{array}", "(matrix [a b])"},
-        {"\\begin{aligned} a &= b \\\\ c &= d \\end{aligned}", "(eqarr [a = b] [c = d])"});
+        {"\\begin{aligned} a &= b \\\\ c &= d \\end{aligned}", "(eqarr [a &= b] [c &= d])"});
 }
 
 TEST(OfficeMathTree, UnknownCommandsStay) {
@@ -123,7 +123,8 @@ TEST(OfficeMathRtf, Zones) {
   EXPECT_EQ(OfficeMathZone("x", true), "{\\mmath{\\*\\moMathPara{\\*\\moMath {\\mr x}}}}");
   EXPECT_EQ(OfficeMathZone("x", false), "{\\mmath{\\*\\moMath {\\mr x}}}");
   EXPECT_EQ(OfficeMathRowsZone("a&=b\\\\c&=d"),
-            "{\\mmath{\\*\\moMathPara{\\*\\moMath {\\meqArr{\\me {\\mr a=b}}{\\me {\\mr c=d}}}}}}");
+            "{\\mmath{\\*\\moMathPara{\\*\\moMath {\\meqArr{\\me {\\mr a}{\\mr{\\mrPr{\\maln}}=b}}"
+            "{\\me {\\mr c}{\\mr{\\mrPr{\\maln}}=d}}}}}}");
 }
 
 TEST(OfficeMathRtf, BadInputStaysBalanced) {
