@@ -309,6 +309,27 @@ void UserEnvironments(size_t n, std::string* body, std::string*, std::string*) {
   }
 }
 
+void Sections(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++)
+    *body += "\\section{Part " + std::to_string(i) + "}\\label{sec" + std::to_string(i) + "}\nSome text.\n";
+}
+
+// Groups ten deep, one after another: the brace stack grows and shrinks all the time.
+void NestedGroups(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) *body += "{{{{{{{{{{x}}}}}}}}}} \\textbf{\\emph{y}}\n";
+}
+
+void SequentialGroups(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) *body += "{a} {\\bf b} ";
+  *body += "\n";
+}
+
+// One paragraph on one line, with the line as long as the document.
+void LongLine(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) *body += "word \\textit{it} $x$ ";
+  *body += "\n";
+}
+
 void AdversarialTable(const std::string& dir, size_t n) {
   static const Adversary adversaries[] = {
       {"labels and references", LabelsAndReferences},
@@ -318,6 +339,10 @@ void AdversarialTable(const std::string& dir, size_t n) {
       {"footnotes", Footnotes},
       {"user commands", UserCommands},
       {"user environments", UserEnvironments},
+      {"sections", Sections},
+      {"nested groups", NestedGroups},
+      {"sequential groups", SequentialGroups},
+      {"long line", LongLine},
   };
   printf("\n%-24s %10s %10s %10s %10s %7s\n", "adversarial", "N", "seconds", "10 N", "seconds", "ratio");
   for (const Adversary& a : adversaries) {

@@ -103,6 +103,8 @@ struct SpecialTable {
   SpecialTable() {
     special[static_cast<unsigned char>('{')] = special[static_cast<unsigned char>('}')] = true;
     special[static_cast<unsigned char>('\\')] = true;
+    // A NUL byte (from a side file, which is read as it is) is never RTF.
+    special[0] = true;
     for (int c = 128; c < 256; c++) special[c] = true;
   }
 };
@@ -128,6 +130,7 @@ void EmitRtf(const char* text, size_t n) {
       rtf_escape = false;
     }
     run = i + 1;
+    if (c == 0) continue;
     if (c >= 128) {
       rtf_escape = false;
       hooks.eight_bit_char(static_cast<char>(c));
@@ -341,6 +344,7 @@ void WritePlainRtf(const char* text, size_t length) {
 }
 
 void WriteRtfByte(char c) {
+  if (c == 0) return;
   unsigned char u = static_cast<unsigned char>(c);
   if (u >= 128 || c == '{' || c == '}' || c == '\\') {
     EmitRtf(&c, 1);
@@ -366,6 +370,7 @@ void putRtfChar(char c) {
     case '{': Out(fRtf, "\\{", 2); break;
     case '}': Out(fRtf, "\\}", 2); break;
     case '\n': Out(fRtf, "\n\\par ", 6); break;
+    case '\0': break;
     default: OutC(fRtf, c); break;
   }
 }

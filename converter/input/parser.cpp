@@ -76,7 +76,10 @@ bool ReadableKind(FILE* f, off_t* size) {
     *size = st.st_size;
     return true;
   }
-  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || isatty(fileno(f));
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || isatty(fileno(f))) return true;
+  // The null device reads as an empty document.
+  struct stat null_device;
+  return S_ISCHR(st.st_mode) && stat("/dev/null", &null_device) == 0 && st.st_rdev == null_device.st_rdev;
 }
 
 bool ReadWholeStream(FILE* f, std::string* out) {
