@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "config/cfg.h"
 #include "defs/counters.h"
+#include "defs/lengths.h"
 #include "defs/user_environments.h"
 #include "driver/globals.h"
 #include "driver/output.h"
@@ -218,6 +221,107 @@ void CmdSection(int code) {
   }
   g_section_label.reset();
   CmdIndent(1);
+}
+
+namespace {
+// The braced groups of a \contentsline, read with their nesting; none when the
+// braces do not close.
+std::optional<std::vector<std::string>> ContentsGroups(const std::string& line, size_t at, int count) {
+  std::vector<std::string> groups;
+  while (static_cast<int>(groups.size()) < count) {
+    while (at < line.size() && line[at] == ' ') at++;
+    if (at >= line.size() || line[at] != '{') return std::nullopt;
+    int depth = 0;
+    size_t start = at + 1;
+    for (; at < line.size(); at++) {
+      if (line[at] == '\\') {
+        at++;
+        continue;
+      }
+      if (line[at] == '{') depth++;
+      if (line[at] == '}' && --depth == 0) break;
+    }
+    if (at >= line.size()) return std::nullopt;
+    groups.push_back(line.substr(start, at - start));
+    at++;
+  }
+  return groups;
+}
+}  // namespace
+
+void CmdTableOfContents(int code) {
+  static const char* const extensions[] = {"toc", "lof", "lot"};
+  static const char* const fields[] = {"TOC \\\\o \"1-3\" \\\\h ", "TOC \\\\c \"Figure\" \\\\h ",
+                                       "TOC \\\\c \"Table\" \\\\h "};
+  static const char* const names[] = {"CONTENTSNAME", "LISTFIGURENAME", "LISTTABLENAME"};
+  if (code < 0 || code > 2) return;
+  CmdEndParagraph(0);
+  CmdIndent(1);
+  CmdStartParagraph(0);
+  fprintRTF("{%s\\plain\\b\\fs32 ", HeadingParagraphStyle(0).c_str());
+  ConvertBabelName(names[code]);
+  CmdEndParagraph(0);
+  fprintRTF("}");
+  std::string base = g_aux_name ? *g_aux_name : "";
+  if (base.size() > 4 && base.substr(base.size() - 4) == ".aux") base.resize(base.size() - 4);
+  std::string path = base + "." + extensions[code];
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  } else {
+    diagnostics(1, "No %s file: run LaTeX to make it; the contents field is left for the reader to update",
+                path.c_str());
+  }
+  int width = getLength("textwidth");
+  fprintRTF("{\\field{\\*\\fldinst %s}{\\fldrslt ", fields[code]);
+  // The entries are paragraphs of their own layout: horizontal mode without the
+  // body's paragraph start, whose indent would undo theirs.
+  SetTexMode(MODE_RESTRICTED_HORIZONTAL);
+  SetTexMode(MODE_HORIZONTAL);
+  size_t pos = 0;
+  int entries = 0;
+  while ((pos = text.find("\\contentsline", pos)) != std::string::npos) {
+    pos += 13;
+    std::optional<std::vector<std::string>> g = ContentsGroups(text, pos, 3);
+    if (!g) {
+      diagnostics(1, "Broken entry in %s dropped", path.c_str());
+      continue;
+    }
+    const std::string& unit = (*g)[0];
+    std::string title = (*g)[1], number;
+    size_t nl = title.find("\\numberline");
+    if (nl != std::string::npos) {
+      std::optional<std::vector<std::string>> num = ContentsGroups(title, nl + 11, 1);
+      if (num) {
+        number = (*num)[0];
+        size_t close = title.find(number, nl) + number.size() + 1;
+        title = title.substr(0, nl) + title.substr(std::min(close, title.size()));
+      }
+    }
+    static const char* const units[] = {"part", "chapter", "section", "subsection", "subsubsection", "paragraph",
+                                        "subparagraph", "figure", "table"};
+    int level = 0;
+    for (int i = 0; i < 9; i++)
+      if (unit == units[i]) level = i < 7 ? std::max(0, HeadingOutlineLevel(i + 1)) : 0;
+    fprintRTF("\\pard\\li%d\\tqr\\tldot\\tx%d ", 360 * level, width);
+    if (level == 0 && code == 0) fprintRTF("{\\b ");
+    if (!number.empty()) {
+      ConvertString(number);
+      fprintRTF("  ");
+    }
+    ConvertString(title);
+    fprintRTF("\\tab ");
+    ConvertString((*g)[2]);
+    if (level == 0 && code == 0) fprintRTF("}");
+    fprintRTF("\\par ");
+    entries++;
+  }
+  if (entries == 0) fprintRTF("\\pard ");
+  fprintRTF("}}\n\\pard\\q%c ", alignment);
+  SetTexMode(MODE_VERTICAL);
 }
 
 void CmdCaption(int) {
