@@ -553,8 +553,27 @@ class Reader {
     }
     if (name == "mathrm" || name == "mathbf" || name == "mathit" || name == "mathsf" || name == "mathtt" ||
         name == "mathbb" || name == "mathcal" || name == "mathscr" || name == "mathfrak" || name == "boldsymbol" ||
-        name == "bm" || name == "mathup") {
+        name == "bm" || name == "mathup" || name == "pmb") {
       Styled(seq, Argument(depth), name);
+      return;
+    }
+    if (name == "phantom" || name == "hphantom" || name == "vphantom") {
+      // Space only: nothing of it shows.
+      Argument(depth);
+      return;
+    }
+    if (name == "substack") {
+      // Rows of a limit, one below the other.
+      SkipSpace();
+      if (i_ < s_.size() && s_[i_] == '{') {
+        std::string raw = "\\begin{matrix}";
+        i_++;
+        raw += RawGroup();
+        raw += "\\end{matrix}";
+        Reader inner(raw);
+        std::vector<Node> rows = inner.Sequence({}, depth + 1);
+        for (Node& n : rows) seq->push_back(std::move(n));
+      }
       return;
     }
     if (name == "quad") {

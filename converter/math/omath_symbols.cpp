@@ -42,7 +42,8 @@ const std::unordered_map<std::string_view, MathSymbol>& Symbols() {
       {"natural", {0x266E, M::Ord}}, {"sharp", {0x266F, M::Ord}}, {"dag", {0x2020, M::Ord}},
       {"ddag", {0x2021, M::Ord}}, {"S", {0x00A7, M::Ord}}, {"P", {0x00B6, M::Ord}},
       {"ldots", {0x2026, M::Ord}}, {"dots", {0x2026, M::Ord}}, {"dotsc", {0x2026, M::Ord}},
-      {"cdots", {0x22EF, M::Ord}}, {"dotsb", {0x22EF, M::Ord}}, {"vdots", {0x22EE, M::Ord}},
+      {"cdots", {0x22EF, M::Ord}}, {"dotsb", {0x22EF, M::Ord}}, {"dotsm", {0x22EF, M::Ord}},
+      {"dotsi", {0x22EF, M::Ord}}, {"dotso", {0x2026, M::Ord}}, {"vdots", {0x22EE, M::Ord}},
       {"ddots", {0x22F1, M::Ord}}, {"degree", {0x00B0, M::Ord}},
       // Binary operators.
       {"pm", {0x00B1, M::Bin}}, {"mp", {0x2213, M::Bin}}, {"times", {0x00D7, M::Bin}},
@@ -164,7 +165,7 @@ char32_t MathAlphabet(std::string_view font, char32_t c) {
       {'C', 0x212D}, {'H', 0x210C}, {'I', 0x2111}, {'R', 0x211C}, {'Z', 0x2128}};
   const std::unordered_map<char32_t, char32_t>* holes = nullptr;
   char32_t capital = 0, digits = 0;
-  if (font == "mathbf" || font == "boldsymbol" || font == "bm") {
+  if (font == "mathbf" || font == "boldsymbol" || font == "bm" || font == "pmb") {
     capital = 0x1D400;
     digits = 0x1D7CE;
   } else if (font == "mathbb") {

@@ -76,6 +76,11 @@ TEST(OfficeMathTree, Matrices) {
         {"\\begin{aligned} a &= b \\\\ c &= d \\end{aligned}", "(eqarr [a &= b] [c &= d])"});
 }
 
+TEST(OfficeMathTree, LimitsOfSeveralRowsAndSpaces) {
+  TREES({"\\sum_{\\substack{i<n\\\\j>0}} a", "(nary _ \\u8721? (matrix [i < n] [j > 0]) a)"},
+        {"a\\phantom{bb}c", "a c"}, {"x\\quad y", "x \\u8195? y"}, {"\\pmb{x}", "'\\u-10187?\\u-9167?"});
+}
+
 TEST(OfficeMathTree, UnknownCommandsStay) {
   TREES({"\\foo{x} + 1", "'\\\\foo x + 1"}, {"a \\weird b", "a '\\\\weird b"});
 }
