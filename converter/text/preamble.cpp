@@ -4,7 +4,10 @@
 #include "text/preamble.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -31,9 +34,13 @@ namespace {
 
 bool g_preambleLandscape = false;
 bool g_title_written = false;
+// The page margins that geometry or fullpage set, in twips: left, right, top, bottom.
+std::optional<std::array<int, 4>> g_geometryMargins;
 // The class is one of today's that is set out as a standard one (amsart, memoir...).
 bool g_class_kin = false;
 std::optional<std::string> g_preambleTitle, g_preambleAuthor, g_preambleDate;
+// The document's properties that \hypersetup names.
+std::optional<std::string> g_pdfTitle, g_pdfAuthor, g_pdfSubject, g_pdfKeywords;
 
 // The texts of the running heads and feet: [page][line][place] with page 0 the
 // odd (right-hand) pages and 1 the even ones, line 0 the head and 1 the foot,
@@ -105,6 +112,144 @@ void setPaperSize(const std::string& option) {
     setThree("textwidth", p.textwidth[0] / 20, p.textwidth[1] / 20, p.textwidth[2] / 20);
     return;
   }
+}
+
+// A TeX length such as "2cm", "1.5in" or "72pt" in twips; none when it is not one.
+std::optional<int> ParseTwips(const std::string& text) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  double value = std::strtod(start, &end);
+  if (end == start) return std::nullopt;
+  static const std::pair<const char*, double> units[] = {
+      {"pt", 1440.0 / 72.27}, {"bp", 20.0}, {"in", 1440.0}, {"cm", 1440.0 / 2.54}, {"mm", 144.0 / 2.54},
+      {"pc", 12 * 1440.0 / 72.27}, {"dd", 1238.0 / 1157 * 1440.0 / 72.27}, {"cc", 12 * 1238.0 / 1157 * 1440.0 / 72.27},
+      {"sp", 1440.0 / 72.27 / 65536}};
+  std::string unit(end);
+  for (const auto& [name, twips] : units)
+    if (unit == name) {
+      double t = value * twips;
+      if (t < -1e7 || t > 1e7) return std::nullopt;
+      return static_cast<int>(t + (t < 0 ? -0.5 : 0.5));
+    }
+  return std::nullopt;
+}
+
+// The pieces of a key=value list split at the commas outside braces, and a
+// value's outer braces taken off.
+std::vector<std::string> SplitOptions(const std::string& options) {
+  std::vector<std::string> pieces(1);
+  int depth = 0;
+  for (char c : options) {
+    if (c == '{') depth++;
+    if (c == '}' && depth > 0) depth--;
+    if (c == ',' && depth == 0)
+      pieces.emplace_back();
+    else
+      pieces.back() += c;
+  }
+  return pieces;
+}
+std::string Unbraced(std::string t) {
+  size_t a = t.find_first_not_of(" \t\n"), b = t.find_last_not_of(" \t\n");
+  t = a == std::string::npos ? "" : t.substr(a, b - a + 1);
+  if (t.size() >= 2 && t.front() == '{' && t.back() == '}') t = t.substr(1, t.size() - 2);
+  return t;
+}
+
+// The geometry package's options: paper, margins and text sizes. What is not given
+// follows the package's rules: a margin alone sets its opposite one too, a text size
+// alone centres the text, and nothing at all leaves 70% of the paper to the text.
+void setGeometry(const std::string& options) {
+  std::optional<int> m[4], text_width, text_height;  // left, right, top, bottom
+  for (const std::string& piece : SplitOptions(options)) {
+    std::string item = Unbraced(piece);
+    if (item.empty()) continue;
+    size_t eq = item.find('=');
+    std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : Unbraced(item.substr(eq + 1));
+    if (eq == std::string::npos) {
+      if (key == "landscape") {
+        g_preambleLandscape = true;
+      } else if (key == "portrait") {
+        g_preambleLandscape = false;
+      } else if (key == "a4paper" || key == "letterpaper" || key == "legalpaper" || key == "a5paper" ||
+                 key == "b5paper") {
+        setPaperSize(key);
+      } else if (key != "twoside" && key != "includehead" && key != "includefoot" && key != "showframe" &&
+                 key != "pass" && key != "centering" && key != "nohead" && key != "nofoot") {
+        diagnostics(1, "geometry option <%s> ignored", key.c_str());
+      }
+      continue;
+    }
+    if (key == "paper" || key == "papername") {
+      setPaperSize(value);
+      continue;
+    }
+    std::vector<std::string> values = SplitOptions(value);
+    std::vector<std::optional<int>> lengths;
+    bool bad = false;
+    for (const std::string& v : values) {
+      lengths.push_back(ParseTwips(Unbraced(v)));
+      if (!lengths.back() || *lengths.back() < 0) bad = true;
+    }
+    static const std::pair<const char*, int> sides[] = {
+        {"left", 0}, {"lmargin", 0}, {"inner", 0}, {"right", 1}, {"rmargin", 1}, {"outer", 1},
+        {"top", 2},  {"tmargin", 2}, {"bottom", 3}, {"bmargin", 3}};
+    auto side = std::find_if(std::begin(sides), std::end(sides), [&](const auto& s) { return key == s.first; });
+    bool known = side != std::end(sides) || key == "margin" || key == "hmargin" || key == "vmargin" ||
+                 key == "textwidth" || key == "width" || key == "textheight" || key == "height";
+    if (!known) {
+      diagnostics(1, "geometry option <%s> ignored", key.c_str());
+      continue;
+    }
+    if (bad || lengths.empty()) {
+      diagnostics(1, "geometry option <%s> has a bad length <%s>: ignored", key.c_str(), value.c_str());
+      continue;
+    }
+    int first = *lengths[0], second = lengths.size() > 1 ? *lengths[1] : first;
+    if (side != std::end(sides)) {
+      m[side->second] = first;
+    } else if (key == "margin") {
+      m[0] = m[1] = m[2] = m[3] = first;
+    } else if (key == "hmargin") {
+      m[0] = first;
+      m[1] = second;
+    } else if (key == "vmargin") {
+      m[2] = first;
+      m[3] = second;
+    } else if (key == "textwidth" || key == "width") {
+      text_width = first;
+    } else {
+      text_height = first;
+    }
+  }
+  int width = getLength("pagewidth"), height = getLength("pageheight");
+  if (g_preambleLandscape && width < height) std::swap(width, height);
+  // One direction: the two margins and the text between them fill the paper.
+  auto settle = [](std::optional<int>& a, std::optional<int>& b, std::optional<int>& text, int paper) {
+    if (a && !b && !text) b = a;
+    if (b && !a && !text) a = b;
+    if (!a && !b) {
+      int t = text ? *text : paper * 7 / 10;
+      a = b = (paper - t) / 2;
+    }
+    if (!a) a = paper - *text - *b;
+    if (!b) b = paper - *text - *a;
+    // Margins wider than the paper leave no text: keep a tenth of it for the text.
+    if (*a < 0) a = 0;
+    if (*b < 0) b = 0;
+    if (*a + *b > paper * 9 / 10) {
+      diagnostics(1, "geometry margins wider than the paper: the text keeps a tenth of it");
+      double scale = paper * 0.9 / (*a + *b);
+      a = static_cast<int>(*a * scale);
+      b = static_cast<int>(*b * scale);
+    }
+    text = paper - *a - *b;
+  };
+  settle(m[0], m[1], text_width, width);
+  settle(m[2], m[3], text_height, height);
+  g_geometryMargins = std::array<int, 4>{*m[0], *m[1], *m[2], *m[3]};
+  setLength("textwidth", *text_width);
+  setLength("textheight", *text_height);
 }
 
 void setPackageFont(const std::string& font) {
@@ -198,7 +343,159 @@ void WriteStyleHeader() {
   fprintRTF("%s\n", "{\\*\\pnseclvl4\\pnlcltr\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
 }
 
-void WriteInfo() {}
+// The plain text of a title or an author for the document's properties: \thanks
+// and notes dropped with their arguments, \and a comma, \\ a blank, math and
+// braces unwrapped, other command names dropped.
+size_t SkipArgument(const std::string& tex, size_t j) {
+  while (j < tex.size() && (tex[j] == ' ' || tex[j] == '\n')) j++;
+  if (j < tex.size() && tex[j] == '[') {
+    size_t close = tex.find(']', j);
+    j = close == std::string::npos ? tex.size() : close + 1;
+  }
+  while (j < tex.size() && (tex[j] == ' ' || tex[j] == '\n')) j++;
+  if (j >= tex.size() || tex[j] != '{') return j;
+  int depth = 0;
+  for (; j < tex.size(); j++) {
+    if (tex[j] == '\\') {
+      j++;
+      continue;
+    }
+    if (tex[j] == '{') depth++;
+    if (tex[j] == '}' && --depth == 0) return j + 1;
+  }
+  return tex.size();  // braces left open: the rest of the text went with it
+}
+
+std::string PlainInfoText(const std::string& tex) {
+  static const char* const dropped[] = {"thanks", "footnote", "footnotemark", "label", "thanksref", "inst",
+                                        "IEEEauthorrefmark", "tnoteref", "fnref", "corref", "email", "orcid"};
+  std::string out;
+  size_t i = 0;
+  while (i < tex.size()) {
+    char c = tex[i];
+    if (c == '\\') {
+      size_t j = i + 1;
+      while (j < tex.size() && std::isalpha(static_cast<unsigned char>(tex[j]))) j++;
+      std::string name = tex.substr(i + 1, j - i - 1);
+      if (name.empty()) {
+        // The accents of Latin-1's letters, as \"a or \"{a}.
+        static const struct {
+          char accent;
+          const char* letters;
+          const char32_t* codes;
+        } accents[] = {
+            {'`', "AEIOUaeiou", U"\u00C0\u00C8\u00CC\u00D2\u00D9\u00E0\u00E8\u00EC\u00F2\u00F9"},
+            {'\'', "AEIOUYaeiouy", U"\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD\u00E1\u00E9\u00ED\u00F3\u00FA\u00FD"},
+            {'^', "AEIOUaeiou", U"\u00C2\u00CA\u00CE\u00D4\u00DB\u00E2\u00EA\u00EE\u00F4\u00FB"},
+            {'~', "ANOano", U"\u00C3\u00D1\u00D5\u00E3\u00F1\u00F5"},
+            {'"', "AEIOUaeiouy", U"\u00C4\u00CB\u00CF\u00D6\u00DC\u00E4\u00EB\u00EF\u00F6\u00FC\u00FF"},
+        };
+        if (j + 1 < tex.size()) {
+          size_t letter = tex[j + 1] == '{' ? j + 2 : j + 1;
+          for (const auto& a : accents) {
+            const char* at = a.accent == tex[j] && letter < tex.size() && tex[letter] != 0
+                                 ? std::strchr(a.letters, tex[letter])
+                                 : nullptr;
+            if (!at) continue;
+            char32_t u = a.codes[at - a.letters];
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+            j = letter + 1;
+            if (tex[j - 2] == '{' && j < tex.size() && tex[j] == '}') j++;
+            break;
+          }
+          if (j != i + 1) {
+            i = j;
+            continue;
+          }
+        }
+        if (j < tex.size()) {
+          char s = tex[j];
+          if (std::strchr("&%$#_{}", s))
+            out += s;
+          else
+            out += ' ';
+          j++;
+        }
+        i = j;
+        continue;
+      }
+      if (name == "and" || name == "AND")
+        out += ", ";
+      else if (std::find(std::begin(dropped), std::end(dropped), name) != std::end(dropped))
+        j = SkipArgument(tex, j);
+      else if (name == "newline" || name == "linebreak" || name == "quad" || name == "qquad")
+        out += ' ';
+      i = j;
+      continue;
+    }
+    if (c == '%') {  // a comment runs to the end of its line
+      size_t nl = tex.find('\n', i);
+      i = nl == std::string::npos ? tex.size() : nl + 1;
+      continue;
+    }
+    i++;
+    if (c == '{' || c == '}' || c == '$') continue;
+    if (c == '~' || c == '\n' || c == '\t' || c == '\r') c = ' ';
+    out += c;
+  }
+  // One blank between words, none before a comma, none at the ends.
+  std::string squeezed;
+  for (char c : out) {
+    if (c == ' ' && (squeezed.empty() || squeezed.back() == ' ')) continue;
+    if (c == ',' && !squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
+    if (c == ',' && !squeezed.empty() && squeezed.back() == ',') continue;
+    squeezed += c;
+  }
+  while (!squeezed.empty() && (squeezed.back() == ' ' || squeezed.back() == ',')) squeezed.pop_back();
+  while (!squeezed.empty() && (squeezed.front() == ',' || squeezed.front() == ' ')) squeezed.erase(0, 1);
+  return squeezed;
+}
+
+// Plain text as the text of an RTF destination: the group characters escaped,
+// other than ASCII as Unicode escapes.
+std::string InfoRtf(const std::string& text) {
+  std::string rtf;
+  std::u32string chars;
+  Utf8Decoder decoder;
+  bool utf8 = DetectUtf8(text);
+  for (unsigned char b : text) {
+    if (utf8)
+      decoder.Feed(b, chars);
+    else
+      chars.push_back(b);
+  }
+  decoder.Flush(chars);
+  for (char32_t u : chars) {
+    if (u == '\\' || u == '{' || u == '}') {
+      rtf += '\\';
+      rtf += static_cast<char>(u);
+    } else if (u < 0x20) {
+      rtf += ' ';
+    } else if (u < 0x80) {
+      rtf += static_cast<char>(u);
+    } else {
+      rtf += UnicodeCharRtf(u);
+    }
+  }
+  return rtf;
+}
+
+void WriteInfo() {
+  const std::pair<const char*, std::optional<std::string>> fields[] = {
+      {"title", g_pdfTitle ? g_pdfTitle : g_preambleTitle},
+      {"subject", g_pdfSubject},
+      {"author", g_pdfAuthor ? g_pdfAuthor : g_preambleAuthor},
+      {"keywords", g_pdfKeywords},
+  };
+  std::string info;
+  for (const auto& [name, text] : fields) {
+    if (!text) continue;
+    std::string plain = PlainInfoText(*text);
+    if (!plain.empty()) info += FormatString("{\\%s %s}", name, InfoRtf(plain).c_str());
+  }
+  if (!info.empty()) fprintRTF("{\\info%s}\n", info.c_str());
+}
 
 void WritePageSize() {
   int pagewidth = getLength("pagewidth");
@@ -210,6 +507,13 @@ void WritePageSize() {
   if (twoside) fprintRTF("\\facingp");
   if (g_preambleLandscape) fprintRTF("\\landscape");
   fprintRTF("%s", SectionLayout(twocolumn).c_str());
+  if (g_geometryMargins) {
+    const std::array<int, 4>& m = *g_geometryMargins;
+    fprintRTF("\\margl%d\\margr%d\\margt%d\\margb%d", m[0], m[1], m[2], m[3]);
+    fprintRTF("\\pgnstart%d", getCounter("page"));
+    fprintRTF("\\widowctrl\\qj\\ftnbj\n");
+    return;
+  }
   int left = 1440 + getLength("oddsidemargin") + getLength("hoffset");
   // The side margins of the portrait sheet do not fit its landscape form: the
   // text block is centred, as the classes place it on a wide page.
@@ -508,6 +812,11 @@ void CmdUsepackage(int) {
     setPackageInputenc(*options);
   } else if (package == "isolatin1") {
     setPackageInputenc("latin1");
+  } else if (package == "geometry") {
+    setGeometry(options.value_or(""));
+  } else if (package == "fullpage") {
+    // An inch all round, or 1.5 cm with the cm option.
+    setGeometry(options && options->find("cm") != std::string::npos ? "margin=1.5cm" : "margin=1in");
   } else if (package == "babel" && options) {
     setPackageBabel(*options);
   } else if (package == "german" || package == "ngerman" || package == "french") {
@@ -544,6 +853,14 @@ void CmdAuthorDetail(int code) {
     return;
   }
   if (code == 2) return;  // details a word processor has no place for: read and dropped
+  // The details amsart prints, with the words it prints before them.
+  static const char* const labels[] = {"", "", "", "", "", "Email address: ", "URL: ", "Current address: ",
+                                       "Key words and phrases. ", "Mathematics Subject Classification. "};
+  if (code >= 5 && code <= 9) {
+    std::string label = labels[code];
+    if (code == 9 && short_form) label = *short_form + " " + label;
+    text = label + text;
+  }
   if (code == 3 || code == 4) {  // IEEEtran's author blocks inside \author: name, then affiliation
     if (code == 4) fprintRTF("\\line ");
     ConvertString(text);
@@ -560,6 +877,49 @@ void CmdAuthorDetail(int code) {
   }
   g_preambleAuthor = g_preambleAuthor.value_or("") + (g_preambleAuthor ? "\\\\ " : "") + text;
 }
+
+void CmdHypersetup(int) {
+  // Without its braced list the command is dropped alone, as other ignored ones are.
+  char c = getNonSpace();
+  ungetTexChar(c);
+  if (c != '{') {
+    diagnostics(1, "Ignored command missing {} expected %d - found %d", 1, 0);
+    return;
+  }
+  std::string options = getBraceParam();
+  // key=value pairs split at the commas outside braces.
+  std::vector<std::string> pairs(1);
+  int depth = 0;
+  for (char c : options) {
+    if (c == '{') depth++;
+    if (c == '}' && depth > 0) depth--;
+    if (c == ',' && depth == 0)
+      pairs.emplace_back();
+    else
+      pairs.back() += c;
+  }
+  auto trim = [](std::string t) {
+    size_t a = t.find_first_not_of(" \t\n"), b = t.find_last_not_of(" \t\n");
+    t = a == std::string::npos ? "" : t.substr(a, b - a + 1);
+    if (t.size() >= 2 && t.front() == '{' && t.back() == '}') t = t.substr(1, t.size() - 2);
+    return t;
+  };
+  for (const std::string& pair : pairs) {
+    size_t eq = pair.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = trim(pair.substr(0, eq)), value = trim(pair.substr(eq + 1));
+    if (key == "pdftitle")
+      g_pdfTitle = value;
+    else if (key == "pdfauthor")
+      g_pdfAuthor = value;
+    else if (key == "pdfsubject")
+      g_pdfSubject = value;
+    else if (key == "pdfkeywords")
+      g_pdfKeywords = value;
+  }
+}
+
+void CmdGeometry(int) { setGeometry(*strdup_noblanks(getBraceParam())); }
 
 void CmdTitlePart(int code) {
   ConvertTitlePart(code == 1 ? g_preambleTitle : code == 2 ? g_preambleAuthor : g_preambleDate);
@@ -715,8 +1075,13 @@ void ResetPreamble() {
   g_preambleLandscape = false;
   g_title_written = false;
   g_class_kin = false;
+  g_geometryMargins.reset();
   g_preambleTitle.reset();
   g_preambleAuthor.reset();
+  g_pdfTitle.reset();
+  g_pdfAuthor.reset();
+  g_pdfSubject.reset();
+  g_pdfKeywords.reset();
   g_preambleDate.reset();
   for (auto& page : g_headfoot)
     for (auto& line : page)

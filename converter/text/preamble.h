@@ -23,8 +23,13 @@ void CmdUsepackage(int code);
 void CmdTitle(int code);
 void CmdMakeTitle(int code);
 // The author's address or affiliation (0, 1), written under the name in the title
-// block, or a detail such as \email that is read and dropped (2).
+// block; a detail such as \orcid that is read and dropped (2); IEEEtran's author
+// blocks (3, 4); or a detail amsart prints with its label (5 to 9, \email and the like).
 void CmdAuthorDetail(int code);
+// \hypersetup{...}: its pdftitle, pdfauthor, pdfsubject and pdfkeywords.
+void CmdHypersetup(int code);
+// \geometry{...}: paper, margins and text sizes.
+void CmdGeometry(int code);
 // The stored title (1), author (2) or date (3), converted where it is used.
 void CmdTitlePart(int code);
 void CmdPreambleBeginEnd(int code);
