@@ -576,6 +576,43 @@ class Reader {
       }
       return;
     }
+    if (name == "xrightarrow" || name == "xleftarrow") {
+      // An arrow with its labels above and below.
+      std::string below;
+      bool has_below = OptionalRaw(&below);
+      Node arrow = Row({Run(name == "xrightarrow" ? U"\u2192" : U"\u2190")});
+      Node upp;
+      upp.t = T::LimUpp;
+      upp.kids = {std::move(arrow), Row(Argument(depth))};
+      if (has_below) {
+        Node low;
+        low.t = T::LimLow;
+        Reader inner(below);
+        low.kids = {Row({std::move(upp)}), Row(inner.Sequence({}, depth + 1))};
+        seq->push_back(std::move(low));
+      } else {
+        seq->push_back(std::move(upp));
+      }
+      return;
+    }
+    if (name == "not") {
+      // The negated relation: its own character where Unicode has one, else the
+      // relation with a combining long solidus.
+      std::vector<Node> rel;
+      SkipSpace();
+      if (i_ < s_.size()) Atom(&rel, depth);
+      if (rel.size() == 1 && rel[0].t == T::Run && rel[0].text.size() == 1) {
+        char32_t c = rel[0].text[0];
+        char32_t negated = c == '=' ? 0x2260 : c == 0x2208 ? 0x2209 : c == '<' ? 0x226E : c == '>' ? 0x226F
+                         : c == 0x2261 ? 0x2262 : c == 0x2282 ? 0x2284 : c == 0x2283 ? 0x2285 : c == 0x223C ? 0x2241
+                         : 0;
+        rel[0].text = negated ? std::u32string(1, negated) : std::u32string{c, 0x0338};
+      } else if (rel.empty()) {
+        rel.push_back(Run(U"/"));
+      }
+      for (Node& n : rel) seq->push_back(std::move(n));
+      return;
+    }
     if (name == "quad") {
       seq->push_back(Run(U"\u2003"));
       return;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "rtfcheck.h"
 #include "run.h"
@@ -240,6 +244,36 @@ TEST(PathologicalMath, FiftyKilobyteAlignConvertsWhole) {
   EXPECT_NE(rtf.find("\\tab{\\b0 (" + std::to_string(rows + 1) + ")}"), std::string::npos);
   EXPECT_EQ(r.err.find("Could not find"), std::string::npos) << r.err.substr(0, 2000);
   RemoveTree(dir);
+}
+
+// The RTF is written beside its final name and renamed into place: whether the run
+// ends normally or by a fatal error, the directory holds the complete RTF (with the old
+// file's mode) and nothing else.
+TEST(OutputFile, ReplacedWholeWithItsModeAndNoTemporaryFileLeft) {
+  const struct {
+    const char* doc;
+    int status;
+  } runs[] = {{"\\begin{document}Fine.\\end{document}", 0},
+              {"\\newcommand{\\again}{a\\again}\\begin{document}Text \\again\\end{document}", 1}};
+  for (const auto& run : runs) {
+    std::string dir = MakeTempDir("papyrine-patho-");
+    std::filesystem::create_directories(dir + "/out");
+    WriteFile(dir + "/doc.tex", run.doc);
+    WriteFile(dir + "/out/doc.rtf", "an older RTF");
+    chmod((dir + "/out/doc.rtf").c_str(), 0640);
+    RunResult r = RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "-o", "out/doc.rtf", "doc.tex"},
+                             "", kSecondsPerCase, dir);
+    ASSERT_TRUE(r.exited && !r.timed_out);
+    EXPECT_EQ(r.status, run.status) << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/out")) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"doc.rtf"});
+    EXPECT_EQ(CheckRtf(ReadFile(dir + "/out/doc.rtf")), "");
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/out/doc.rtf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    RemoveTree(dir);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Pathological, ::testing::ValuesIn(kCases),

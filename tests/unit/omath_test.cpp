@@ -81,6 +81,12 @@ TEST(OfficeMathTree, LimitsOfSeveralRowsAndSpaces) {
         {"a\\phantom{bb}c", "a c"}, {"x\\quad y", "x \\u8195? y"}, {"\\pmb{x}", "'\\u-10187?\\u-9167?"});
 }
 
+TEST(OfficeMathTree, NegationsAndLabelledArrows) {
+  TREES({"a\\not= b", "a \\u8800? b"}, {"x \\not\\in A", "x \\u8713? A"}, {"a \\not\\leq b", "a \\u8804?\\u824? b"},
+        {"\\xrightarrow{f} B", "(limupp \\u8594? f) B"},
+        {"\\xleftarrow[n]{m}", "(limlow (limupp \\u8592? m) n)"});
+}
+
 TEST(OfficeMathTree, UnknownCommandsStay) {
   TREES({"\\foo{x} + 1", "'\\\\foo x + 1"}, {"a \\weird b", "a '\\\\weird b"});
 }
