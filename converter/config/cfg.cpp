@@ -15,8 +15,8 @@
 #include <cstring>
 #include <new>
 
-#include "driver/globals.h"
-#include "driver/output.h"
+#include "base/globals.h"
+#include "base/output.h"
 #include "engine/convert.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "defs/named_table.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "input/parser.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/diagnostics.h"
-#include "driver/globals.h"
-#include "driver/output.h"
+#include "base/diagnostics.h"
+#include "base/globals.h"
+#include "base/output.h"
 #include "input/parser.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "config/cfg.h"
-#include "driver/globals.h"
-#include "driver/output.h"
+#include "base/globals.h"
+#include "base/output.h"
 #include "engine/convert.h"
 #include "text/fonts.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "defs/user_environments.h"
-#include "driver/output.h"
+#include "base/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

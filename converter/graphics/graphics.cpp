@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "defs/lengths.h"
-#include "driver/globals.h"
-#include "driver/output.h"
-#include "driver/util.h"
+#include "base/globals.h"
+#include "base/output.h"
+#include "base/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "graphics/latexbitmap.h"

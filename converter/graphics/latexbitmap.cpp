@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "defs/counters.h"
-#include "driver/globals.h"
-#include "driver/output.h"
-#include "driver/util.h"
+#include "base/globals.h"
+#include "base/output.h"
+#include "base/util.h"
 #include "graphics/outside.h"
 #include "graphics/pictures.h"
 

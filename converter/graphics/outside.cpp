@@ -17,8 +17,8 @@
 #include <optional>
 #include <thread>
 
-#include "driver/output.h"
-#include "driver/util.h"
+#include "base/output.h"
+#include "base/util.h"
 
 extern char** environ;
 

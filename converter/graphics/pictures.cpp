@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/globals.h"
-#include "driver/output.h"
+#include "base/globals.h"
+#include "base/output.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "driver/diagnostics.h"
-#include "driver/globals.h"
-#include "driver/util.h"
+#include "base/diagnostics.h"
+#include "base/globals.h"
+#include "base/util.h"
 
 namespace {
 

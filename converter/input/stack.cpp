@@ -1,7 +1,7 @@
 #include "input/stack.h"
 
-#include "driver/diagnostics.h"
-#include "driver/globals.h"
+#include "base/diagnostics.h"
+#include "base/globals.h"
 
 int BraceLevel = 0;
 

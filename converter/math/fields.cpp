@@ -7,9 +7,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "driver/globals.h"
-#include "driver/output.h"
-#include "driver/util.h"
+#include "base/globals.h"
+#include "base/output.h"
+#include "base/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

@@ -12,9 +12,9 @@
 #include <unordered_set>
 
 #include "config/cfg.h"
-#include "driver/globals.h"
+#include "base/globals.h"
 #include "defs/definitions.h"
-#include "driver/output.h"
+#include "base/output.h"
 #include "input/parser.h"
 #include "refs/xref.h"
 

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "math/omath_symbols.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "driver/diagnostics.h"
-#include "driver/output.h"
+#include "base/diagnostics.h"
+#include "base/output.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/xref.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "config/cfg.h"
-#include "driver/diagnostics.h"
-#include "driver/globals.h"
-#include "driver/output.h"
-#include "driver/util.h"
+#include "base/diagnostics.h"
+#include "base/globals.h"
+#include "base/output.h"
+#include "base/util.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/biblio.h"

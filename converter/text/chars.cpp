@@ -8,9 +8,9 @@
 #include <string>
 
 #include "config/cfg.h"
-#include "driver/diagnostics.h"
-#include "driver/globals.h"
-#include "driver/output.h"
+#include "base/diagnostics.h"
+#include "base/globals.h"
+#include "base/output.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/compose_table.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/globals.h"
-#include "driver/output.h"
+#include "base/globals.h"
+#include "base/output.h"
 #include "input/parser.h"
 #include "text/chars.h"
 #include "text/encode_tables.h"

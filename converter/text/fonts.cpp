@@ -6,8 +6,8 @@
 #include <cctype>
 
 #include "config/cfg.h"
-#include "driver/globals.h"
-#include "driver/output.h"
+#include "base/globals.h"
+#include "base/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

@@ -10,9 +10,9 @@
 
 #include "defs/definitions.h"
 #include "defs/lengths.h"
-#include "driver/diagnostics.h"
-#include "driver/globals.h"
-#include "driver/output.h"
+#include "base/diagnostics.h"
+#include "base/globals.h"
+#include "base/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

@@ -7,8 +7,8 @@
 
 #include "defs/counters.h"
 #include "defs/lengths.h"
-#include "driver/globals.h"
-#include "driver/output.h"
+#include "base/globals.h"
+#include "base/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

@@ -3,8 +3,8 @@
 
 #include "text/tabbing.h"
 
-#include "driver/globals.h"
-#include "driver/output.h"
+#include "base/globals.h"
+#include "base/output.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/paragraphs.h"

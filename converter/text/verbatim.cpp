@@ -6,9 +6,9 @@
 #include <cctype>
 #include <string>
 
-#include "driver/diagnostics.h"
-#include "driver/globals.h"
-#include "driver/output.h"
+#include "base/diagnostics.h"
+#include "base/globals.h"
+#include "base/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

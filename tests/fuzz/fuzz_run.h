@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/globals.h"
+#include "base/globals.h"
 #include "driver/main.h"
-#include "driver/output.h"
+#include "base/output.h"
 #include "rtfcheck.h"
 
 namespace fuzz {

@@ -6,7 +6,7 @@
 # The bottom floor: the RTF output, diagnostics, program-wide variables, the reader,
 # the brace stack, the string helpers and the named-integer table.
 set(GROUND
-    driver/output driver/diagnostics driver/globals driver/util
+    base/output base/diagnostics base/globals base/util
     input/parser input/stack defs/named_table)
 # Headers the bottom floor may include besides its own: generated build settings.
 set(ALLOWED buildconfig.h)

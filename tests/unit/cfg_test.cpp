@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "config/cfg.h"
-#include "driver/globals.h"
+#include "base/globals.h"
 #include "driver/main.h"
-#include "driver/output.h"
+#include "base/output.h"
 #include "engine/commands.h"
 #include "test_env.h"
 

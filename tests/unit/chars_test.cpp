@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/main.h"
-#include "driver/output.h"
+#include "base/output.h"
 #include "engine/commands.h"
 #include "test_env.h"
 #include "text/encode.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/globals.h"
+#include "base/globals.h"
 #include "text/encode.h"
 #include "text/encode_tables.h"
 
@@ -419,7 +419,7 @@ TEST(Utf8Selection, InputencOptions)
 // number is that of the first font, 3.
 
 #include "driver/main.h"
-#include "driver/output.h"
+#include "base/output.h"
 #include "rtfcheck.h"
 #include "test_env.h"
 #include "text/preamble.h"

@@ -8,9 +8,9 @@
 
 #include "defs/counters.h"
 #include "defs/lengths.h"
-#include "driver/globals.h"
+#include "base/globals.h"
 #include "driver/main.h"
-#include "driver/output.h"
+#include "base/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "refs/xref.h"

@@ -1,4 +1,4 @@
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program-wide run settings and document state. Their start values are set in
 // one place, ResetGlobals, which also runs once before main.
 
-#include "driver/globals.h"
+#include "base/globals.h"
 
 #include "buildconfig.h"
 

@@ -1,11 +1,11 @@
 // The leveled diagnostics printer and the string formatter.
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/globals.h"
+#include "base/globals.h"
 
 namespace {
 

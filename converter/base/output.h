@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 
 // The only writers of the RTF stream.
 void fprintRTF(const char* format, ...) PRINTF_LIKE(1, 2);

@@ -1,11 +1,11 @@
-#include "driver/util.h"
+#include "base/util.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/diagnostics.h"
-#include "driver/globals.h"
+#include "base/diagnostics.h"
+#include "base/globals.h"
 
 namespace {
 double user_png_scale = -1.0;

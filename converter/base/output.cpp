@@ -1,6 +1,6 @@
 // The RTF output stream and its writers.
 
-#include "driver/output.h"
+#include "base/output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/globals.h"
+#include "base/globals.h"
 #include "input/stack.h"
 
 namespace {
