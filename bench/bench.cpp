@@ -353,8 +353,8 @@ void AdversarialTable(const std::string& dir, size_t n) {
       std::string body, aux, bbl;
       a.make(items, &body, &aux, &bbl);
       std::string base = dir + "/adv";
-      std::ofstream(base + ".tex", std::ios::binary)
-          << "\\documentclass{article}\n\\begin{document}\n" << body << "\\end{document}\n";
+      std::ofstream(base + ".tex", std::ios::binary) << "\\documentclass{article}\n\\begin{document}\n"
+                                                     << body << "\\end{document}\n";
       std::ofstream(base + ".aux", std::ios::binary) << aux;
       std::ofstream(base + ".bbl", std::ios::binary) << bbl;
       Measured m = Run({PAPYRINE_BIN, base + ".tex"});

@@ -108,8 +108,7 @@ int Run(int argc, char** argv) {
   const rastel::Image& img = pnm.image;
 
   rastel::InkScan scan = rastel::ScanInk(img);
-  if (baseline && !WriteOffset(info_name, rastel::RemoveBaselineMarker(scan)))
-    return kStatusFailed;
+  if (baseline && !WriteOffset(info_name, rastel::RemoveBaselineMarker(scan))) return kStatusFailed;
   const rastel::Picture pic = rastel::RenderCrop(img, rastel::ChooseCrop(scan, img, baseline));
   return WriteOutput(out_name, pic) ? 0 : kStatusFailed;
 }

@@ -21,12 +21,8 @@ Picture RenderCrop(const Image& img, const CropWindow& win) {
       const int c = win.x + j;
       if (c < 0 || c >= img.width) continue;
       switch (img.kind) {
-        case PixelKind::kBitmap:
-          out[j] = img.Ink(c, r) ? 0 : 255;
-          break;
-        case PixelKind::kGray:
-          out[j] = img.Row(r)[c];
-          break;
+        case PixelKind::kBitmap: out[j] = img.Ink(c, r) ? 0 : 255; break;
+        case PixelKind::kGray: out[j] = img.Row(r)[c]; break;
         case PixelKind::kColor:
           for (int k = 0; k < 3; ++k) out[3 * j + k] = img.Row(r)[3 * c + k];
           break;
@@ -52,8 +48,7 @@ bool WritePng(std::FILE* out, const Picture& pic) {
   // longjmps back here and must not skip one.
   const std::size_t stride = static_cast<std::size_t>(pic.width) * pic.channels;
   std::vector<png_bytep> rows(static_cast<std::size_t>(pic.height));
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    rows[i] = const_cast<png_bytep>(pic.bytes.data() + i * stride);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = const_cast<png_bytep>(pic.bytes.data() + i * stride);
 
   // libpng 1.6 refuses to run for a caller that names an older release, so
   // the version given is that of the headers we were compiled with.
@@ -69,8 +64,8 @@ bool WritePng(std::FILE* out, const Picture& pic) {
     return false;
   }
   png_set_write_fn(png, out, WriteToFile, FlushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height),
-               8, pic.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 8,
+               pic.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, rows.data());

@@ -53,8 +53,7 @@ PnmResult Fail(PnmStatus status, std::string message) {
 }
 
 std::string RowsMessage(int rows_done, int height) {
-  return "the raster ends after " + std::to_string(rows_done) + " of " +
-         std::to_string(height) + " rows";
+  return "the raster ends after " + std::to_string(rows_done) + " of " + std::to_string(height) + " rows";
 }
 
 // One plain-format bitmap pixel is a single digit, as the format defines it:
@@ -92,8 +91,7 @@ Sample ReadPlainSample(Cursor& in, int maxval, int& value) {
 }
 
 std::string SampleMessage(Sample s, int row) {
-  if (s == Sample::kAboveMax)
-    return "a sample in row " + std::to_string(row + 1) + " is above the maximum value";
+  if (s == Sample::kAboveMax) return "a sample in row " + std::to_string(row + 1) + " is above the maximum value";
   return "row " + std::to_string(row + 1) + " holds something that is not a sample";
 }
 
@@ -142,8 +140,7 @@ PnmResult ReadRawRaster(Cursor& in, int kind, int maxval, Image& img) {
     // pictures are equal in memory whatever the writer put there.
     if (img.width % 8 != 0) {
       unsigned char keep = static_cast<unsigned char>(0xFF << (8 - img.width % 8));
-      for (int row = 0; row < img.height; ++row)
-        img.pixels[(row + 1) * img.row_bytes - 1] &= keep;
+      for (int row = 0; row < img.height; ++row) img.pixels[(row + 1) * img.row_bytes - 1] &= keep;
     }
     return PnmResult{PnmStatus::kOk, {}, {}};
   }
@@ -177,24 +174,20 @@ PnmResult ReadPnm(std::string_view data) {
     return Fail(PnmStatus::kNotPnm, "the size must stand on its own line after the magic number");
 
   do {
-    if (!ReadHeaderLine(in, line))
-      return Fail(PnmStatus::kTruncated, "the file ends inside the header");
+    if (!ReadHeaderLine(in, line)) return Fail(PnmStatus::kTruncated, "the file ends inside the header");
   } while (!line.empty() && line[0] == '#');
 
   long long width = 0, height = 0;
   const char* p = line.c_str();
   if (!ParseHeaderInt(p, width) || !ParseHeaderInt(p, height) || !OnlyBlanks(p, line))
     return Fail(PnmStatus::kNotPnm, "bad size line");
-  if (width <= 0 || height <= 0)
-    return Fail(PnmStatus::kNotPnm, "the image has no columns or no rows");
+  if (width <= 0 || height <= 0) return Fail(PnmStatus::kNotPnm, "the image has no columns or no rows");
   if (width > kMaxSide || height > kMaxSide)
-    return Fail(PnmStatus::kTooLarge, "the image is larger than " + std::to_string(kMaxSide) +
-                                          " pixels on a side");
+    return Fail(PnmStatus::kTooLarge, "the image is larger than " + std::to_string(kMaxSide) + " pixels on a side");
 
   int maxval = 1;
   if (kind != 1 && kind != 4) {
-    if (!ReadHeaderLine(in, line))
-      return Fail(PnmStatus::kTruncated, "the file ends inside the header");
+    if (!ReadHeaderLine(in, line)) return Fail(PnmStatus::kTruncated, "the file ends inside the header");
     long long m = 0;
     p = line.c_str();
     if (!ParseHeaderInt(p, m) || !OnlyBlanks(p, line) || m <= 0 || m > 65535)
@@ -206,11 +199,13 @@ PnmResult ReadPnm(std::string_view data) {
   img.width = static_cast<int>(width);
   img.height = static_cast<int>(height);
   switch (kind) {
-    case 1: case 4:
+    case 1:
+    case 4:
       img.kind = PixelKind::kBitmap;
       img.row_bytes = static_cast<std::size_t>(img.width - 1) / 8 + 1;
       break;
-    case 2: case 5:
+    case 2:
+    case 5:
       img.kind = PixelKind::kGray;
       img.row_bytes = static_cast<std::size_t>(img.width);
       break;
@@ -220,8 +215,7 @@ PnmResult ReadPnm(std::string_view data) {
       break;
   }
 
-  PnmResult r = kind <= 3 ? ReadPlainRaster(in, kind, maxval, img)
-                          : ReadRawRaster(in, kind, maxval, img);
+  PnmResult r = kind <= 3 ? ReadPlainRaster(in, kind, maxval, img) : ReadRawRaster(in, kind, maxval, img);
   if (r.status == PnmStatus::kOk) r.image = std::move(img);
   return r;
 }

@@ -16,12 +16,10 @@ struct Image {
   int width = 0;
   int height = 0;
   PixelKind kind = PixelKind::kBitmap;
-  std::size_t row_bytes = 0;           // packed bits, 1 or 3 bytes per pixel
-  std::vector<unsigned char> pixels;   // height * row_bytes
+  std::size_t row_bytes = 0;          // packed bits, 1 or 3 bytes per pixel
+  std::vector<unsigned char> pixels;  // height * row_bytes
 
-  const unsigned char* Row(int r) const {
-    return pixels.data() + static_cast<std::size_t>(height - 1 - r) * row_bytes;
-  }
+  const unsigned char* Row(int r) const { return pixels.data() + static_cast<std::size_t>(height - 1 - r) * row_bytes; }
   // Bitmap only: 1 = ink, most significant bit is the leftmost pixel.
   bool Ink(int c, int r) const { return (Row(r)[c >> 3] >> (7 - (c & 7))) & 1; }
 };
@@ -32,10 +30,10 @@ inline constexpr int kMaxSide = 100000;
 
 enum class PnmStatus {
   kOk,
-  kNotPnm,       // empty file, wrong magic, bad header line, no rows or columns
-  kTooLarge,     // a side above kMaxSide
-  kTruncated,    // the header or the raster ends early
-  kBadSample,    // a raster value that is not a number or is above maxval
+  kNotPnm,     // empty file, wrong magic, bad header line, no rows or columns
+  kTooLarge,   // a side above kMaxSide
+  kTruncated,  // the header or the raster ends early
+  kBadSample,  // a raster value that is not a number or is above maxval
 };
 
 struct PnmResult {

@@ -17,13 +17,13 @@ struct RunEntry {
 };
 
 struct InkScan {
-  int imin = 1000000;  // leftmost column where an ink run starts
-  int imax = -1;       // rightmost ink column
-  int rowx = -1;       // row of the leftmost run start (lowest such row)
-  int minrow = 100000; // lowest row with ink
-  int maxrow = -1;     // highest row with ink
-  int ybas = 0;        // baseline row, baseline mode only
-  int dy = 0;          // height of the baseline marker, baseline mode only
+  int imin = 1000000;          // leftmost column where an ink run starts
+  int imax = -1;               // rightmost ink column
+  int rowx = -1;               // row of the leftmost run start (lowest such row)
+  int minrow = 100000;         // lowest row with ink
+  int maxrow = -1;             // highest row with ink
+  int ybas = 0;                // baseline row, baseline mode only
+  int dy = 0;                  // height of the baseline marker, baseline mode only
   std::vector<RunEntry> runs;  // one per row, row 0 at the bottom
 };
 

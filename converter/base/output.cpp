@@ -467,8 +467,7 @@ void CloseRtf(FILE** f) {
   // Groups the document left open in the RTF itself; the closer below ends them.
   long open = rtf_group_depth - 1;
   if (open > 0) diagnostics(1, "Mismatched '{' in RTF file, Conversion may cause problems.");
-  if (g_safety_braces < open)
-    diagnostics(1, "Try translating with 'papyrine -Z%ld %s'", open, OrNull(g_tex_name));
+  if (g_safety_braces < open) diagnostics(1, "Try translating with 'papyrine -Z%ld %s'", open, OrNull(g_tex_name));
   // Groups a broken document left open are closed here, so the file is always a
   // complete RTF document; the safety braces asked for with -Z still count.
   for (long i = open - g_safety_braces; i > 0; i--) OutC(*f, '}');

@@ -137,15 +137,15 @@ std::size_t read_cfg(FILE* cfgfile, std::vector<ConfigEntryT>& pointer_array, bo
 
     if (do_remove_backslash) {
       if (text.empty() || text.front() != '\\')
-        ParseError("Bad config file, missing '\\' before the key\nBad line is \"%.*s\"",
-                   static_cast<int>(text.size()), text.data());
+        ParseError("Bad config file, missing '\\' before the key\nBad line is \"%.*s\"", static_cast<int>(text.size()),
+                   text.data());
       text.remove_prefix(1);
     }
 
     std::size_t comma = text.find(',');
     if (comma == std::string_view::npos)
-      ParseError("Bad config file, missing ',' between elements\nBad line is\"%.*s\"",
-                 static_cast<int>(text.size()), text.data());
+      ParseError("Bad config file, missing ',' between elements\nBad line is\"%.*s\"", static_cast<int>(text.size()),
+                 text.data());
 
     try {
       pointer_array.push_back({std::string(text.substr(0, comma)), std::string(text.substr(comma + 1))});

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "defs/named_table.h"
 #include "base/diagnostics.h"
+#include "defs/named_table.h"
 #include "input/parser.h"
 
 namespace {
@@ -28,9 +28,9 @@ int getCounter(const std::string& name) {
 }
 
 void RegisterDefaultCounters() {
-  static const char* const counters[] = {"page",         "chapter",  "section", "subsection",
+  static const char* const counters[] = {"page",          "chapter",   "section",      "subsection",
                                          "subsubsection", "paragraph", "subparagraph", "figure",
-                                         "table",        "equation", "footnote", "mpfootnote"};
+                                         "table",         "equation",  "footnote",     "mpfootnote"};
   for (const char* c : counters) setCounter(c, 0);
   // LaTeX numbers the first page 1.
   setCounter("page", 1);

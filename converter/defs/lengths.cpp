@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "defs/named_table.h"
 #include "base/diagnostics.h"
+#include "defs/named_table.h"
 #include "input/parser.h"
 
 namespace {
@@ -27,9 +27,9 @@ int getLength(const std::string& name) {
 }
 
 void CmdSetTexLength(int code) {
-  static const char* const names[] = {"",        "hoffset",    "voffset",    "parindent", "parskip",
-                                      "baselineskip", "topmargin", "textheight", "headheight",
-                                      "headsep", "textwidth",  "oddsidemargin", "evensidemargin"};
+  static const char* const names[] = {
+      "",           "hoffset",    "voffset", "parindent", "parskip",       "baselineskip",  "topmargin",
+      "textheight", "headheight", "headsep", "textwidth", "oddsidemargin", "evensidemargin"};
   char c = getNonSpace();
   if (c == '=')
     skipSpaces();
@@ -45,11 +45,11 @@ void RegisterDefaultLengths() {
     const char* name;
     int twips;
   } lengths[] = {
-      {"pageheight", 15840}, {"hoffset", 0},          {"oddsidemargin", 1240}, {"headheight", 240},
-      {"textheight", 11000}, {"footskip", 600},       {"marginparpush", 100},  {"pagewidth", 12240},
-      {"voffset", 0},        {"topmargin", 360},      {"headsep", 500},        {"textwidth", 6900},
-      {"marginparsep", 200}, {"columnsep", 200},      {"smallskipamount", 60}, {"medskipamount", 120},
-      {"bigskipamount", 240}, {"evensidemargin", 220}, {"baselineskip", 240},  {"parindent", 300},
+      {"pageheight", 15840},  {"hoffset", 0},          {"oddsidemargin", 1240}, {"headheight", 240},
+      {"textheight", 11000},  {"footskip", 600},       {"marginparpush", 100},  {"pagewidth", 12240},
+      {"voffset", 0},         {"topmargin", 360},      {"headsep", 500},        {"textwidth", 6900},
+      {"marginparsep", 200},  {"columnsep", 200},      {"smallskipamount", 60}, {"medskipamount", 120},
+      {"bigskipamount", 240}, {"evensidemargin", 220}, {"baselineskip", 240},   {"parindent", 300},
       {"parskip", 0},
   };
   for (const auto& l : lengths) setLength(l.name, l.twips);

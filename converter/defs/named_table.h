@@ -7,7 +7,7 @@
 #include <vector>
 
 class NamedIntegerTable {
-public:
+ public:
   // Entries are kept in creation order and never removed; a name matches the first
   // entry that contains it, so "sec" finds "section". Gives null when none does.
   int* Find(const std::string& name);
@@ -17,7 +17,7 @@ public:
   void Increment(const std::string& name);
   void Clear();
 
-private:
+ private:
   void Add(const std::string& name, int value);
   // The substring rule without a scan of the entries: an automaton of every
   // substring of every name, each state knowing the first entry that contains it, so

@@ -8,12 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "config/cfg.h"
-#include "defs/counters.h"
-#include "defs/definitions.h"
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "config/cfg.h"
+#include "defs/counters.h"
+#include "defs/definitions.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/globals.h"
+#include "base/output.h"
 #include "defs/counters.h"
 #include "defs/definitions.h"
 #include "defs/lengths.h"
 #include "defs/user_environments.h"
-#include "base/globals.h"
-#include "base/output.h"
 #include "engine/convert.h"
 #include "engine/environments.h"
 #include "engine/ignore.h"
@@ -25,15 +25,15 @@
 #include "refs/xref.h"
 #include "text/boxes.h"
 #include "text/chars.h"
-#include "text/fonts.h"
 #include "text/figures.h"
+#include "text/fonts.h"
 #include "text/letterformat.h"
 #include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
 #include "text/sections.h"
-#include "text/tables.h"
 #include "text/tabbing.h"
+#include "text/tables.h"
 #include "text/verbatim.h"
 
 namespace {
@@ -334,7 +334,6 @@ const CommandArray commands[] = {
     {"orcid", CmdAuthorDetail, 2},
     {"IEEEauthorblockN", CmdAuthorDetail, 3},
     {"IEEEauthorblockA", CmdAuthorDetail, 4},
-
 
     {"baselineskip", Cmd_OptParam_Without_braces, 0},
     {"lineskip", Cmd_OptParam_Without_braces, 0},
@@ -642,30 +641,18 @@ const CommandArray DescriptionCommands[] = {
 };
 
 const CommandArray GermanModeCommands[] = {
-    {"ck", GermanPrint, 1},
-    {"glqq", GermanPrint, 2},
-    {"glq", GermanPrint, 3},
-    {"grq", GermanPrint, 4},
-    {"grqq", GermanPrint, 5},
-    {"", nullptr, 0},
+    {"ck", GermanPrint, 1},  {"glqq", GermanPrint, 2}, {"glq", GermanPrint, 3},
+    {"grq", GermanPrint, 4}, {"grqq", GermanPrint, 5}, {"", nullptr, 0},
 };
 const CommandArray FrenchModeCommands[] = {
-    {"ier", CmdFrenchAbbrev, 1},
-    {"iere", CmdFrenchAbbrev, 2},
-    {"iers", CmdFrenchAbbrev, 3},
-    {"ieres", CmdFrenchAbbrev, 4},
-    {"ieme", CmdFrenchAbbrev, 5},
-    {"iemes", CmdFrenchAbbrev, 6},
-    {"numero", CmdFrenchAbbrev, 8},
-    {"numeros", CmdFrenchAbbrev, 9},
-    {"Numero", CmdFrenchAbbrev, 10},
-    {"Numeros", CmdFrenchAbbrev, 11},
-    {"primo", CmdFrenchAbbrev, 12},
-    {"secundo", CmdFrenchAbbrev, 13},
-    {"tertio", CmdFrenchAbbrev, 14},
-    {"quarto", CmdFrenchAbbrev, 15},
-    {"fup", CmdFrenchAbbrev, 16},
-    {"", nullptr, 0},
+    {"ier", CmdFrenchAbbrev, 1},     {"iere", CmdFrenchAbbrev, 2},
+    {"iers", CmdFrenchAbbrev, 3},    {"ieres", CmdFrenchAbbrev, 4},
+    {"ieme", CmdFrenchAbbrev, 5},    {"iemes", CmdFrenchAbbrev, 6},
+    {"numero", CmdFrenchAbbrev, 8},  {"numeros", CmdFrenchAbbrev, 9},
+    {"Numero", CmdFrenchAbbrev, 10}, {"Numeros", CmdFrenchAbbrev, 11},
+    {"primo", CmdFrenchAbbrev, 12},  {"secundo", CmdFrenchAbbrev, 13},
+    {"tertio", CmdFrenchAbbrev, 14}, {"quarto", CmdFrenchAbbrev, 15},
+    {"fup", CmdFrenchAbbrev, 16},    {"", nullptr, 0},
 };
 const CommandArray RussianModeCommands[] = {
     {"CYRA", CmdCyrillicChar, 192},
@@ -750,13 +737,8 @@ const CommandArray LetterCommands[] = {
 };
 
 const CommandArray hyperlatex[] = {
-    {"link", CmdLink, 0},
-    {"xlink", CmdLink, 0},
-    {"Cite", CmdLabel, 4},
-    {"Ref", CmdLabel, 2},
-    {"Pageref", CmdLabel, 6},
-    {"S", CmdColsep, 0},
-    {"", nullptr, 0},
+    {"link", CmdLink, 0},     {"xlink", CmdLink, 0}, {"Cite", CmdLabel, 4}, {"Ref", CmdLabel, 2},
+    {"Pageref", CmdLabel, 6}, {"S", CmdColsep, 0},   {"", nullptr, 0},
 };
 
 struct TableInfo {

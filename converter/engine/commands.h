@@ -31,5 +31,5 @@ int CallCommandFunc(const std::string& name);
 int CallParamFunc(const std::string& name, int add);
 void PushEnvironment(int code);
 void PopEnvironment();
-int EnvironmentDepth();  // number of tables on the stack
+int EnvironmentDepth();    // number of tables on the stack
 void ResetEnvironments();  // for tests

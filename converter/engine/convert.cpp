@@ -26,8 +26,8 @@ bool g_document_ended = false;
 
 namespace {
 
-const char TexModeName[6][25] = {"vertical", "internal vertical", "horizontal",
-                                 "restricted horizontal", "math", "displaymath"};
+const char TexModeName[6][25] = {"vertical", "internal vertical", "horizontal", "restricted horizontal",
+                                 "math",     "displaymath"};
 
 // Bytes that the loop writes as they are in horizontal mode: copied in runs.
 struct PlainTable {
@@ -73,16 +73,11 @@ struct Punctuation {
 
 Punctuation ProsePunctuation(char c, char prev, char next) {
   switch (c) {
-    case '.':
-      return {next == ' ' && prev >= 'a' && prev <= 'z' ? ". " : ".", false};
-    case ':':
-      return {": ", false};
-    case '!':
-      return next == '`' ? Punctuation{"\\'a1 ", true} : Punctuation{"! ", false};
-    case '?':
-      return next == '`' ? Punctuation{"\\'bf ", true} : Punctuation{"? ", false};
-    default:
-      return {nullptr, false};
+    case '.': return {next == ' ' && prev >= 'a' && prev <= 'z' ? ". " : ".", false};
+    case ':': return {": ", false};
+    case '!': return next == '`' ? Punctuation{"\\'a1 ", true} : Punctuation{"! ", false};
+    case '?': return next == '`' ? Punctuation{"\\'bf ", true} : Punctuation{"? ", false};
+    default: return {nullptr, false};
   }
 }
 
@@ -262,15 +257,9 @@ void Convert() {
         diagnostics(1, "This should not happen, ignoring %%");
         c = ' ';
         break;
-      case '~':
-        fprintRTF("\\~");
-        break;
-      case '^':
-        CmdSuperscript(0);
-        break;
-      case '_':
-        CmdSubscript(0);
-        break;
+      case '~': fprintRTF("\\~"); break;
+      case '^': CmdSuperscript(0); break;
+      case '_': CmdSubscript(0); break;
       case '$':
         next = getTexChar();
         diagnostics(5, "Processing $, next char <%c>", next);
@@ -393,12 +382,10 @@ void Convert() {
         break;
       default:
         if (math) {
-          if (isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128 &&
-              !MathLettersUpright()) {
+          if (isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128 && !MathLettersUpright()) {
             const char italic[] = {'{', '\\', 'i', ' ', c, '}'};
             WriteRtfText(italic, sizeof italic);
-          }
-          else
+          } else
             WriteChar(c);
         } else {
           Horizontal();
@@ -478,9 +465,7 @@ int TranslateCommand() {
       skipSpaces();
       return 1;
     case '!':
-    case '/':
-      CmdIgnore(0);
-      return 1;
+    case '/': CmdIgnore(0); return 1;
     case '@': {
       // \@ alone is a spacing factor. Letters right after it are one of LaTeX's
       // internals, met where a document says \makeatletter: the stored title, author
@@ -540,18 +525,10 @@ int TranslateCommand() {
       else
         CmdLApostrophChar(0);
       return 1;
-    case '(':
-      CmdEquation(EQ_PAREN | ON);
-      return 1;
-    case '[':
-      CmdEquation(EQ_BRACKET | ON);
-      return 1;
-    case ')':
-      CmdEquation(EQ_PAREN_CLOSE);
-      return 1;
-    case ']':
-      CmdEquation(EQ_BRACKET_CLOSE);
-      return 1;
+    case '(': CmdEquation(EQ_PAREN | ON); return 1;
+    case '[': CmdEquation(EQ_BRACKET | ON); return 1;
+    case ')': CmdEquation(EQ_PAREN_CLOSE); return 1;
+    case ']': CmdEquation(EQ_BRACKET_CLOSE); return 1;
     case '+':
     case '<':
       HorizontalIfVertical();
@@ -600,9 +577,7 @@ int TranslateCommand() {
       HorizontalIfVertical();
       fprintRTF("{\\'df}");
       return 1;
-    case '\\':
-      CmdSlashSlash(0);
-      return 1;
+    case '\\': CmdSlashSlash(0); return 1;
     case '^':
       HorizontalIfVertical();
       CmdHatChar(0);
@@ -611,8 +586,7 @@ int TranslateCommand() {
       HorizontalIfVertical();
       CmdTildeChar(0);
       return 1;
-    default:
-      break;
+    default: break;
   }
   (void)mode;
 

@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
-#include "config/cfg.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "config/cfg.h"
 #include "engine/convert.h"
 #include "text/fonts.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "defs/user_environments.h"
 #include "base/output.h"
+#include "defs/user_environments.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

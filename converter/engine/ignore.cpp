@@ -5,9 +5,9 @@
 
 #include <cctype>
 
-#include "config/cfg.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "config/cfg.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

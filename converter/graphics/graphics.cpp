@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "defs/lengths.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
+#include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "graphics/latexbitmap.h"

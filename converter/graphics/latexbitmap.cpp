@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "defs/counters.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
+#include "defs/counters.h"
 #include "graphics/outside.h"
 #include "graphics/pictures.h"
 

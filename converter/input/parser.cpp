@@ -31,8 +31,8 @@ std::optional<std::string> NoExpansion(int) { return std::nullopt; }
 std::optional<std::string> NoEnvironmentExpansion(int, int) { return std::nullopt; }
 void NoDefinitionReader(SplitDefinition) {}
 
-SplitterHooks splitter = {NoDefinitions, NoPrefix,  NoIndex,           NoExpansion,
-                          NoIndex,       NoEnvironmentExpansion, NoIndex, NoDefinitionReader};
+SplitterHooks splitter = {NoDefinitions,          NoPrefix, NoIndex,           NoExpansion, NoIndex,
+                          NoEnvironmentExpansion, NoIndex,  NoDefinitionReader};
 
 // A source keeps its own copy of the text; files are read whole when pushed, which
 // makes reading fast and lets an included file end exactly where its bytes end.
@@ -129,8 +129,7 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
     entry.is_file = true;
     entry.file_name = std::make_shared<const std::string>("stdin");
     off_t ignored;
-    if (!ReadableKind(stdin, &ignored))
-      diagnostics(0, "Standard input is not a regular file, a pipe or a terminal\n");
+    if (!ReadableKind(stdin, &ignored)) diagnostics(0, "Standard input is not a regular file, a pipe or a terminal\n");
     if (!ReadWholeStream(stdin, &entry.text)) diagnostics(0, "Unknown file I/O error reading latex file\n");
     DropNulBytes(&entry.text);
     g_parser_include_level++;
@@ -502,8 +501,7 @@ std::string getTexUntil(const std::string& target, bool raw) {
     }
     // Compare the tail of the buffer; this re-examines no input and finds the marker
     // even after a partial match.
-    if (buffer.size() >= tlen && c == target[tlen - 1] &&
-        buffer.compare(buffer.size() - tlen, tlen, target) == 0)
+    if (buffer.size() >= tlen && c == target[tlen - 1] && buffer.compare(buffer.size() - tlen, tlen, target) == 0)
       found = true;
   }
   if (found) {
@@ -627,14 +625,14 @@ namespace {
 // What the section splitter does when it meets one of the texts it looks for while
 // it reads the body ahead.
 enum class SplitKind {
-  Verbatim,     // copied up to its \end unread
-  OpenFloat,    // an environment whose \label belongs to it, not to the section
+  Verbatim,   // copied up to its \end unread
+  OpenFloat,  // an environment whose \label belongs to it, not to the section
   CloseFloat,
-  Heading,      // ends the section body
-  Label,        // the section's label, when no float is open
-  Input,        // the file is read in place
+  Heading,  // ends the section body
+  Label,    // the section's label, when no float is open
+  Input,    // the file is read in place
   Include,
-  Verb,         // the argument is copied unread
+  Verb,  // the argument is copied unread
   Url,
   Definition,   // stored at once, so that the rest of the body is expanded with it
   EndDocument,  // nothing after it is read
@@ -778,8 +776,8 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   // (only touched pages cost memory) saves copying a large body as it grows.
   if (g_top && g_top->text.size() > g_top->pos) buffer.reserve(g_top->text.size() - g_top->pos + 64);
   int backslashes = 0;
-  size_t match = 0;        // characters read after the backslash, plus one; 0 when none
-  size_t command_at = 0;   // position of the backslash in the buffer
+  size_t match = 0;       // characters read after the backslash, plus one; 0 when none
+  size_t command_at = 0;  // position of the backslash in the buffer
   bool possible[kEntries];
   int label_depth = 0;
   // The expansions pushed here, by source depth, with how many expansions led to each:

@@ -11,10 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "defs/counters.h"
-#include "defs/lengths.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "defs/counters.h"
+#include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "graphics/latexbitmap.h"
@@ -30,12 +30,12 @@
 namespace {
 
 enum class Layout {
-  Inline,     // in the running text
-  Single,     // one displayed line
-  Eqnarray,   // rows of three cells: right, centre, left
-  Align,      // rows of right/left cell pairs
-  Gather,     // rows centred one by one
-  Multline,   // one equation broken over rows, numbered on its last row
+  Inline,    // in the running text
+  Single,    // one displayed line
+  Eqnarray,  // rows of three cells: right, centre, left
+  Align,     // rows of right/left cell pairs
+  Gather,    // rows centred one by one
+  Multline,  // one equation broken over rows, numbered on its last row
 };
 
 struct Kind {
@@ -50,45 +50,46 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {EQ_DOLLAR, "$", "$", "SlurpEquation() ... $", "PrepareRtfEquation ... $", "FinishRtfEquation -- $", Layout::Inline, false},
+    {EQ_DOLLAR, "$", "$", "SlurpEquation() ... $", "PrepareRtfEquation ... $", "FinishRtfEquation -- $", Layout::Inline,
+     false},
     {EQ_PAREN, "\\(", "\\)", "SlurpEquation() ... \\(", "PrepareRtfEquation ... \\(", "FinishRtfEquation -- \\)",
      Layout::Inline, false},
     {EQ_BRACKET, "\\[", "\\]", "SlurpEquation()-- \\[", "PrepareRtfEquation -- \\[", "FinishRtfEquation -- \\[",
      Layout::Single, false},
-    {EQ_EQNARRAY, "\\begin{eqnarray}", "\\end{eqnarray}", "SlurpEquation() --- eqnarray", "PrepareRtfEquation --- eqnarray",
-     "FinishRtfEquation --- equation or eqnarray", Layout::Eqnarray, true},
+    {EQ_EQNARRAY, "\\begin{eqnarray}", "\\end{eqnarray}", "SlurpEquation() --- eqnarray",
+     "PrepareRtfEquation --- eqnarray", "FinishRtfEquation --- equation or eqnarray", Layout::Eqnarray, true},
     {EQ_EQNARRAY_STAR, "\\begin{eqnarray*}", "\\end{eqnarray*}", "Entering CmdDisplayMath -- eqnarray* ",
      "PrepareRtfEquation -- eqnarray* ", "FinishRtfEquation -- eqnarray* ", Layout::Eqnarray, false},
-    {EQ_EQUATION, "\\begin{equation}", "\\end{equation}", "SlurpEquation() -- equation", "PrepareRtfEquation -- equation",
-     "FinishRtfEquation --- equation or eqnarray", Layout::Single, true},
-    {EQ_EQUATION_STAR, "\\begin{equation*}", "\\end{equation*}", "SlurpEquation() -- equation*", "PrepareRtfEquation -- equation*",
-     "FinishRtfEquation -- equation*", Layout::Single, false},
-    {EQ_MATH, "\\begin{math}", "\\end{math}", "SlurpEquation() ... \\begin{math}", "PrepareRtfEquation ... \\begin{math}",
-     "FinishRtfEquation -- \\end{math}", Layout::Inline, false},
+    {EQ_EQUATION, "\\begin{equation}", "\\end{equation}", "SlurpEquation() -- equation",
+     "PrepareRtfEquation -- equation", "FinishRtfEquation --- equation or eqnarray", Layout::Single, true},
+    {EQ_EQUATION_STAR, "\\begin{equation*}", "\\end{equation*}", "SlurpEquation() -- equation*",
+     "PrepareRtfEquation -- equation*", "FinishRtfEquation -- equation*", Layout::Single, false},
+    {EQ_MATH, "\\begin{math}", "\\end{math}", "SlurpEquation() ... \\begin{math}",
+     "PrepareRtfEquation ... \\begin{math}", "FinishRtfEquation -- \\end{math}", Layout::Inline, false},
     {EQ_DISPLAYMATH, "\\begin{displaymath}", "\\end{displaymath}", "SlurpEquation -- displaymath",
      "PrepareRtfEquation -- displaymath", "FinishRtfEquation -- displaymath", Layout::Single, false},
-    {EQ_DOUBLE_DOLLAR, "$$", "$$", "SlurpEquation() -- $$", "PrepareRtfEquation -- $$", "FinishRtfEquation -- $$", Layout::Single,
-     false},
+    {EQ_DOUBLE_DOLLAR, "$$", "$$", "SlurpEquation() -- $$", "PrepareRtfEquation -- $$", "FinishRtfEquation -- $$",
+     Layout::Single, false},
     {EQ_ALIGN, "\\begin{align}", "\\end{align}", "SlurpEquation() -- align", "PrepareRtfEquation -- align",
      "FinishRtfEquation -- align", Layout::Align, true},
     {EQ_ALIGN_STAR, "\\begin{align*}", "\\end{align*}", "SlurpEquation() -- align*", "PrepareRtfEquation -- align*",
      "FinishRtfEquation -- align*", Layout::Align, false},
     {EQ_GATHER, "\\begin{gather}", "\\end{gather}", "SlurpEquation() -- gather", "PrepareRtfEquation -- gather",
      "FinishRtfEquation -- gather", Layout::Gather, true},
-    {EQ_GATHER_STAR, "\\begin{gather*}", "\\end{gather*}", "SlurpEquation() -- gather*", "PrepareRtfEquation -- gather*",
-     "FinishRtfEquation -- gather*", Layout::Gather, false},
-    {EQ_MULTLINE, "\\begin{multline}", "\\end{multline}", "SlurpEquation() -- multline", "PrepareRtfEquation -- multline",
-     "FinishRtfEquation -- multline", Layout::Multline, true},
+    {EQ_GATHER_STAR, "\\begin{gather*}", "\\end{gather*}", "SlurpEquation() -- gather*",
+     "PrepareRtfEquation -- gather*", "FinishRtfEquation -- gather*", Layout::Gather, false},
+    {EQ_MULTLINE, "\\begin{multline}", "\\end{multline}", "SlurpEquation() -- multline",
+     "PrepareRtfEquation -- multline", "FinishRtfEquation -- multline", Layout::Multline, true},
     {EQ_MULTLINE_STAR, "\\begin{multline*}", "\\end{multline*}", "SlurpEquation() -- multline*",
      "PrepareRtfEquation -- multline*", "FinishRtfEquation -- multline*", Layout::Multline, false},
     {EQ_FLALIGN, "\\begin{flalign}", "\\end{flalign}", "SlurpEquation() -- flalign", "PrepareRtfEquation -- flalign",
      "FinishRtfEquation -- flalign", Layout::Align, true},
-    {EQ_FLALIGN_STAR, "\\begin{flalign*}", "\\end{flalign*}", "SlurpEquation() -- flalign*", "PrepareRtfEquation -- flalign*",
-     "FinishRtfEquation -- flalign*", Layout::Align, false},
+    {EQ_FLALIGN_STAR, "\\begin{flalign*}", "\\end{flalign*}", "SlurpEquation() -- flalign*",
+     "PrepareRtfEquation -- flalign*", "FinishRtfEquation -- flalign*", Layout::Align, false},
     {EQ_ALIGNAT, "\\begin{alignat}", "\\end{alignat}", "SlurpEquation() -- alignat", "PrepareRtfEquation -- alignat",
      "FinishRtfEquation -- alignat", Layout::Align, true},
-    {EQ_ALIGNAT_STAR, "\\begin{alignat*}", "\\end{alignat*}", "SlurpEquation() -- alignat*", "PrepareRtfEquation -- alignat*",
-     "FinishRtfEquation -- alignat*", Layout::Align, false},
+    {EQ_ALIGNAT_STAR, "\\begin{alignat*}", "\\end{alignat*}", "SlurpEquation() -- alignat*",
+     "PrepareRtfEquation -- alignat*", "FinishRtfEquation -- alignat*", Layout::Align, false},
 };
 
 const Kind* FindKind(int kind) {
@@ -161,8 +162,7 @@ void SlurpEquation(int kind, std::string* pre, std::string* eq, std::string* pos
   }
   if (!found) {
     // Nothing is dropped: what there is becomes the formula.
-    diagnostics(1, "Could not find <%s> in %zu characters (formula begun on line %d)", post->c_str(), eq->size(),
-                line);
+    diagnostics(1, "Could not find <%s> in %zu characters (formula begun on line %d)", post->c_str(), eq->size(), line);
   }
 }
 
@@ -203,9 +203,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       fprintRTF("{");
       SetTexMode(MODE_MATH);
       break;
-    case EQ_MATH:
-      SetTexMode(MODE_MATH);
-      break;
+    case EQ_MATH: SetTexMode(MODE_MATH); break;
     case EQ_BRACKET:
       fprintRTF("\\par\\par\n{\\pard\\tqc\\tx%d\\tqr\\tx%d\n\\tab ", b, w);
       SetTexMode(MODE_DISPLAYMATH);
@@ -278,8 +276,8 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
 
 // Whether the first construct of a formula is an accent drawn by the overstrike switch.
 bool StartsWithAccent(const std::string& text) {
-  static const char* const accents[] = {"hat",  "check", "breve", "acute", "grave",   "tilde",
-                                        "bar",  "vec",   "dot",   "ddot",  "widehat", "widetilde"};
+  static const char* const accents[] = {"hat", "check", "breve", "acute", "grave",   "tilde",
+                                        "bar", "vec",   "dot",   "ddot",  "widehat", "widetilde"};
   static const char* const fonts[] = {"mathbf", "mathrm", "mathit", "mathsf", "mathtt", "boldsymbol", "text"};
   size_t i = 0;
   for (;;) {
@@ -581,8 +579,8 @@ void WriteRowAsText(const std::string& body) {
 }
 
 // One displayed row as a picture, centred, with its number at the right margin.
-void WriteBitmapRow(const Kind& k, const std::string& pre, const std::string& row, const std::string& post,
-                    bool first, int line, bool fallback) {
+void WriteBitmapRow(const Kind& k, const std::string& pre, const std::string& row, const std::string& post, bool first,
+                    int line, bool fallback) {
   RowMarks m = ReadRowMarks(row);
   int w = getLength("textwidth");
   fprintRTF(first ? "\\par\\par\n\\pard" : "\\par\n\\pard");
@@ -796,8 +794,8 @@ bool EquationNeedsFields(const std::string& eq) {
       "tfrac", "cfrac", "binom", "dbinom", "tbinom", "overset", "underset", "overline", "overbrace", "underbrace",
       "hat", "widehat", "tilde", "widetilde", "vec", "dot", "ddot", "bar"};
   static const std::unordered_set<std::string_view> environments = {
-      "array", "matrix", "pmatrix", "bmatrix", "Bmatrix", "vmatrix", "Vmatrix", "smallmatrix",
-      "cases", "split", "aligned", "gathered", "alignedat"};
+      "array",       "matrix", "pmatrix", "bmatrix", "Bmatrix",  "vmatrix",  "Vmatrix",
+      "smallmatrix", "cases",  "split",   "aligned", "gathered", "alignedat"};
   // Whole command names only: \rightarrow or \intertext open no field, since a field
   // holding no construct shows nothing at all in a word processor.
   for (size_t i = 0; i < eq.size(); i++) {

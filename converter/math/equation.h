@@ -8,11 +8,11 @@
 // What CmdEquation reads: its code less the begin flag ON. A plain enum, since the
 // dispatch tables and the conversion loop pass it as the handler's int code.
 enum EquationKind {
-  EQ_DOLLAR = 2,          // $...$
-  EQ_PAREN = 3,           // \(...\)
-  EQ_BRACKET = 4,         // \[...\]
-  EQ_PAREN_CLOSE = 5,     // a stray \): nothing to do
-  EQ_BRACKET_CLOSE = 6,   // a stray \]: nothing to do
+  EQ_DOLLAR = 2,         // $...$
+  EQ_PAREN = 3,          // \(...\)
+  EQ_BRACKET = 4,        // \[...\]
+  EQ_PAREN_CLOSE = 5,    // a stray \): nothing to do
+  EQ_BRACKET_CLOSE = 6,  // a stray \]: nothing to do
   EQ_EQNARRAY = 8,
   EQ_EQNARRAY_STAR = 9,
   EQ_EQUATION = 10,

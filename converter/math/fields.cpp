@@ -138,8 +138,7 @@ bool ReadEnvironmentBody(const std::string& name, std::string* body) {
         body->resize(body->size() - end.size());
         return true;
       }
-    } else if (body->size() >= begin.size() &&
-               body->compare(body->size() - begin.size(), begin.size(), begin) == 0) {
+    } else if (body->size() >= begin.size() && body->compare(body->size() - begin.size(), begin.size(), begin) == 0) {
       depth++;
     }
   }
@@ -244,9 +243,7 @@ void CmdIntegral(int code) {
       for (int i = 0; i < 2; i++) fprintRTF("\\\\in( %c %c )\\\\I", g_field_separator, g_field_separator);
       fprintRTF("\\\\in(");
       break;
-    default:
-      diagnostics(0, "Illegal code to CmdIntegral");
-      return;
+    default: diagnostics(0, "Illegal code to CmdIntegral"); return;
   }
   if (lower) ConvertMath(*lower);
   fprintRTF("%c", g_field_separator);
@@ -262,8 +259,7 @@ void CmdLeftRight(int code) {
     if (d == ".") diagnostics(1, "\\left. not supported");
     fprintRTF(" \\\\b ");
     std::string bracket = d == "(" || d == "." ? "" : BracketCharacter(d);
-    if (bracket.empty() && d != "(" && d != "." && d.size() == 1 && d[0] != 0)
-      bracket = std::string(1, d[0]);
+    if (bracket.empty() && d != "(" && d != "." && d.size() == 1 && d[0] != 0) bracket = std::string(1, d[0]);
     if (bracket.empty())
       fprintRTF("(");
     else
@@ -337,8 +333,7 @@ void CmdMatrix(int code) {
     if (c == '[') getBracketParam();
   }
   std::string body;
-  if (!ReadEnvironmentBody(g.name, &body))
-    diagnostics(1, "\\begin{%s} without \\end{%s}", g.name, g.name);
+  if (!ReadEnvironmentBody(g.name, &body)) diagnostics(1, "\\begin{%s} without \\end{%s}", g.name, g.name);
   fprintRTF("%s \\\\a %s \\\\co%d (", g.open, g.align, GridColumns(body));
   g_processing_arrays++;
   ConvertString(body);
@@ -362,9 +357,7 @@ void CmdMathFont(int code) {
         CmdFontFamily(code == 1 ? 3 : code == 2 ? 7 : 11);
       if (math) upright--;
       return;
-    case 5:
-      CmdFontShape(7);
-      return;
+    case 5: CmdFontShape(7); return;
     case 6:
     case 7:
     case 8: {
@@ -405,8 +398,7 @@ void CmdMathFont(int code) {
       fprintRTF("}");
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

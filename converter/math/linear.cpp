@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "config/cfg.h"
 #include "base/globals.h"
-#include "defs/definitions.h"
 #include "base/output.h"
+#include "config/cfg.h"
+#include "defs/definitions.h"
 #include "input/parser.h"
 #include "refs/xref.h"
 
@@ -73,24 +73,26 @@ struct Pair {
 };
 
 const Pair kSuperscripts[] = {
-    {'0', 0x2070}, {'1', 0xB9},    {'2', 0xB2},    {'3', 0xB3},    {'4', 0x2074},  {'5', 0x2075},  {'6', 0x2076},
-    {'7', 0x2077}, {'8', 0x2078},  {'9', 0x2079},  {'+', 0x207A},  {'-', 0x207B},  {0x2212, 0x207B}, {'=', 0x207C},
-    {'(', 0x207D}, {')', 0x207E},  {'n', 0x207F},  {'i', 0x2071},  {'a', 0x1D43},  {'b', 0x1D47},  {'c', 0x1D9C},
-    {'d', 0x1D48}, {'e', 0x1D49},  {'f', 0x1DA0},  {'g', 0x1D4D},  {'h', 0x2B0},   {'j', 0x2B2},   {'k', 0x1D4F},
-    {'l', 0x2E1},  {'m', 0x1D50},  {'o', 0x1D52},  {'p', 0x1D56},  {'r', 0x2B3},   {'s', 0x2E2},   {'t', 0x1D57},
-    {'u', 0x1D58}, {'v', 0x1D5B},  {'w', 0x2B7},   {'x', 0x2E3},   {'y', 0x2B8},   {'z', 0x1DBB},  {'A', 0x1D2C},
-    {'B', 0x1D2E}, {'D', 0x1D30},  {'E', 0x1D31},  {'G', 0x1D33},  {'H', 0x1D34},  {'I', 0x1D35},  {'J', 0x1D36},
-    {'K', 0x1D37}, {'L', 0x1D38},  {'M', 0x1D39},  {'N', 0x1D3A},  {'O', 0x1D3C},  {'P', 0x1D3E},  {'R', 0x1D3F},
-    {'T', 0x1D40}, {'U', 0x1D41},  {'W', 0x1D42},  {0x3B1, 0x1D45}, {0x3B2, 0x1D5D}, {0x3B3, 0x1D5E}, {0x3B4, 0x1D5F},
-    {0x3C6, 0x1D60}, {0x3C7, 0x1D61}, {0x2032, 0x2032}, {0x2033, 0x2033}, {'*', '*'},
+    {'0', 0x2070},    {'1', 0xB9},     {'2', 0xB2},     {'3', 0xB3},     {'4', 0x2074},   {'5', 0x2075},
+    {'6', 0x2076},    {'7', 0x2077},   {'8', 0x2078},   {'9', 0x2079},   {'+', 0x207A},   {'-', 0x207B},
+    {0x2212, 0x207B}, {'=', 0x207C},   {'(', 0x207D},   {')', 0x207E},   {'n', 0x207F},   {'i', 0x2071},
+    {'a', 0x1D43},    {'b', 0x1D47},   {'c', 0x1D9C},   {'d', 0x1D48},   {'e', 0x1D49},   {'f', 0x1DA0},
+    {'g', 0x1D4D},    {'h', 0x2B0},    {'j', 0x2B2},    {'k', 0x1D4F},   {'l', 0x2E1},    {'m', 0x1D50},
+    {'o', 0x1D52},    {'p', 0x1D56},   {'r', 0x2B3},    {'s', 0x2E2},    {'t', 0x1D57},   {'u', 0x1D58},
+    {'v', 0x1D5B},    {'w', 0x2B7},    {'x', 0x2E3},    {'y', 0x2B8},    {'z', 0x1DBB},   {'A', 0x1D2C},
+    {'B', 0x1D2E},    {'D', 0x1D30},   {'E', 0x1D31},   {'G', 0x1D33},   {'H', 0x1D34},   {'I', 0x1D35},
+    {'J', 0x1D36},    {'K', 0x1D37},   {'L', 0x1D38},   {'M', 0x1D39},   {'N', 0x1D3A},   {'O', 0x1D3C},
+    {'P', 0x1D3E},    {'R', 0x1D3F},   {'T', 0x1D40},   {'U', 0x1D41},   {'W', 0x1D42},   {0x3B1, 0x1D45},
+    {0x3B2, 0x1D5D},  {0x3B3, 0x1D5E}, {0x3B4, 0x1D5F}, {0x3C6, 0x1D60}, {0x3C7, 0x1D61}, {0x2032, 0x2032},
+    {0x2033, 0x2033}, {'*', '*'},
 };
 
 const Pair kSubscripts[] = {
-    {'0', 0x2080},   {'1', 0x2081},   {'2', 0x2082},   {'3', 0x2083}, {'4', 0x2084}, {'5', 0x2085}, {'6', 0x2086},
+    {'0', 0x2080},   {'1', 0x2081},   {'2', 0x2082},   {'3', 0x2083}, {'4', 0x2084}, {'5', 0x2085},    {'6', 0x2086},
     {'7', 0x2087},   {'8', 0x2088},   {'9', 0x2089},   {'+', 0x208A}, {'-', 0x208B}, {0x2212, 0x208B}, {'=', 0x208C},
-    {'(', 0x208D},   {')', 0x208E},   {'a', 0x2090},   {'e', 0x2091}, {'o', 0x2092}, {'x', 0x2093}, {'h', 0x2095},
-    {'k', 0x2096},   {'l', 0x2097},   {'m', 0x2098},   {'n', 0x2099}, {'p', 0x209A}, {'s', 0x209B}, {'t', 0x209C},
-    {'i', 0x1D62},   {'r', 0x1D63},   {'u', 0x1D64},   {'v', 0x1D65}, {'j', 0x2C7C}, {0x3B2, 0x1D66}, {0x3B3, 0x1D67},
+    {'(', 0x208D},   {')', 0x208E},   {'a', 0x2090},   {'e', 0x2091}, {'o', 0x2092}, {'x', 0x2093},    {'h', 0x2095},
+    {'k', 0x2096},   {'l', 0x2097},   {'m', 0x2098},   {'n', 0x2099}, {'p', 0x209A}, {'s', 0x209B},    {'t', 0x209C},
+    {'i', 0x1D62},   {'r', 0x1D63},   {'u', 0x1D64},   {'v', 0x1D65}, {'j', 0x2C7C}, {0x3B2, 0x1D66},  {0x3B3, 0x1D67},
     {0x3C1, 0x1D68}, {0x3C6, 0x1D69}, {0x3C7, 0x1D6A},
 };
 
@@ -110,61 +112,219 @@ struct Symbol {
 };
 
 const Symbol kSymbols[] = {
-    {"sum", "∑"},        {"prod", "∏"},       {"coprod", "∐"},      {"int", "∫"},        {"iint", "∬"},
-    {"iiint", "∭"},      {"oint", "∮"},       {"bigcup", "⋃"},      {"bigcap", "⋂"},     {"bigoplus", "⨁"},
-    {"bigotimes", "⨂"},  {"bigvee", "⋁"},     {"bigwedge", "⋀"},    {"bigsqcup", "⨆"},   {"langle", "⟨"},
-    {"rangle", "⟩"},     {"lvert", "|"},      {"rvert", "|"},       {"vert", "|"},       {"lVert", "‖"},
-    {"rVert", "‖"},      {"Vert", "‖"},       {"lfloor", "⌊"},      {"rfloor", "⌋"},     {"lceil", "⌈"},
-    {"rceil", "⌉"},      {"lbrace", "{"},     {"rbrace", "}"},      {"lbrack", "["},     {"rbrack", "]"},
-    {"backslash", "\\"}, {"to", "→"},         {"infty", "∞"},       {"cdot", "⋅"},       {"times", "×"},
-    {"pm", "±"},         {"mp", "∓"},         {"leq", "≤"},         {"geq", "≥"},        {"le", "≤"},
-    {"ge", "≥"},         {"neq", "≠"},        {"ne", "≠"},          {"approx", "≈"},     {"equiv", "≡"},
-    {"sim", "∼"},        {"simeq", "≃"},      {"partial", "∂"},     {"nabla", "∇"},      {"ldots", "…"},
-    {"cdots", "⋯"},      {"dots", "…"},       {"vdots", "⋮"},       {"ddots", "⋱"},      {"in", "∈"},
-    {"notin", "∉"},      {"ni", "∋"},         {"subset", "⊂"},      {"subseteq", "⊆"},   {"supset", "⊃"},
-    {"supseteq", "⊇"},   {"cup", "∪"},        {"cap", "∩"},         {"forall", "∀"},     {"exists", "∃"},
-    {"rightarrow", "→"}, {"Rightarrow", "⇒"}, {"leftarrow", "←"},   {"Leftarrow", "⇐"},  {"leftrightarrow", "↔"},
-    {"Leftrightarrow", "⇔"}, {"implies", "⟹"}, {"iff", "⟺"},       {"mapsto", "↦"},     {"hbar", "ℏ"},
-    {"ell", "ℓ"},        {"emptyset", "∅"},   {"varnothing", "∅"},  {"prime", "′"},      {"circ", "∘"},
-    {"ast", "∗"},        {"star", "⋆"},       {"propto", "∝"},      {"perp", "⊥"},       {"parallel", "∥"},
-    {"div", "÷"},        {"cdotp", "⋅"},      {"otimes", "⊗"},      {"oplus", "⊕"},      {"wedge", "∧"},
-    {"vee", "∨"},        {"neg", "¬"},        {"lnot", "¬"},        {"ll", "≪"},         {"gg", "≫"},
-    {"dagger", "†"},     {"angle", "∠"},      {"Re", "ℜ"},          {"Im", "ℑ"},         {"aleph", "ℵ"},
-    {"alpha", "α"},      {"beta", "β"},       {"gamma", "γ"},       {"delta", "δ"},      {"epsilon", "ϵ"},
-    {"varepsilon", "ε"}, {"zeta", "ζ"},       {"eta", "η"},         {"theta", "θ"},      {"vartheta", "ϑ"},
-    {"iota", "ι"},       {"kappa", "κ"},      {"lambda", "λ"},      {"mu", "μ"},         {"nu", "ν"},
-    {"xi", "ξ"},         {"pi", "π"},         {"varpi", "ϖ"},       {"rho", "ρ"},        {"varrho", "ϱ"},
-    {"sigma", "σ"},      {"varsigma", "ς"},   {"tau", "τ"},         {"upsilon", "υ"},    {"phi", "ϕ"},
-    {"varphi", "φ"},     {"chi", "χ"},        {"psi", "ψ"},         {"omega", "ω"},      {"Gamma", "Γ"},
-    {"Delta", "Δ"},      {"Theta", "Θ"},      {"Lambda", "Λ"},      {"Xi", "Ξ"},         {"Pi", "Π"},
-    {"Sigma", "Σ"},      {"Upsilon", "Υ"},    {"Phi", "Φ"},         {"Psi", "Ψ"},        {"Omega", "Ω"},
-    {"quad", " "},   {"qquad", "  "},   {"lim", "lim"},       {"limsup", "lim sup"}, {"liminf", "lim inf"},
+    {"sum", "∑"},
+    {"prod", "∏"},
+    {"coprod", "∐"},
+    {"int", "∫"},
+    {"iint", "∬"},
+    {"iiint", "∭"},
+    {"oint", "∮"},
+    {"bigcup", "⋃"},
+    {"bigcap", "⋂"},
+    {"bigoplus", "⨁"},
+    {"bigotimes", "⨂"},
+    {"bigvee", "⋁"},
+    {"bigwedge", "⋀"},
+    {"bigsqcup", "⨆"},
+    {"langle", "⟨"},
+    {"rangle", "⟩"},
+    {"lvert", "|"},
+    {"rvert", "|"},
+    {"vert", "|"},
+    {"lVert", "‖"},
+    {"rVert", "‖"},
+    {"Vert", "‖"},
+    {"lfloor", "⌊"},
+    {"rfloor", "⌋"},
+    {"lceil", "⌈"},
+    {"rceil", "⌉"},
+    {"lbrace", "{"},
+    {"rbrace", "}"},
+    {"lbrack", "["},
+    {"rbrack", "]"},
+    {"backslash", "\\"},
+    {"to", "→"},
+    {"infty", "∞"},
+    {"cdot", "⋅"},
+    {"times", "×"},
+    {"pm", "±"},
+    {"mp", "∓"},
+    {"leq", "≤"},
+    {"geq", "≥"},
+    {"le", "≤"},
+    {"ge", "≥"},
+    {"neq", "≠"},
+    {"ne", "≠"},
+    {"approx", "≈"},
+    {"equiv", "≡"},
+    {"sim", "∼"},
+    {"simeq", "≃"},
+    {"partial", "∂"},
+    {"nabla", "∇"},
+    {"ldots", "…"},
+    {"cdots", "⋯"},
+    {"dots", "…"},
+    {"vdots", "⋮"},
+    {"ddots", "⋱"},
+    {"in", "∈"},
+    {"notin", "∉"},
+    {"ni", "∋"},
+    {"subset", "⊂"},
+    {"subseteq", "⊆"},
+    {"supset", "⊃"},
+    {"supseteq", "⊇"},
+    {"cup", "∪"},
+    {"cap", "∩"},
+    {"forall", "∀"},
+    {"exists", "∃"},
+    {"rightarrow", "→"},
+    {"Rightarrow", "⇒"},
+    {"leftarrow", "←"},
+    {"Leftarrow", "⇐"},
+    {"leftrightarrow", "↔"},
+    {"Leftrightarrow", "⇔"},
+    {"implies", "⟹"},
+    {"iff", "⟺"},
+    {"mapsto", "↦"},
+    {"hbar", "ℏ"},
+    {"ell", "ℓ"},
+    {"emptyset", "∅"},
+    {"varnothing", "∅"},
+    {"prime", "′"},
+    {"circ", "∘"},
+    {"ast", "∗"},
+    {"star", "⋆"},
+    {"propto", "∝"},
+    {"perp", "⊥"},
+    {"parallel", "∥"},
+    {"div", "÷"},
+    {"cdotp", "⋅"},
+    {"otimes", "⊗"},
+    {"oplus", "⊕"},
+    {"wedge", "∧"},
+    {"vee", "∨"},
+    {"neg", "¬"},
+    {"lnot", "¬"},
+    {"ll", "≪"},
+    {"gg", "≫"},
+    {"dagger", "†"},
+    {"angle", "∠"},
+    {"Re", "ℜ"},
+    {"Im", "ℑ"},
+    {"aleph", "ℵ"},
+    {"alpha", "α"},
+    {"beta", "β"},
+    {"gamma", "γ"},
+    {"delta", "δ"},
+    {"epsilon", "ϵ"},
+    {"varepsilon", "ε"},
+    {"zeta", "ζ"},
+    {"eta", "η"},
+    {"theta", "θ"},
+    {"vartheta", "ϑ"},
+    {"iota", "ι"},
+    {"kappa", "κ"},
+    {"lambda", "λ"},
+    {"mu", "μ"},
+    {"nu", "ν"},
+    {"xi", "ξ"},
+    {"pi", "π"},
+    {"varpi", "ϖ"},
+    {"rho", "ρ"},
+    {"varrho", "ϱ"},
+    {"sigma", "σ"},
+    {"varsigma", "ς"},
+    {"tau", "τ"},
+    {"upsilon", "υ"},
+    {"phi", "ϕ"},
+    {"varphi", "φ"},
+    {"chi", "χ"},
+    {"psi", "ψ"},
+    {"omega", "ω"},
+    {"Gamma", "Γ"},
+    {"Delta", "Δ"},
+    {"Theta", "Θ"},
+    {"Lambda", "Λ"},
+    {"Xi", "Ξ"},
+    {"Pi", "Π"},
+    {"Sigma", "Σ"},
+    {"Upsilon", "Υ"},
+    {"Phi", "Φ"},
+    {"Psi", "Ψ"},
+    {"Omega", "Ω"},
+    {"quad", " "},
+    {"qquad", "  "},
+    {"lim", "lim"},
+    {"limsup", "lim sup"},
+    {"liminf", "lim inf"},
 };
 
 const char* const kOperatorNames[] = {
-    "sin", "cos", "tan", "cot", "sec", "csc", "sinh", "cosh", "tanh", "coth", "arcsin", "arccos", "arctan", "exp",
-    "log", "ln", "lg", "det", "dim", "ker", "max", "min", "sup", "inf", "arg", "deg", "gcd", "hom", "Pr", "bmod",
-    "mod", "lim", "limsup", "liminf",
+    "sin",    "cos", "tan", "cot", "sec", "csc",  "sinh", "cosh", "tanh",   "coth",   "arcsin", "arccos",
+    "arctan", "exp", "log", "ln",  "lg",  "det",  "dim",  "ker",  "max",    "min",    "sup",    "inf",
+    "arg",    "deg", "gcd", "hom", "Pr",  "bmod", "mod",  "lim",  "limsup", "liminf",
 };
 
 const char* const kLargeOperators[] = {
-    "sum", "prod", "coprod", "int", "iint", "iiint", "oint", "bigcup", "bigcap", "bigoplus", "bigotimes",
-    "bigvee", "bigwedge", "bigsqcup", "lim", "limsup", "liminf",
+    "sum",      "prod",      "coprod", "int",      "iint",     "iiint", "oint",   "bigcup", "bigcap",
+    "bigoplus", "bigotimes", "bigvee", "bigwedge", "bigsqcup", "lim",   "limsup", "liminf",
 };
 
 // Commands that print nothing and take no argument.
 const char* const kSilent[] = {
-    "displaystyle", "textstyle", "scriptstyle", "scriptscriptstyle", "limits", "nolimits", "nonumber", "notag",
-    "big", "Big", "bigg", "Bigg", "bigl", "bigr", "Bigl", "Bigr", "biggl", "biggr", "Biggl", "Biggr", "bigm",
-    "Bigm", "middle", "allowbreak", "protect", "nolinebreak", "mathstrut", "strut", "left", "right", "relax",
-    "nobreak", "notag", "par", "centering", "hfill", "hfil", "vfill", "noindent",
+    "displaystyle",
+    "textstyle",
+    "scriptstyle",
+    "scriptscriptstyle",
+    "limits",
+    "nolimits",
+    "nonumber",
+    "notag",
+    "big",
+    "Big",
+    "bigg",
+    "Bigg",
+    "bigl",
+    "bigr",
+    "Bigl",
+    "Bigr",
+    "biggl",
+    "biggr",
+    "Biggl",
+    "Biggr",
+    "bigm",
+    "Bigm",
+    "middle",
+    "allowbreak",
+    "protect",
+    "nolinebreak",
+    "mathstrut",
+    "strut",
+    "left",
+    "right",
+    "relax",
+    "nobreak",
+    "notag",
+    "par",
+    "centering",
+    "hfill",
+    "hfil",
+    "vfill",
+    "noindent",
     // The math classes of TeX change only the spacing of what follows.
-    "mathinner", "mathord", "mathop", "mathbin", "mathrel", "mathopen", "mathclose", "mathpunct",
+    "mathinner",
+    "mathord",
+    "mathop",
+    "mathbin",
+    "mathrel",
+    "mathopen",
+    "mathclose",
+    "mathpunct",
 };
 
 // Commands that print nothing and whose one argument is dropped.
-const char* const kSilentArg[] = {"label", "tag", "tag*", "phantom", "hphantom", "vphantom", "hspace", "hspace*",
-                                  "vspace", "vspace*", "color", "eqref*"};
+const char* const kSilentArg[] = {"label",  "tag",     "tag*",   "phantom", "hphantom", "vphantom",
+                                  "hspace", "hspace*", "vspace", "vspace*", "color",    "eqref*"};
 
 // Combining marks of the accents.
 const Pair* FindAccent(std::string_view name) {
@@ -172,10 +332,10 @@ const Pair* FindAccent(std::string_view name) {
     const char* name;
     Pair mark;
   } accents[] = {
-      {"hat", {0, 0x302}},   {"widehat", {0, 0x302}},   {"tilde", {0, 0x303}}, {"widetilde", {0, 0x303}},
-      {"bar", {0, 0x304}},   {"vec", {0, 0x20D7}},      {"dot", {0, 0x307}},   {"ddot", {0, 0x308}},
+      {"hat", {0, 0x302}},    {"widehat", {0, 0x302}},  {"tilde", {0, 0x303}}, {"widetilde", {0, 0x303}},
+      {"bar", {0, 0x304}},    {"vec", {0, 0x20D7}},     {"dot", {0, 0x307}},   {"ddot", {0, 0x308}},
       {"dddot", {0, 0x20DB}}, {"acute", {0, 0x301}},    {"grave", {0, 0x300}}, {"check", {0, 0x30C}},
-      {"breve", {0, 0x306}}, {"mathring", {0, 0x30A}},
+      {"breve", {0, 0x306}},  {"mathring", {0, 0x30A}},
   };
   for (auto& a : accents)
     if (name == a.name) return &a.mark;
@@ -196,9 +356,9 @@ bool IsAtom(const u32& s) {
   for (char32_t c : s) plain = plain && IsLetterLike(c);
   if (plain) return true;
   // A group closed by the bracket that opens it, such as (a+b), [x], ⟨ψ⟩ or |x|.
-  static const std::pair<char32_t, char32_t> pairs[] = {
-      {'(', ')'}, {'[', ']'}, {'{', '}'}, {0x27E8, 0x27E9}, {0x230A, 0x230B}, {0x2308, 0x2309}, {'|', '|'},
-      {0x2016, 0x2016}};
+  static const std::pair<char32_t, char32_t> pairs[] = {{'(', ')'},       {'[', ']'},       {'{', '}'},
+                                                        {0x27E8, 0x27E9}, {0x230A, 0x230B}, {0x2308, 0x2309},
+                                                        {'|', '|'},       {0x2016, 0x2016}};
   if (s.size() < 2) return false;
   for (auto [open, close] : pairs) {
     if (s.front() != open || s.back() != close) continue;
@@ -312,9 +472,8 @@ char32_t DoubleStruck(char32_t c) {
 }
 
 char32_t Script(char32_t c) {
-  static const Pair holes[] = {{'B', 0x212C}, {'E', 0x2130}, {'F', 0x2131}, {'H', 0x210B}, {'I', 0x2110},
-                               {'L', 0x2112}, {'M', 0x2133}, {'R', 0x211B}, {'e', 0x212F}, {'g', 0x210A},
-                               {'o', 0x2134}};
+  static const Pair holes[] = {{'B', 0x212C}, {'E', 0x2130}, {'F', 0x2131}, {'H', 0x210B}, {'I', 0x2110}, {'L', 0x2112},
+                               {'M', 0x2133}, {'R', 0x211B}, {'e', 0x212F}, {'g', 0x210A}, {'o', 0x2134}};
   if (auto h = Lookup(holes, c)) return *h;
   if (c >= 'A' && c <= 'Z') return 0x1D49C + (c - 'A');
   if (c >= 'a' && c <= 'z') return 0x1D4B6 + (c - 'a');
@@ -509,9 +668,7 @@ class Renderer {
       case ' ':
       case '\n':
       case '\t':
-      case '\r':
-        p_++;
-        return;
+      case '\r': p_++; return;
       case '%':
         while (p_ < s_.size() && s_[p_] != '\n') p_++;
         return;
@@ -522,9 +679,7 @@ class Renderer {
         p_ = end;
         return;
       }
-      case '}':
-        p_++;
-        return;
+      case '}': p_++; return;
       case '^':
       case '_':
         p_++;
@@ -549,9 +704,7 @@ class Renderer {
         else
           out.push_back(0x2032);
         return;
-      case '\\':
-        Command(out, false);
-        return;
+      case '\\': Command(out, false); return;
       default: {
         size_t start = p_;
         p_++;
@@ -696,18 +849,11 @@ class Renderer {
         case ':':
         case ';':
         case '>':
-        case ' ':
-          out.push_back(' ');
-          return;
+        case ' ': out.push_back(' '); return;
         case '!':
-        case '/':
-          return;
-        case '|':
-          out.push_back(0x2016);
-          return;
-        default:
-          out.push_back(static_cast<unsigned char>(first));
-          return;
+        case '/': return;
+        case '|': out.push_back(0x2016); return;
+        default: out.push_back(static_cast<unsigned char>(first)); return;
       }
     }
     size_t start = p_;
@@ -846,7 +992,9 @@ class Renderer {
     if (name == "mathbb" || name == "mathbbm" || name == "Bbb" || name == "mathcal" || name == "mathscr" ||
         name == "mathfrak") {
       for (char32_t c : Sub(Arg()))
-        out.push_back(name == "mathcal" || name == "mathscr" ? Script(c) : name == "mathfrak" ? Fraktur(c) : DoubleStruck(c));
+        out.push_back(name == "mathcal" || name == "mathscr" ? Script(c)
+                      : name == "mathfrak"                   ? Fraktur(c)
+                                                             : DoubleStruck(c));
       return;
     }
     if (name == "textcolor") {

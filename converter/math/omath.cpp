@@ -77,13 +77,13 @@ std::u32string Decode(std::string_view s, size_t* i) {
 const std::unordered_set<std::string_view>& Functions() {
   static const std::unordered_set<std::string_view> f = {
       "sin", "cos", "tan", "cot", "sec", "csc", "arcsin", "arccos", "arctan", "sinh", "cosh", "tanh", "coth",
-      "log", "ln", "lg", "exp", "det", "dim", "ker", "hom", "arg", "deg", "gcd", "Pr"};
+      "log", "ln",  "lg",  "exp", "det", "dim", "ker",    "hom",    "arg",    "deg",  "gcd",  "Pr"};
   return f;
 }
 
 const std::unordered_set<std::string_view>& LimitFunctions() {
-  static const std::unordered_set<std::string_view> f = {"lim", "liminf", "limsup", "max", "min", "sup", "inf",
-                                                         "injlim", "projlim"};
+  static const std::unordered_set<std::string_view> f = {"lim", "liminf", "limsup", "max",    "min",
+                                                         "sup", "inf",    "injlim", "projlim"};
   return f;
 }
 
@@ -93,9 +93,9 @@ class Reader {
 
   // Stops: what ends the sequence being read.
   struct Stops {
-    bool brace = false;   // a closing brace
-    bool right = false;   // \right or \middle
-    bool cell = false;    // & and \\ (inside an environment) and \end
+    bool brace = false;  // a closing brace
+    bool right = false;  // \right or \middle
+    bool cell = false;   // & and \\ (inside an environment) and \end
   };
 
   std::vector<Node> Sequence(const Stops& stops, int depth) {
@@ -493,9 +493,9 @@ class Reader {
       if (d) seq->push_back(Run(std::u32string(1, d)));
       return;
     }
-    static const std::unordered_set<std::string_view> bigs = {
-        "big", "Big", "bigg", "Bigg", "bigl", "Bigl", "biggl", "Biggl", "bigr", "Bigr", "biggr", "Biggr",
-        "bigm", "Bigm", "biggm", "Biggm"};
+    static const std::unordered_set<std::string_view> bigs = {"big",   "Big",   "bigg",  "Bigg", "bigl",  "Bigl",
+                                                              "biggl", "Biggl", "bigr",  "Bigr", "biggr", "Biggr",
+                                                              "bigm",  "Bigm",  "biggm", "Biggm"};
     if (bigs.count(name)) {
       char32_t d = DelimiterToken();
       if (d) seq->push_back(Run(std::u32string(1, d)));
@@ -603,9 +603,15 @@ class Reader {
       if (i_ < s_.size()) Atom(&rel, depth);
       if (rel.size() == 1 && rel[0].t == T::Run && rel[0].text.size() == 1) {
         char32_t c = rel[0].text[0];
-        char32_t negated = c == '=' ? 0x2260 : c == 0x2208 ? 0x2209 : c == '<' ? 0x226E : c == '>' ? 0x226F
-                         : c == 0x2261 ? 0x2262 : c == 0x2282 ? 0x2284 : c == 0x2283 ? 0x2285 : c == 0x223C ? 0x2241
-                         : 0;
+        char32_t negated = c == '='      ? 0x2260
+                           : c == 0x2208 ? 0x2209
+                           : c == '<'    ? 0x226E
+                           : c == '>'    ? 0x226F
+                           : c == 0x2261 ? 0x2262
+                           : c == 0x2282 ? 0x2284
+                           : c == 0x2283 ? 0x2285
+                           : c == 0x223C ? 0x2241
+                                         : 0;
         rel[0].text = negated ? std::u32string(1, negated) : std::u32string{c, 0x0338};
       } else if (rel.empty()) {
         rel.push_back(Run(U"/"));
@@ -637,9 +643,9 @@ class Reader {
       return;
     }
     static const std::unordered_set<std::string_view> quiet = {
-        "displaystyle", "textstyle", "scriptstyle", "scriptscriptstyle", "nonumber", "notag", "limits",
-        "nolimits", "left.", "nonscript", "allowbreak", "relax", "mathord", "mathbin", "mathrel",
-        "mathop", "mathpunct", "mathopen", "mathclose", "mathinner"};
+        "displaystyle", "textstyle", "scriptstyle", "scriptscriptstyle", "nonumber",  "notag",    "limits",
+        "nolimits",     "left.",     "nonscript",   "allowbreak",        "relax",     "mathord",  "mathbin",
+        "mathrel",      "mathop",    "mathpunct",   "mathopen",          "mathclose", "mathinner"};
     if (quiet.count(name)) return;
     // Unknown: its name stays as upright text, the rest of the formula goes on.
     diagnostics(1, "Command \\%s not found - ignored", name.c_str());
@@ -763,8 +769,8 @@ bool IsRelationRun(const Node& n) {
   if (n.t != T::Run || n.text.empty()) return false;
   char32_t c = n.text[0];
   if (c == '=' || c == '<' || c == '>' || c == '+' || c == '-' || c == ',' || c == ';' || c == 0x2212) return true;
-  return (c >= 0x2190 && c <= 0x21FF) || (c >= 0x2260 && c <= 0x228B) || c == 0x2208 || c == 0x2209 ||
-         c == 0x2248 || c == 0x2261 || c == 0x00B1 || c == 0x2213;
+  return (c >= 0x2190 && c <= 0x21FF) || (c >= 0x2260 && c <= 0x228B) || c == 0x2208 || c == 0x2209 || c == 0x2248 ||
+         c == 0x2261 || c == 0x00B1 || c == 0x2213;
 }
 
 // A big operator takes what follows it, up to a relation or a sign, as its operand.
@@ -1000,7 +1006,7 @@ void WriteNode(std::string* out, const Node& n, bool display) {
 }
 
 void TreeOf(std::string* out, const Node& n) {
-  static const char* const names[] = {"run", "row", "frac", "scr", "rad", "nary", "delim", "acc",
+  static const char* const names[] = {"run", "row",      "frac",   "scr",    "rad", "nary",   "delim", "acc",
                                       "bar", "groupchr", "limlow", "limupp", "box", "matrix", "eqarr"};
   if (n.t == T::Run) {
     std::string text;

@@ -9,12 +9,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "config/cfg.h"
-#include "defs/lengths.h"
-#include "base/globals.h"
 #include "base/diagnostics.h"
+#include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
+#include "config/cfg.h"
+#include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
@@ -263,18 +263,10 @@ void WriteOne(const std::string& key, Part part, bool starred, const std::option
       WritePunct(Close(true));
       break;
     }
-    case Part::AuthorYear:
-      WriteInternalLink(CitationBookmarkName(key), Convert, author + " " + c->year);
-      break;
-    case Part::AuthorYearComma:
-      WriteInternalLink(CitationBookmarkName(key), Convert, author + ", " + c->year);
-      break;
-    case Part::Author:
-      WriteInternalLink(CitationBookmarkName(key), Convert, author);
-      break;
-    case Part::Year:
-      WriteInternalLink(CitationBookmarkName(key), Convert, c->year);
-      break;
+    case Part::AuthorYear: WriteInternalLink(CitationBookmarkName(key), Convert, author + " " + c->year); break;
+    case Part::AuthorYearComma: WriteInternalLink(CitationBookmarkName(key), Convert, author + ", " + c->year); break;
+    case Part::Author: WriteInternalLink(CitationBookmarkName(key), Convert, author); break;
+    case Part::Year: WriteInternalLink(CitationBookmarkName(key), Convert, c->year); break;
   }
 }
 
@@ -349,7 +341,8 @@ void NoteCitationPackage(const std::string& packages, const std::optional<std::s
     } else if (p == "biblatex") {
       biblatex = true;
       biblatex_authoryear = opts.find("style=authoryear") != std::string::npos ||
-                            opts.find("style=apa") != std::string::npos || opts.find("citestyle=authoryear") != std::string::npos;
+                            opts.find("style=apa") != std::string::npos ||
+                            opts.find("citestyle=authoryear") != std::string::npos;
     }
   }
 }
@@ -426,12 +419,8 @@ void WriteCite(const std::string& list, const std::optional<std::string>& pre, c
       WriteList(keys, ay ? Part::AuthorYear : Part::Number, starred, Separator(ay).c_str(), std::nullopt);
       WritePost(post);
       break;
-    case CiteCommand::Citeauthor:
-      WriteList(keys, Part::Author, starred, Separator(true).c_str(), std::nullopt);
-      break;
-    case CiteCommand::Citeyear:
-      WriteList(keys, Part::Year, starred, Separator(true).c_str(), std::nullopt);
-      break;
+    case CiteCommand::Citeauthor: WriteList(keys, Part::Author, starred, Separator(true).c_str(), std::nullopt); break;
+    case CiteCommand::Citeyear: WriteList(keys, Part::Year, starred, Separator(true).c_str(), std::nullopt); break;
     case CiteCommand::Citeyearpar:
       WritePunct(Open(true));
       WritePre(pre);
@@ -451,8 +440,7 @@ void WriteCite(const std::string& list, const std::optional<std::string>& pre, c
       WriteList(keys, Part::Number, starred, ",", std::nullopt);
       fprintRTF("}");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

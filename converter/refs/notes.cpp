@@ -111,9 +111,7 @@ void CmdFootNote(int code) {
       fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
       fprintRTF("\\fs%d {\\up%d %d}", size, size * 8 / 10, thankno);
       break;
-    default:
-      ConvertString(text);
-      return;
+    default: ConvertString(text); return;
   }
   footnote_depth++;
   // A space between the note's mark and its text, as on LaTeX's page.

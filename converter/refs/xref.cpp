@@ -15,11 +15,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "config/cfg.h"
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
+#include "config/cfg.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/biblio.h"
@@ -523,7 +523,8 @@ void WriteReference(const std::string& label, RefShape shape) {
     ConvertString(*number);
     fprintRTF("}}}");
   } else {
-    WriteInternalLink(name, [](const std::string& s) { ConvertString(s); }, *number);
+    WriteInternalLink(
+        name, [](const std::string& s) { ConvertString(s); }, *number);
   }
   if (shape == RefShape::Parenthesized) fprintRTF(")");
 }
@@ -591,8 +592,10 @@ void WriteKindName(const std::string& label, KindStyle style) {
   if (style == KindStyle::Autoref && !GermanMode && !FrenchMode && !RussianMode)
     lower = kind == "section" || kind == "subsection" || kind == "subsubsection" || kind == "chapter" ||
             kind == "item" || kind == "page" || kind == "footnote";
-  if (!text) text = SearchRtfCmd(term, CONFIG_LANGUAGE);
-  else lower = false;
+  if (!text)
+    text = SearchRtfCmd(term, CONFIG_LANGUAGE);
+  else
+    lower = false;
   if (!text) return;
   std::string s = *text;
   if (lower && !GermanMode && !s.empty() && isupper(static_cast<unsigned char>(s[0])))
@@ -608,7 +611,8 @@ void WriteNameRef(const std::string& label) {
     WriteReference(label, RefShape::Number);
     return;
   }
-  WriteInternalLink(name, [](const std::string& s) { ConvertString(s); }, *title);
+  WriteInternalLink(
+      name, [](const std::string& s) { ConvertString(s); }, *title);
 }
 
 }  // namespace
@@ -629,18 +633,11 @@ void CmdLabel(int code) {
       }
       break;
     case 2:
-    case 3:
-      WriteReference(key, RefShape::Number);
-      break;
-    case 4:
-      break;
-    case 5:
-      WriteCite(key, std::nullopt, option, CiteCommand::Cite);
-      break;
+    case 3: WriteReference(key, RefShape::Number); break;
+    case 4: break;
+    case 5: WriteCite(key, std::nullopt, option, CiteCommand::Cite); break;
     case 6:
-    case 7:
-      WriteReference(key, RefShape::Page);
-      break;
+    case 7: WriteReference(key, RefShape::Page); break;
     case 10:  // \eqref
       WriteReference(key, RefShape::Parenthesized);
       break;
@@ -688,8 +685,7 @@ void CmdLabel(int code) {
     case 16:  // \nameref
       WriteNameRef(key);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -827,7 +823,8 @@ void CmdHyperref(int code) {
         break;
       }
       std::string text = getBraceParam();
-      WriteInternalLink(BookmarkName(*label), [](const std::string& s) { ConvertString(s); }, text);
+      WriteInternalLink(
+          BookmarkName(*label), [](const std::string& s) { ConvertString(s); }, text);
       break;
     }
     case 5: {  // \hypertarget{name}{text}
@@ -846,11 +843,11 @@ void CmdHyperref(int code) {
     case 6: {  // \hyperlink{name}{text}
       std::string target = getBraceParam();
       std::string text = getBraceParam();
-      WriteInternalLink(NameWithPrefix("HT_", target, {}), [](const std::string& s) { ConvertString(s); }, text);
+      WriteInternalLink(
+          NameWithPrefix("HT_", target, {}), [](const std::string& s) { ConvertString(s); }, text);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

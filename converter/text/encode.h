@@ -64,21 +64,21 @@ std::string UnicodeEscape(char32_t u);
 // well-formed sequence yields U+FFFD, and the byte that ended a broken sequence
 // is decoded afresh, so nothing after an error is lost.
 class Utf8Decoder {
-public:
-    // Adds the characters completed or rejected by byte b to out; returns the
-    // number of bad bytes among them.
-    int Feed(unsigned char b, std::u32string& out);
-    // Rejects an unfinished sequence; returns the number of its bytes.
-    int Flush(std::u32string& out);
-    bool Pending() const { return have_ > 0; }
-    unsigned char FirstPending() const { return first_; }
+ public:
+  // Adds the characters completed or rejected by byte b to out; returns the
+  // number of bad bytes among them.
+  int Feed(unsigned char b, std::u32string& out);
+  // Rejects an unfinished sequence; returns the number of its bytes.
+  int Flush(std::u32string& out);
+  bool Pending() const { return have_ > 0; }
+  unsigned char FirstPending() const { return first_; }
 
-private:
-    char32_t code_ = 0;
-    int have_ = 0;   // bytes of the current sequence read so far
-    int need_ = 0;   // continuation bytes still expected
-    unsigned char lo_ = 0x80, hi_ = 0xBF;  // range of the next continuation byte
-    unsigned char first_ = 0;
+ private:
+  char32_t code_ = 0;
+  int have_ = 0;                         // bytes of the current sequence read so far
+  int need_ = 0;                         // continuation bytes still expected
+  unsigned char lo_ = 0x80, hi_ = 0xBF;  // range of the next continuation byte
+  unsigned char first_ = 0;
 };
 
 // Forgets any unfinished UTF-8 sequence and the line of the last warning (for tests).

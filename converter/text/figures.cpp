@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "config/cfg.h"
-#include "defs/counters.h"
-#include "defs/lengths.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
+#include "config/cfg.h"
+#include "defs/counters.h"
+#include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "graphics/graphics.h"

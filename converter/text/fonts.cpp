@@ -5,9 +5,9 @@
 
 #include <cctype>
 
-#include "config/cfg.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "config/cfg.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
@@ -37,8 +37,8 @@ void ConvertArgument() {
 // environment's own group ends the change.
 bool EndsEnvironmentForm(int code) {
   int true_code = code & ~ON;
-  return !(code & ON) && (true_code == 4 || true_code == 8 || true_code == 12 || true_code == 16 ||
-                          true_code == 17 || true_code == 18 || true_code == 19);
+  return !(code & ON) && (true_code == 4 || true_code == 8 || true_code == 12 || true_code == 16 || true_code == 17 ||
+                          true_code == 18 || true_code == 19);
 }
 
 // Writes a font switch, or a group around the converted argument when rtf opens one.
@@ -159,8 +159,8 @@ void PopFontSettings() {
   FontInfoDepth--;
   if (g_verbosity_level >= 6) {
     const RtfFontInfoType& f = Current();
-    diagnostics(6, "PopFontSettings depth=%d, family=%d, size=%d, shape=%d, series=%d", FontInfoDepth, f.family,
-                f.size, f.shape, f.series);
+    diagnostics(6, "PopFontSettings depth=%d, family=%d, size=%d, shape=%d, series=%d", FontInfoDepth, f.family, f.size,
+                f.shape, f.series);
   }
 }
 
@@ -207,18 +207,49 @@ void CmdFontFamily(int code) {
     const char* cls = nullptr;
     int form = 0;  // 0 switch, 1 switch resetting shape and series, 2 with argument
     switch (true_code) {
-      case 1: case 4: cls = "Roman"; break;
-      case 2: case 19: cls = "Roman"; form = 1; break;
-      case 3: cls = "Roman"; form = 2; break;
-      case 5: case 8: cls = "Sans Serif"; break;
-      case 6: case 17: cls = "Sans Serif"; form = 1; break;
-      case 7: cls = "Sans Serif"; form = 2; break;
-      case 9: case 12: cls = "Typewriter"; break;
-      case 10: case 18: cls = "Typewriter"; form = 1; break;
-      case 11: cls = "Typewriter"; form = 2; break;
-      case 13: case 16: cls = "Calligraphic"; break;
-      case 14: cls = "Calligraphic"; form = 1; break;
-      case 15: cls = "Calligraphic"; form = 2; break;
+      case 1:
+      case 4: cls = "Roman"; break;
+      case 2:
+      case 19:
+        cls = "Roman";
+        form = 1;
+        break;
+      case 3:
+        cls = "Roman";
+        form = 2;
+        break;
+      case 5:
+      case 8: cls = "Sans Serif"; break;
+      case 6:
+      case 17:
+        cls = "Sans Serif";
+        form = 1;
+        break;
+      case 7:
+        cls = "Sans Serif";
+        form = 2;
+        break;
+      case 9:
+      case 12: cls = "Typewriter"; break;
+      case 10:
+      case 18:
+        cls = "Typewriter";
+        form = 1;
+        break;
+      case 11:
+        cls = "Typewriter";
+        form = 2;
+        break;
+      case 13:
+      case 16: cls = "Calligraphic"; break;
+      case 14:
+        cls = "Calligraphic";
+        form = 1;
+        break;
+      case 15:
+        cls = "Calligraphic";
+        form = 2;
+        break;
       default: break;
     }
     if (cls) {
@@ -244,13 +275,23 @@ void CmdFontShape(int code) {
   if (!env_end) {
     const char* rtf = nullptr;
     switch (true_code) {
-      case 1: case 4: case 5: case 8: rtf = "\\scaps0\\i "; break;
-      case 2: case 6: case 17: case 18: rtf = "\\scaps0\\b0\\i "; break;
-      case 3: case 7: rtf = "{\\i "; break;
-      case 9: case 12: rtf = "\\scaps "; break;
-      case 10: case 19: rtf = "\\i0\\b0\\scaps "; break;
+      case 1:
+      case 4:
+      case 5:
+      case 8: rtf = "\\scaps0\\i "; break;
+      case 2:
+      case 6:
+      case 17:
+      case 18: rtf = "\\scaps0\\b0\\i "; break;
+      case 3:
+      case 7: rtf = "{\\i "; break;
+      case 9:
+      case 12: rtf = "\\scaps "; break;
+      case 10:
+      case 19: rtf = "\\i0\\b0\\scaps "; break;
       case 11: rtf = "{\\scaps "; break;
-      case 13: case 16: rtf = "\\i0\\scaps0 "; break;
+      case 13:
+      case 16: rtf = "\\i0\\scaps0 "; break;
       case 14: rtf = "\\i0\\scaps0\\b0 "; break;
       case 15: rtf = "{\\i0\\b0\\scaps0 "; break;
       default: break;
@@ -267,11 +308,14 @@ void CmdFontSeries(int code) {
   if (!env_end) {
     const char* rtf = nullptr;
     switch (true_code) {
-      case 1: case 4: rtf = "\\b0 "; break;
+      case 1:
+      case 4: rtf = "\\b0 "; break;
       case 2: rtf = "\\i0\\scaps0\\b0 "; break;
       case 3: rtf = "{\\b0 "; break;
-      case 5: case 8: rtf = "\\b "; break;
-      case 6: case 9: rtf = "\\i0\\scaps0\\b "; break;
+      case 5:
+      case 8: rtf = "\\b "; break;
+      case 6:
+      case 9: rtf = "\\i0\\scaps0\\b "; break;
       case 7: rtf = "{\\b "; break;
       default: break;
     }

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "config/cfg.h"
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "config/cfg.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
@@ -38,8 +38,8 @@ std::optional<std::string> g_komaSubject;
 std::optional<std::string> g_komaPlace;
 std::optional<std::string> g_komaDate;
 
-int g_letterDepth = 0;       // letter environments open
-int g_lettersFinished = 0;   // letter environments closed
+int g_letterDepth = 0;        // letter environments open
+int g_lettersFinished = 0;    // letter environments closed
 bool g_letterOpened = false;  // the open letter has had its \opening
 
 bool IsLetterClass() { return g_document_type == 5; }
@@ -111,8 +111,7 @@ void CmdLetter(int code) {
     diagnostics(4, "Entering letter to <%s>", g_letterToAddress->c_str());
   } else {
     CmdEndParagraph(0);
-    if (!g_letterOpened)
-      diagnostics(1, "Letter without \\opening: its addresses and date are not written");
+    if (!g_letterOpened) diagnostics(1, "Letter without \\opening: its addresses and date are not written");
     PopEnvironment();
     if (g_letterDepth > 0) g_letterDepth--;
     g_lettersFinished++;
@@ -206,12 +205,18 @@ void CmdKomaVar(int code) {
   std::string name = getBraceParam();
   if (code == 2) {
     std::optional<std::string>* slot = nullptr;
-    if (name == "fromname") slot = &g_komaFromName;
-    else if (name == "fromaddress") slot = &g_komaFromAddress;
-    else if (name == "signature") slot = &g_komaSignature;
-    else if (name == "subject") slot = &g_komaSubject;
-    else if (name == "place") slot = &g_komaPlace;
-    else if (name == "date") slot = &g_komaDate;
+    if (name == "fromname")
+      slot = &g_komaFromName;
+    else if (name == "fromaddress")
+      slot = &g_komaFromAddress;
+    else if (name == "signature")
+      slot = &g_komaSignature;
+    else if (name == "subject")
+      slot = &g_komaSubject;
+    else if (name == "place")
+      slot = &g_komaPlace;
+    else if (name == "date")
+      slot = &g_komaDate;
     if (slot && *slot) ConvertString(**slot);
     return;
   }
@@ -221,13 +226,20 @@ void CmdKomaVar(int code) {
   }
   getBracketParam();
   std::string value = getBraceParam();
-  if (name == "fromname") g_komaFromName = value;
-  else if (name == "fromaddress") g_komaFromAddress = value;
-  else if (name == "signature") g_komaSignature = value;
-  else if (name == "subject") g_komaSubject = value;
-  else if (name == "place") g_komaPlace = value;
-  else if (name == "date") g_komaDate = value;
-  else diagnostics(1, "Letter variable <%s> ignored", name.c_str());
+  if (name == "fromname")
+    g_komaFromName = value;
+  else if (name == "fromaddress")
+    g_komaFromAddress = value;
+  else if (name == "signature")
+    g_komaSignature = value;
+  else if (name == "subject")
+    g_komaSubject = value;
+  else if (name == "place")
+    g_komaPlace = value;
+  else if (name == "date")
+    g_komaDate = value;
+  else
+    diagnostics(1, "Letter variable <%s> ignored", name.c_str());
 }
 
 void ResetLetters() {

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "defs/definitions.h"
-#include "defs/lengths.h"
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "defs/definitions.h"
+#include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

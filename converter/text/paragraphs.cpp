@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "defs/counters.h"
-#include "defs/lengths.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "defs/counters.h"
+#include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
@@ -81,9 +81,7 @@ void CmdVspace(int code) {
   int mode = GetTexMode();
   int v = 0;
   switch (code) {
-    case -1:
-      v = getDimension();
-      break;
+    case -1: v = getDimension(); break;
     case 0: {
       char c;
       do {
@@ -184,8 +182,7 @@ void CmdAlign(int code) {
       CmdEndParagraph(0);
       fprintRTF("}");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

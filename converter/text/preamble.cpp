@@ -5,25 +5,25 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 
-#include "config/cfg.h"
-#include "defs/counters.h"
-#include "defs/lengths.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
+#include "config/cfg.h"
+#include "defs/counters.h"
+#include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "engine/ignore.h"
-#include "refs/biblio.h"
 #include "input/parser.h"
 #include "input/stack.h"
+#include "refs/biblio.h"
 #include "text/encode.h"
 #include "text/fonts.h"
 #include "text/letterformat.h"
@@ -120,10 +120,15 @@ std::optional<int> ParseTwips(const std::string& text) {
   char* end = nullptr;
   double value = std::strtod(start, &end);
   if (end == start) return std::nullopt;
-  static const std::pair<const char*, double> units[] = {
-      {"pt", 1440.0 / 72.27}, {"bp", 20.0}, {"in", 1440.0}, {"cm", 1440.0 / 2.54}, {"mm", 144.0 / 2.54},
-      {"pc", 12 * 1440.0 / 72.27}, {"dd", 1238.0 / 1157 * 1440.0 / 72.27}, {"cc", 12 * 1238.0 / 1157 * 1440.0 / 72.27},
-      {"sp", 1440.0 / 72.27 / 65536}};
+  static const std::pair<const char*, double> units[] = {{"pt", 1440.0 / 72.27},
+                                                         {"bp", 20.0},
+                                                         {"in", 1440.0},
+                                                         {"cm", 1440.0 / 2.54},
+                                                         {"mm", 144.0 / 2.54},
+                                                         {"pc", 12 * 1440.0 / 72.27},
+                                                         {"dd", 1238.0 / 1157 * 1440.0 / 72.27},
+                                                         {"cc", 12 * 1238.0 / 1157 * 1440.0 / 72.27},
+                                                         {"sp", 1440.0 / 72.27 / 65536}};
   std::string unit(end);
   for (const auto& [name, twips] : units)
     if (unit == name) {
@@ -191,9 +196,9 @@ void setGeometry(const std::string& options) {
       lengths.push_back(ParseTwips(Unbraced(v)));
       if (!lengths.back() || *lengths.back() < 0) bad = true;
     }
-    static const std::pair<const char*, int> sides[] = {
-        {"left", 0}, {"lmargin", 0}, {"inner", 0}, {"right", 1}, {"rmargin", 1}, {"outer", 1},
-        {"top", 2},  {"tmargin", 2}, {"bottom", 3}, {"bmargin", 3}};
+    static const std::pair<const char*, int> sides[] = {{"left", 0},    {"lmargin", 0}, {"inner", 0}, {"right", 1},
+                                                        {"rmargin", 1}, {"outer", 1},   {"top", 2},   {"tmargin", 2},
+                                                        {"bottom", 3},  {"bmargin", 3}};
     auto side = std::find_if(std::begin(sides), std::end(sides), [&](const auto& s) { return key == s.first; });
     bool known = side != std::end(sides) || key == "margin" || key == "hmargin" || key == "vmargin" ||
                  key == "textwidth" || key == "width" || key == "textheight" || key == "height";
@@ -289,8 +294,8 @@ FontKind FontKindOf(const ConfigEntryT& e, int charset) {
   if (has(cls, "Sans Serif") || has(name, "Arial") || has(name, "Helvetica") || has(name, "Avant Garde"))
     return {"fswiss", 2};
   if (has(cls, "Calligraphic") || has(name, "Chancery")) return {"fscript", 2};
-  if (has(cls, "Roman") || has(cls, "Slanted") || has(name, "Times") || has(name, "Palatino") ||
-      has(name, "Bookman") || has(name, "Schoolbook"))
+  if (has(cls, "Roman") || has(cls, "Slanted") || has(name, "Times") || has(name, "Palatino") || has(name, "Bookman") ||
+      has(name, "Schoolbook"))
     return {"froman", 2};
   return {"fnil", 0};
 }
@@ -301,7 +306,7 @@ void WriteFontHeader() {
   for (const ConfigEntryT* e = CfgNext(CONFIG_FONT, CfgStartIterate(CONFIG_FONT)); e;
        e = CfgNext(CONFIG_FONT, e), num++) {
     int charset = g_fcharset;
-      // Fonts of symbols rather than letters take the symbol character set.
+    // Fonts of symbols rather than letters take the symbol character set.
     for (const char* symbolic : {"Symbol", "MT Extra", "Wingdings", "Webdings", "Zapf Dingbats", "Dingbats"})
       if (e->RtfCommand.rfind(symbolic, 0) == 0) charset = 2;
     if (e->TexCommand.rfind("Cyrillic", 0) == 0) charset = 204;
@@ -334,7 +339,11 @@ void WriteStyleHeader() {
   // styles add neither.
   for (int n = 0; n < kHeadingStyles; n++)
     fprintRTF("{\\s%d\\keepn\\outlinelevel%d\\b\\f%d\\fs%d\\lang%d%s \\sbasedon0\\snext0 heading %d;}\n", n + 1, n,
-              family, n == 0 ? 32 : n < 4 ? 24 : CurrentFontSize(), lang, n == 0 ? "\\kerning28" : "", n + 1);
+              family,
+              n == 0  ? 32
+              : n < 4 ? 24
+                      : CurrentFontSize(),
+              lang, n == 0 ? "\\kerning28" : "", n + 1);
   fprintRTF("{\\*\\cs%d \\additive\\b \\sbasedon10 Run-in Heading;}\n", kRunInHeadingStyle);
   fprintRTF("%s\n", "{\\*\\cs10 \\additive Default Paragraph Font;}\n}");
   fprintRTF("%s\n", "{\\*\\pnseclvl1\\pnucrm\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
@@ -367,8 +376,9 @@ size_t SkipArgument(const std::string& tex, size_t j) {
 }
 
 std::string PlainInfoText(const std::string& tex) {
-  static const char* const dropped[] = {"thanks", "footnote", "footnotemark", "label", "thanksref", "inst",
-                                        "IEEEauthorrefmark", "tnoteref", "fnref", "corref", "email", "orcid"};
+  static const char* const dropped[] = {
+      "thanks",   "footnote", "footnotemark", "label", "thanksref", "inst", "IEEEauthorrefmark",
+      "tnoteref", "fnref",    "corref",       "email", "orcid"};
   std::string out;
   size_t i = 0;
   while (i < tex.size()) {
@@ -535,9 +545,7 @@ void WritePageSize() {
   fprintRTF("\\widowctrl\\qj\\ftnbj\n");
 }
 
-const std::optional<std::string>& HeadFootText(int page, int line, int place) {
-  return g_headfoot[page][line][place];
-}
+const std::optional<std::string>& HeadFootText(int page, int line, int place) { return g_headfoot[page][line][place]; }
 
 bool HasHeadFoot(int page, int line) {
   for (int place = 0; place < 3; place++)
@@ -738,8 +746,7 @@ void setDocumentOptions(const std::string& optionlist) {
     if (option == "10pt" || option == "11pt" || option == "12pt") {
       setPointSize(option);
     } else if (option == "a4" || option == "a4paper" || option == "a4wide" || option == "b5paper" ||
-               option == "a5paper" || option == "letterpaper" || option == "landscape" ||
-               option == "legalpaper") {
+               option == "a5paper" || option == "letterpaper" || option == "landscape" || option == "legalpaper") {
       setPaperSize(option);
     } else if (option == "german" || option == "spanish" || option == "english" || option == "russian" ||
                option == "french") {
@@ -775,9 +782,9 @@ void CmdDocumentStyle(int) {
   g_document_type = 1;
   // Classes of today that set out their text as one of the standard ones.
   static const std::pair<const char*, int> kin[] = {
-      {"amsart", 1},  {"amsproc", 1},   {"scrartcl", 1},   {"IEEEtran", 1}, {"llncs", 1},    {"revtex4", 1},
-      {"revtex4-1", 1}, {"revtex4-2", 1}, {"elsarticle", 1}, {"acmart", 1},   {"jarticle", 1}, {"amsbook", 3},
-      {"scrbook", 3}, {"memoir", 3},    {"scrreprt", 2},
+      {"amsart", 1},   {"amsproc", 1},   {"scrartcl", 1},  {"IEEEtran", 1},   {"llncs", 1},
+      {"revtex4", 1},  {"revtex4-1", 1}, {"revtex4-2", 1}, {"elsarticle", 1}, {"acmart", 1},
+      {"jarticle", 1}, {"amsbook", 3},   {"scrbook", 3},   {"memoir", 3},     {"scrreprt", 2},
   };
   static const char* const kind_names[] = {"", "article", "report", "book"};
   if (cls == "book")
@@ -854,8 +861,16 @@ void CmdAuthorDetail(int code) {
   }
   if (code == 2) return;  // details a word processor has no place for: read and dropped
   // The details amsart prints, with the words it prints before them.
-  static const char* const labels[] = {"", "", "", "", "", "Email address: ", "URL: ", "Current address: ",
-                                       "Key words and phrases. ", "Mathematics Subject Classification. "};
+  static const char* const labels[] = {"",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "Email address: ",
+                                       "URL: ",
+                                       "Current address: ",
+                                       "Key words and phrases. ",
+                                       "Mathematics Subject Classification. "};
   if (code >= 5 && code <= 9) {
     std::string label = labels[code];
     if (code == 9 && short_form) label = *short_form + " " + label;

@@ -3,22 +3,22 @@
 #include "text/sections.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/globals.h"
+#include "base/output.h"
 #include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "defs/user_environments.h"
-#include "base/globals.h"
-#include "base/output.h"
-#include "engine/convert.h"
 #include "engine/commands.h"
-#include "text/fonts.h"
+#include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/xref.h"
+#include "text/fonts.h"
 #include "text/paragraphs.h"
 
 bool g_processing_table = false;
@@ -85,13 +85,13 @@ std::string FormatUnitNumber(const std::string& name) {
                    : FormatString("%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"), c("subsubsection"));
   if (name == "paragraph")
     return article ? FormatString("%d.%d.%d.%d", c("section"), c("subsection"), c("subsubsection"), c("paragraph"))
-                   : FormatString("%d.%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"),
-                                  c("subsubsection"), c("paragraph"));
+                   : FormatString("%d.%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"), c("subsubsection"),
+                                  c("paragraph"));
   if (name == "subparagraph")
-    return article ? FormatString("%d.%d.%d.%d.%d", c("section"), c("subsection"), c("subsubsection"),
-                                  c("paragraph"), c("subparagraph"))
-                   : FormatString("%d.%d.%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"),
-                                  c("subsubsection"), c("paragraph"), c("subparagraph"));
+    return article ? FormatString("%d.%d.%d.%d.%d", c("section"), c("subsection"), c("subsubsection"), c("paragraph"),
+                                  c("subparagraph"))
+                   : FormatString("%d.%d.%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"), c("subsubsection"),
+                                  c("paragraph"), c("subparagraph"));
   return "";
 }
 
@@ -131,8 +131,8 @@ void CmdSection(int code) {
   CmdIndent(1);
   CmdStartParagraph(0);
 
-  static const char* const levels[] = {"part", "chapter", "section", "subsection", "subsubsection", "paragraph",
-                                       "subparagraph"};
+  static const char* const levels[] = {"part",          "chapter",   "section",     "subsection",
+                                       "subsubsection", "paragraph", "subparagraph"};
   static const int thresholds[] = {0, -1, 0, 1, 2, 3, 4};
   bool starred = code > 10;
   int level = starred ? code - 10 : code;
@@ -301,8 +301,8 @@ void CmdTableOfContents(int code) {
         title = title.substr(0, nl) + title.substr(std::min(close, title.size()));
       }
     }
-    static const char* const units[] = {"part", "chapter", "section", "subsection", "subsubsection", "paragraph",
-                                        "subparagraph", "figure", "table"};
+    static const char* const units[] = {"part",      "chapter",      "section", "subsection", "subsubsection",
+                                        "paragraph", "subparagraph", "figure",  "table"};
     int level = 0;
     for (int i = 0; i < 9; i++)
       if (unit == units[i]) level = i < 7 ? std::max(0, HeadingOutlineLevel(i + 1)) : 0;
@@ -347,8 +347,8 @@ void CmdCaption(int) {
     n = getCounter("table");
   }
   fprintRTF(" ");
-  std::string number = g_document_type == 1 ? FormatString("%d", n)
-                                             : TopUnitNumber(getCounter("chapter")) + FormatString(".%d", n);
+  std::string number =
+      g_document_type == 1 ? FormatString("%d", n) : TopUnitNumber(getCounter("chapter")) + FormatString(".%d", n);
   if (g_processing_figure && g_figure_label)
     InsertBookmark(g_figure_label, number);
   else if (g_processing_table && g_table_label)

@@ -12,11 +12,11 @@
 #include <map>
 #include <optional>
 
-#include "defs/counters.h"
-#include "defs/lengths.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
+#include "defs/counters.h"
+#include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "graphics/graphics.h"
@@ -129,8 +129,8 @@ void ApplyPrefix(TableColumn* col, const std::string& prefix) {
   static const struct {
     const char* name;
     char align;
-  } kAligns[] = {{"centering", 'c'}, {"raggedleft", 'r'}, {"raggedright", 'l'}, {"RaggedRight", 'l'},
-                 {"RaggedLeft", 'r'}, {"Centering", 'c'}, {"arraybackslash", 0}};
+  } kAligns[] = {{"centering", 'c'},  {"raggedleft", 'r'}, {"raggedright", 'l'}, {"RaggedRight", 'l'},
+                 {"RaggedLeft", 'r'}, {"Centering", 'c'},  {"arraybackslash", 0}};
   for (const auto& a : kAligns) {
     for (size_t at = 0; (at = p.find(std::string("\\") + a.name, at)) != std::string::npos;) {
       if (!CommandAt(p, at, a.name)) {
@@ -246,15 +246,11 @@ void ParseInto(std::string_view f, TableFormat* out, int depth, const std::strin
           diagnostics(1, "More than %zu columns in the format; the rest is ignored", kMaxColumns);
         break;
       }
-      case '{':
-        ReadGroup(f, &i, '{', '}', &arg);
-        break;
+      case '{': ReadGroup(f, &i, '{', '}', &arg); break;
       case ' ':
       case '\n':
       case '\t':
-      case '\r':
-        i++;
-        break;
+      case '\r': i++; break;
       default: {
         i++;
         auto type = column_types.find(c);
@@ -426,10 +422,10 @@ struct Cell {
   int col = 0;   // first column, from 0
   int span = 1;  // columns covered
   bool multicolumn = false;
-  TableColumn own;       // the \multicolumn format's column
+  TableColumn own;  // the \multicolumn format's column
   int own_rules_before = 0;
-  int vspan = 0;    // \multirow rows (negative: the text is at the bottom)
-  int vmerge = 0;   // 1 first cell of a vertical merge, 2 a covered cell
+  int vspan = 0;   // \multirow rows (negative: the text is at the bottom)
+  int vmerge = 0;  // 1 first cell of a vertical merge, 2 a covered cell
   bool filler = false;
 };
 
@@ -565,7 +561,8 @@ void ComputeWidths(Layout* L, int total, bool tabularx, const std::vector<Entry*
       int natural = 0;
       for (const Entry* e : rows)
         for (const Cell& cell : e->cells)
-          if (cell.col == static_cast<int>(c) && cell.span == 1) natural = std::max(natural, EstimateTextWidth(cell.text));
+          if (cell.col == static_cast<int>(c) && cell.span == 1)
+            natural = std::max(natural, EstimateTextWidth(cell.text));
       w[c] = std::max(kMinColumnWidth, std::min(natural, cap));
       fixed += w[c];
     }
@@ -942,8 +939,8 @@ void WriteTable(const TableRequest& req, const std::string& body) {
 
 const std::string kEndDocument = "\\end{document}";
 
-const char* const kTableNames[] = {"",         "tabular",  "tabular*", "longtable", "longtable*",
-                                   "tabbing",  "tabularx", "tabulary", "xltabular"};
+const char* const kTableNames[] = {"",        "tabular",  "tabular*", "longtable", "longtable*",
+                                   "tabbing", "tabularx", "tabulary", "xltabular"};
 
 }  // namespace
 
@@ -1183,8 +1180,8 @@ void CmdTabular(int code) {
 void CmdTable(int code) {
   int kind = code & ~ON;
   if (code & ON) {
-    static const char* const kFloatNames[] = {"table", "table", "table", "table*", "sidewaystable", "sidewaystable*",
-                                              "wraptable"};
+    static const char* const kFloatNames[] = {"table",         "table",          "table",    "table*",
+                                              "sidewaystable", "sidewaystable*", "wraptable"};
     std::string name = kind >= 2 && kind <= 6 ? kFloatNames[kind] : "table";
     getBracketParam();
     if (kind == 6) {
@@ -1237,9 +1234,7 @@ void CmdHline(int code) {
       skipSpaces();
       break;
     case 2:
-    case 4:
-      getBracketParam();
-      break;
+    case 4: getBracketParam(); break;
     case 3: {
       getBracketParam();
       char c = getNonSpace();
@@ -1253,8 +1248,7 @@ void CmdHline(int code) {
     case 5:
       for (int i = 0; i < 3; i++) getBraceParam();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -1319,8 +1313,7 @@ void CmdTableWrapper(int code) {
       getBracketParam();
       CmdList(LIST_DESCRIPTION | ON);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -1336,8 +1329,7 @@ void CmdCaptionOf(int) {
   bool saved_table = g_processing_table, saved_figure = g_processing_figure;
   g_processing_figure = type == "figure";
   g_processing_table = !g_processing_figure;
-  if (type != "table" && type != "figure")
-    diagnostics(1, "\\captionof{%s}: numbered as a table", type.c_str());
+  if (type != "table" && type != "figure") diagnostics(1, "\\captionof{%s}: numbered as a table", type.c_str());
   CmdCaption(0);
   g_processing_table = saved_table;
   g_processing_figure = saved_figure;

@@ -8,8 +8,8 @@
 
 #include "text/tabbing.h"
 
-extern int actCol;          // current column of the tabular row being written
-extern std::string colFmt;  // alignment letter of each column of the current table
+extern int actCol;               // current column of the tabular row being written
+extern std::string colFmt;       // alignment letter of each column of the current table
 extern bool g_processing_table;  // inside a table float: a caption numbers a table
 
 // The alignment letter of column col, 'l' for columns the format does not name.
@@ -17,13 +17,13 @@ char ColumnAlignment(int col);
 
 // One column of a format, after *{n}{...} and user column types are expanded.
 struct TableColumn {
-  char align = 'l';         // 'l', 'c' or 'r' of the cell paragraphs
-  char valign = 't';        // 't', 'c' (m column) or 'b' (b column)
-  int width = 0;            // stated width in twips (p, m, b), 0 for a free column
-  bool x = false;           // an X column of tabularx
-  int rules_after = 0;      // number of '|' right of the column
-  std::string before;       // >{...}: text put in front of every cell
-  std::string after;        // <{...}: text put after every cell
+  char align = 'l';     // 'l', 'c' or 'r' of the cell paragraphs
+  char valign = 't';    // 't', 'c' (m column) or 'b' (b column)
+  int width = 0;        // stated width in twips (p, m, b), 0 for a free column
+  bool x = false;       // an X column of tabularx
+  int rules_after = 0;  // number of '|' right of the column
+  std::string before;   // >{...}: text put in front of every cell
+  std::string after;    // <{...}: text put after every cell
 };
 
 struct TableFormat {
@@ -68,6 +68,7 @@ void CmdTableNote(int code);  // \tnote{mark} of threeparttable
 void CmdCaptionOf(int code);
 // \rowcolor and \cellcolor (0), \columncolor (1), \rowcolors (2): read, not drawn.
 void CmdTableColor(int code);
-void CmdCellStack(int code);  // \makecell, \shortstack, \thead: the lines of one cell  // \captionof{type}{text}, a caption outside a float
+void CmdCellStack(int code);  // \makecell, \shortstack, \thead: the lines of one cell  // \captionof{type}{text}, a
+                              // caption outside a float
 
 void ResetTables();  // for tests

@@ -15,7 +15,7 @@ struct Case {
   std::string file, name;
   std::vector<std::string> args;
   std::vector<std::string> env;  // NAME=value entries added to the environment
-  bool explicit_run = false;  // "run:" gives the whole command line after -P
+  bool explicit_run = false;     // "run:" gives the whole command line after -P
   std::string input_file = "doc.tex", rtf_file = "doc.rtf";
   bool shipped_cfg = false, use_stdin = false, unbalanced = false;
   std::vector<std::pair<std::string, std::string>> files;
@@ -28,8 +28,8 @@ struct Case {
 };
 
 std::string Unescape(std::string s) {
-  for (auto [from, to] : {std::pair<const char*, const char*>{"<LF>", "\n"}, {"<TAB>", "\t"},
-                          {"<VERSION>", PAPYRINE_VERSION}}) {
+  for (auto [from, to] :
+       {std::pair<const char*, const char*>{"<LF>", "\n"}, {"<TAB>", "\t"}, {"<VERSION>", PAPYRINE_VERSION}}) {
     size_t p;
     while ((p = s.find(from)) != std::string::npos) s.replace(p, strlen(from), to);
   }

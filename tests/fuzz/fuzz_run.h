@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "base/globals.h"
-#include "driver/main.h"
 #include "base/output.h"
+#include "driver/main.h"
 #include "rtfcheck.h"
 
 namespace fuzz {

@@ -82,16 +82,15 @@ TEST_P(SampleDocuments, ConvertAndOpenInLibreOffice) {
 
 INSTANTIATE_TEST_SUITE_P(
     TexLive, SampleDocuments,
-    ::testing::Values(
-        Sample{"sample2e.tex",
-               {"An Example Document", "Leslie Lamport", "This is an example input file.", "1. Ordinary Text",
-                "The ends of words and sentences are marked by spaces.",
-                "One or more blank lines denote the end of a paragraph.", "Dashes come in three sizes",
-                "2. Displayed Text", "Text is displayed by indenting it from the left margin."}},
-        Sample{"small2e.tex",
-               {"1. Simple Text", "Words are separated by one or more spaces.",
-                "Emphasized text is typed like this: this is emphasized.", "1.1 A Warning or Two",
-                "If you get too much space after a mid-sentence period", "$ & # % _ { and }."}}),
+    ::testing::Values(Sample{"sample2e.tex",
+                             {"An Example Document", "Leslie Lamport", "This is an example input file.",
+                              "1. Ordinary Text", "The ends of words and sentences are marked by spaces.",
+                              "One or more blank lines denote the end of a paragraph.", "Dashes come in three sizes",
+                              "2. Displayed Text", "Text is displayed by indenting it from the left margin."}},
+                      Sample{"small2e.tex",
+                             {"1. Simple Text", "Words are separated by one or more spaces.",
+                              "Emphasized text is typed like this: this is emphasized.", "1.1 A Warning or Two",
+                              "If you get too much space after a mid-sentence period", "$ & # % _ { and }."}}),
     [](const ::testing::TestParamInfo<Sample>& info) {
       std::string n = info.param.file;
       return n.substr(0, n.find('.'));

@@ -48,8 +48,8 @@ struct Spawned {
   int stdin_write = -1;
 };
 
-Spawned Spawn(const std::vector<std::string>& argv, const ChildOptions& options,
-              const std::string& out_path, const std::string& err_path) {
+Spawned Spawn(const std::vector<std::string>& argv, const ChildOptions& options, const std::string& out_path,
+              const std::string& err_path) {
   int in_pipe[2];
   if (pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;

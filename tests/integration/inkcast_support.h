@@ -12,10 +12,10 @@
 namespace inktest {
 
 struct ChildResult {
-  int status = -1;         // exit status, or -1 when the child did not exit normally
-  bool hung = false;       // killed by the watchdog
-  std::string out;         // standard output
-  std::string err;         // standard error
+  int status = -1;    // exit status, or -1 when the child did not exit normally
+  bool hung = false;  // killed by the watchdog
+  std::string out;    // standard output
+  std::string err;    // standard error
 };
 
 struct ChildOptions {
@@ -24,8 +24,8 @@ struct ChildOptions {
   // the watchdog turns that into a failure instead of a stuck suite.
   std::optional<std::string> input;
   std::vector<std::pair<std::string, std::string>> env;  // added or replaced
-  std::string cwd;                                        // empty: ours
-  bool stdout_read_only = false;  // every write to standard output fails
+  std::string cwd;                                       // empty: ours
+  bool stdout_read_only = false;                         // every write to standard output fails
   int watchdog_seconds = 300;
 };
 

@@ -34,7 +34,12 @@ std::string DecodeXmlText(const std::string& xml) {
     } else if (xml[i] == '&') {
       size_t end = xml.find(';', i);
       std::string ent = xml.substr(i, end - i + 1);
-      out += ent == "&amp;" ? "&" : ent == "&lt;" ? "<" : ent == "&gt;" ? ">" : ent == "&apos;" ? "'" : ent == "&quot;" ? "\"" : ent;
+      out += ent == "&amp;"    ? "&"
+             : ent == "&lt;"   ? "<"
+             : ent == "&gt;"   ? ">"
+             : ent == "&apos;" ? "'"
+             : ent == "&quot;" ? "\""
+                               : ent;
       i = end;
     } else {
       out += xml[i];
@@ -82,7 +87,8 @@ std::vector<Paragraph> ReadParagraphs(const std::string& fodt) {
     std::string body = fodt.substr(at, end - at);
     size_t props = body.find("<style:paragraph-properties");
     if (props != std::string::npos)
-      align[Attribute(tag, "style:name")] = Attribute(body.substr(props, body.find('>', props) - props), "fo:text-align");
+      align[Attribute(tag, "style:name")] =
+          Attribute(body.substr(props, body.find('>', props) - props), "fo:text-align");
   }
   std::vector<Paragraph> out;
   size_t text_at = fodt.find("<office:text");

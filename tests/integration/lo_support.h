@@ -16,10 +16,10 @@ std::optional<std::string> RtfToHtmlWithLibreOffice(const std::string& rtf_path)
 std::optional<std::string> RtfToFlatOdtWithLibreOffice(const std::string& rtf_path);
 
 // Where a tool is missing: skip, or fail when PAPYRINE_REQUIRE_TOOLS=1.
-#define SKIP_OR_FAIL_WITHOUT(tool_found, what)                                             \
-  do {                                                                                    \
-    if (!(tool_found)) {                                                                  \
-      if (ToolsRequired()) FAIL() << what << " is required (PAPYRINE_REQUIRE_TOOLS=1)";   \
-      GTEST_SKIP() << what << " is not installed; skipping";                              \
-    }                                                                                     \
+#define SKIP_OR_FAIL_WITHOUT(tool_found, what)                                          \
+  do {                                                                                  \
+    if (!(tool_found)) {                                                                \
+      if (ToolsRequired()) FAIL() << what << " is required (PAPYRINE_REQUIRE_TOOLS=1)"; \
+      GTEST_SKIP() << what << " is not installed; skipping";                            \
+    }                                                                                   \
   } while (0)

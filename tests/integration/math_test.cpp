@@ -62,8 +62,8 @@ std::vector<Picture> Pictures(const std::string& rtf) {
     p.hex = (*it)[3];
     size_t at = static_cast<size_t>(it->position());
     size_t par = rtf.rfind("\\pard", at);
-    p.display = par != std::string::npos && rtf.compare(par, 10, "\\pard\\tqc\\") == 0 &&
-                rtf.find("\\par\n", par + 5) > at;
+    p.display =
+        par != std::string::npos && rtf.compare(par, 10, "\\pard\\tqc\\") == 0 && rtf.find("\\par\n", par + 5) > at;
     out.push_back(p);
   }
   return out;

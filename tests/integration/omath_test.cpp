@@ -54,11 +54,11 @@ TEST(OfficeMathInLibreOffice, EveryFormulaIsAFormulaObject) {
       {"<mi>f</mi>", "<msup>", "(", "<mfrac>", "<mn>1</mn>", "<mn>2</mn>", ")", "<mi>k</mi>"},
       {"<mi>M</mi>", "(", "<mtable>", "<mtr>", "<mn>1</mn>", "<mn>2</mn>", "<mtr>", "<mn>3</mn>", "<mn>4</mn>", ")"},
       {"{", "<mtable>", "<mi>x</mi>", "\u2265", "<mn>0</mn>", "&lt;", "</mtable>"},
-      {"<munder>", "lim", "\u2192", "\u221E", "</munder>", "\u27E8", "\u211D",
-       "\u27E9"},
+      {"<munder>", "lim", "\u2192", "\u221E", "</munder>", "\u27E8", "\u211D", "\u27E9"},
   };
   ASSERT_EQ(f.size(), expected.size()) << *odt;
-  for (size_t k = 0; k < expected.size(); k++) EXPECT_TRUE(InOrder(f[k], expected[k])) << "formula " << k << ": " << f[k];
+  for (size_t k = 0; k < expected.size(); k++)
+    EXPECT_TRUE(InOrder(f[k], expected[k])) << "formula " << k << ": " << f[k];
   std::optional<std::string> text = RtfToTextWithLibreOffice(dir + "/omath.rtf");
   ASSERT_TRUE(text.has_value());
   // The numbers stand beside their displays, and the references read them.

@@ -99,7 +99,8 @@ Odt ReadOdt(const std::string& fodt) {
     std::string xml = b.substr(at, end - at);
     OdtTable t;
     t.style = Attribute(xml.substr(0, xml.find('>')), "table:style-name");
-    for (size_t c = xml.find("<table:table-column "); c != std::string::npos; c = xml.find("<table:table-column ", c + 1)) {
+    for (size_t c = xml.find("<table:table-column "); c != std::string::npos;
+         c = xml.find("<table:table-column ", c + 1)) {
       std::string tag = xml.substr(c, xml.find('>', c) - c + 1);
       std::string repeat = Attribute(tag, "table:number-columns-repeated");
       for (int k = 0; k < (repeat.empty() ? 1 : atoi(repeat.c_str())); k++)
@@ -216,7 +217,8 @@ TEST_F(TablesInLibreOffice, EveryCellIsInItsPlace) {
       "f1 | f2",
       "Key | Number / k1 | 10 / k2 | 20",
   };
-  for (size_t k = 0; k < std::size(want); k++) EXPECT_EQ(Shape(Table(static_cast<int>(k))), want[k]) << "table " << k + 1;
+  for (size_t k = 0; k < std::size(want); k++)
+    EXPECT_EQ(Shape(Table(static_cast<int>(k))), want[k]) << "table " << k + 1;
 }
 
 TEST_F(TablesInLibreOffice, HlineClineAndVerticalRulesAreCellBorders) {
@@ -225,9 +227,9 @@ TEST_F(TablesInLibreOffice, HlineClineAndVerticalRulesAreCellBorders) {
     const char* side;
     bool drawn;
   } cases[] = {
-      {0, 0, "top", true},     {0, 2, "top", true},     {0, 0, "left", true},    {0, 2, "right", true},
-      {0, 1, "bottom", true},  {1, 0, "bottom", false}, {1, 1, "bottom", true},  {1, 2, "bottom", true},
-      {1, 0, "top", false},    {2, 0, "bottom", true},  {2, 0, "right", true},    {2, 2, "right", true},
+      {0, 0, "top", true},    {0, 2, "top", true},     {0, 0, "left", true},   {0, 2, "right", true},
+      {0, 1, "bottom", true}, {1, 0, "bottom", false}, {1, 1, "bottom", true}, {1, 2, "bottom", true},
+      {1, 0, "top", false},   {2, 0, "bottom", true},  {2, 0, "right", true},  {2, 2, "right", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(odt_->Border(At(0, c.row, c.cell), c.side), c.drawn)

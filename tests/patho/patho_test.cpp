@@ -18,9 +18,9 @@ namespace {
 struct Patho {
   const char* name;
   std::string (*make)();
-  int status;              // expected exit status
-  const char* message;     // expected on standard error, or nullptr
-  std::string fragment;    // expected in the RTF: shows how far the conversion got
+  int status;            // expected exit status
+  const char* message;   // expected on standard error, or nullptr
+  std::string fragment;  // expected in the RTF: shows how far the conversion got
 };
 
 std::string Repeat(const std::string& s, size_t n) {
@@ -43,155 +43,151 @@ const std::string kEnd = "\n\\end{document}\n";
 
 const Patho kCases[] = {
     {"thousands_of_nested_braces", [] { return kBegin + Repeat("{", 5000) + "x" + Repeat("}", 5000) + kEnd; }, 1,
-     "Nesting too deep.  papyrine bug, if file TeXs properly",
-     "\\ftnbj\n" + Repeat("{", 249) + "}"},
+     "Nesting too deep.  papyrine bug, if file TeXs properly", "\\ftnbj\n" + Repeat("{", 249) + "}"},
     {"three_hundred_nested_groups", [] { return kBegin + Repeat("{", 300) + "x" + Repeat("}", 300) + kEnd; }, 1,
-     "Nesting too deep",
-     "\\ftnbj\n" + Repeat("{", 249) + "}"},
+     "Nesting too deep", "\\ftnbj\n" + Repeat("{", 249) + "}"},
     {"deep_but_legal_nesting", [] { return kBegin + Repeat("{", 200) + "x" + Repeat("}", 200) + kEnd; }, 0, nullptr,
      Repeat("{", 201) + "\\qj\\li0 \\fi300 x" + Repeat("}", 200) + " \\par"},
     {"unclosed_group_at_end", [] { return kBegin + "{{{ never closed"; }, 0, "Try translating with 'papyrine -Z4",
      "never closed\\par\n}}}}}"},
     {"unclosed_argument_at_end", [] { return kBegin + "\\textbf{never closed"; }, 1, "Misplaced '}'",
      "\\ftnbj\n{{\\b }}}"},
-    {"extra_closing_brace", [] { return kBegin + "x}" + kEnd; }, 1, "Nesting problem.",
-     "\\fi300 x} \\par"},
-    {"nul_bytes", [] { return kBegin + std::string("a\0b\0\0c", 6) + kEnd; }, 0, nullptr,
-     "\\fi300 abc \\par"},
-    {"binary_bytes", [] {
+    {"extra_closing_brace", [] { return kBegin + "x}" + kEnd; }, 1, "Nesting problem.", "\\fi300 x} \\par"},
+    {"nul_bytes", [] { return kBegin + std::string("a\0b\0\0c", 6) + kEnd; }, 0, nullptr, "\\fi300 abc \\par"},
+    {"binary_bytes",
+     [] {
        std::string s = kBegin;
        for (int i = 1; i < 256; i++)
          if (i != '\\' && i != '{' && i != '}' && i != '%' && i != '$' && i != '^' && i != '_' && i != '&' && i != '#')
            s.push_back(static_cast<char>(i));
        return s + kEnd;
-     }, 0, nullptr,
-     "abcdefghijklmnopqrstuvwxyz|\\~"},
+     },
+     0, nullptr, "abcdefghijklmnopqrstuvwxyz|\\~"},
     {"ten_megabyte_line", [] { return kBegin + Repeat("word ", 2 * 1024 * 1024) + kEnd; }, 0, nullptr,
      "word word \\par\n}}"},
     {"command_name_of_500_letters", [] { return kBegin + "\\" + std::string(500, 'a') + " x" + kEnd; }, 0,
-     "not found - ignored",
-     "\\fi300 x \\par"},
+     "not found - ignored", "\\fi300 x \\par"},
     {"huge_inline_math", [] { return kBegin + "$" + Repeat("x+", 100000) + "y$" + kEnd; }, 0, nullptr,
      "+{\\i x}+{\\i y}} \\par"},
     {"unterminated_dollar", [] { return kBegin + "$x+y and no end"; }, 0, nullptr,
      "{\\i x}+{\\i y}{\\i a}{\\i n}{\\i d}"},
-    {"many_unknown_environments", [] { return kBegin + Repeat("\\begin{zz}a\\end{zz}\n", 3000) + kEnd; }, 0,
-     nullptr,
+    {"many_unknown_environments", [] { return kBegin + Repeat("\\begin{zz}a\\end{zz}\n", 3000) + kEnd; }, 0, nullptr,
      "[Sorry. Ignored {\\plain"},
-    {"fifty_thousand_lines_with_thousands_of_sections", [] {
+    {"fifty_thousand_lines_with_thousands_of_sections",
+     [] {
        std::string s = kBegin;
        for (int i = 0; i < 5000; i++) {
          s += "\\section{Section " + std::to_string(i) + "}\\label{s" + std::to_string(i) + "}\n";
          for (int j = 0; j < 9; j++) s += "Some text of the section, line " + std::to_string(j) + ".\n";
        }
        return s + kEnd;
-     }, 0, nullptr,
-     "{\\*\\bkmkstart s4999}5000{\\*\\bkmkend s4999}"},
+     },
+     0, nullptr, "{\\*\\bkmkstart s4999}5000{\\*\\bkmkend s4999}"},
     {"many_included_files_of_a_missing_name", [] { return kBegin + Repeat("\\input{nothere}\n", 2000) + kEnd; }, 0,
-     "Cannot open <nothere.tex>",
-     "\\ftnbj\n{}}"},
-    {"empty_input", [] { return std::string(); }, 0, nullptr,
-     "\\ftnbj\n{}}"},
-    {"only_a_backslash", [] { return std::string("\\"); }, 0, nullptr,
-     "\\ftnbj\n{}}"},
+     "Cannot open <nothere.tex>", "\\ftnbj\n{}}"},
+    {"empty_input", [] { return std::string(); }, 0, nullptr, "\\ftnbj\n{}}"},
+    {"only_a_backslash", [] { return std::string("\\"); }, 0, nullptr, "\\ftnbj\n{}}"},
     {"ten_thousand_nested_lists", [] { return kBegin + Repeat("\\begin{itemize}\\item x\n", 10000) + kEnd; }, 1,
-     "More than 100 environments open",
-     "\\qj\\li50176 \\fi0 \\bullet\\tab x {\\par"},
-    {"ten_thousand_nested_user_environments", [] {
+     "More than 100 environments open", "\\qj\\li50176 \\fi0 \\bullet\\tab x {\\par"},
+    {"ten_thousand_nested_user_environments",
+     [] {
        return "\\newenvironment{wrap}{[}{]}\n" + kBegin + Repeat("\\begin{wrap}", 10000) + "x" +
               Repeat("\\end{wrap}", 10000) + kEnd;
-     }, 1, "Nesting too deep",
-     "\\fi300 [{[{[{"},
+     },
+     1, "Nesting too deep", "\\fi300 [{[{[{"},
     {"self_recursive_macro", [] { return "\\newcommand{\\again}{a\\again}\n" + kBegin + "\\again" + kEnd; }, 1,
-     "More than 100 PushSource() calls",
-     "\\ftnbj\n{}}"},
-    {"mutually_recursive_macros", [] {
-       return "\\newcommand{\\ping}{\\pong}\\newcommand{\\pong}{\\ping}\n" + kBegin + "\\ping" + kEnd;
-     }, 1, "More than 100 PushSource() calls",
-     "\\ftnbj\n{}}"},
-    {"recursive_macro_doubling_its_argument", [] {
-       return "\\newcommand{\\dup}[1]{\\dup{#1#1}}\n" + kBegin + "\\dup{abc}" + kEnd;
-     }, 1, "Expansion of a macro grows past",
-     "\\ftnbj\n{}}"},
-    {"recursive_one_letter_macro_in_a_heading", [] {
-       return "\\newcommand{\\Q}{\\Q}\n" + kBegin + "\\section{\\Q}" + kEnd;
-     }, 1, nullptr,
+     "More than 100 PushSource() calls", "\\ftnbj\n{}}"},
+    {"mutually_recursive_macros",
+     [] { return "\\newcommand{\\ping}{\\pong}\\newcommand{\\pong}{\\ping}\n" + kBegin + "\\ping" + kEnd; }, 1,
+     "More than 100 PushSource() calls", "\\ftnbj\n{}}"},
+    {"recursive_macro_doubling_its_argument",
+     [] { return "\\newcommand{\\dup}[1]{\\dup{#1#1}}\n" + kBegin + "\\dup{abc}" + kEnd; }, 1,
+     "Expansion of a macro grows past", "\\ftnbj\n{}}"},
+    {"recursive_one_letter_macro_in_a_heading",
+     [] { return "\\newcommand{\\Q}{\\Q}\n" + kBegin + "\\section{\\Q}" + kEnd; }, 1, nullptr,
      "{\\s1\\outlinelevel0\\keepn\\plain\\b \\fs32 1.  }}}"},
-    {"two_thousand_macros", [] {
+    {"two_thousand_macros",
+     [] {
        // Names of letters only: TeX ends a command name at its first digit.
-       auto name = [](int i) { return std::string{'m', char('a' + i % 26), char('a' + i / 26 % 26), char('a' + i / 676)}; };
+       auto name = [](int i) {
+         return std::string{'m', char('a' + i % 26), char('a' + i / 26 % 26), char('a' + i / 676)};
+       };
        std::string s;
        for (int i = 0; i < 2000; i++) s += "\\newcommand{\\" + name(i) + "}[1]{w" + std::to_string(i) + "#1}\n";
        s += kBegin;
        for (int i = 0; i < 20000; i++) s += "\\" + name(i % 2000) + "{x} ";
        return s + kEnd;
-     }, 0, nullptr,
-     "w1998x w1999x \\par"},
+     },
+     0, nullptr, "w1998x w1999x \\par"},
     {"verb_without_its_closing_delimiter", [] { return kBegin + "\\verb|" + Repeat("x{\\", 100000); }, 0, nullptr,
      "\\x\\{\\\\}\\par"},
     {"huge_verb_block", [] { return kBegin + "\\verb|" + Repeat("{\\}", 1000000) + "|" + kEnd; }, 0, nullptr,
      "\\{\\\\\\}} \\par"},
     {"verbatim_without_its_end", [] { return kBegin + "\\begin{verbatim}\n" + Repeat("line\n", 3000); }, 1,
-     "Could not find <\\end{verbatim}>",
-     "\\ftnbj\n{}}"},
-    {"long_verbatim_with_its_end", [] {
+     "Could not find <\\end{verbatim}>", "\\ftnbj\n{}}"},
+    {"long_verbatim_with_its_end",
+     [] {
        return kBegin + "\\begin{verbatim}\n" + Repeat("a long line of code {}\\\n", 20000) + "\\end{verbatim}" + kEnd;
-     }, 0, nullptr,
-     "\\par a long line of code \\{\\}\\\\\\par\n}}}"},
-    {"macro_expansion_far_longer_than_a_kilobyte", [] {
-       return "\\newcommand{\\big}[1]{#1#1#1#1}\n" + kBegin + "\\big{" + Repeat("word ", 5000) + "}" + kEnd;
-     }, 0, nullptr,
-     "word word \\par\n}}"},
+     },
+     0, nullptr, "\\par a long line of code \\{\\}\\\\\\par\n}}}"},
+    {"macro_expansion_far_longer_than_a_kilobyte",
+     [] { return "\\newcommand{\\big}[1]{#1#1#1#1}\n" + kBegin + "\\big{" + Repeat("word ", 5000) + "}" + kEnd; }, 0,
+     nullptr, "word word \\par\n}}"},
     {"newcommand_without_its_closing_brace", [] { return kBegin + "\\newcommand{\\x}{" + Repeat("y", 20000); }, 1,
-     "Misplaced '}'",
-     "\\ftnbj\n{}}"},
-    {"longtable_of_five_thousand_rows", [] {
+     "Misplaced '}'", "\\ftnbj\n{}}"},
+    {"longtable_of_five_thousand_rows",
+     [] {
        std::string s = kBegin + "\\begin{longtable}{|l|r|c|}\n\\caption{Big}\\\\\n";
        for (int i = 0; i < 5000; i++)
          s += "row " + std::to_string(i) + " & " + std::to_string(i * 7) + " & \\textbf{x} \\\\ \\hline\n";
        return s + "\\end{longtable}" + kEnd;
-     }, 0, nullptr,
-     "\\pard\\intbl\\ql {row 4999}\\cell"},
-    {"ten_thousand_columns", [] {
+     },
+     0, nullptr, "\\pard\\intbl\\ql {row 4999}\\cell"},
+    {"ten_thousand_columns",
+     [] {
        std::string s = kBegin + "\\begin{tabular}{*{10000}{|c}|}\n";
        for (int i = 0; i < 10000; i++) s += std::to_string(i) + (i < 9999 ? "&" : "\\\\\n");
        return s + "\\end{tabular}" + kEnd;
-     }, 0, nullptr,
-     "\\pard\\intbl\\qc {9999}\\cell"},
-    {"format_repeated_a_billion_times", [] { return kBegin + "\\begin{tabular}{*{1000000000}{c}} a \\end{tabular}" + kEnd; },
-     0, "columns in the format; the rest is ignored",
-     "\\pard\\intbl\\qc \\cell\n\\row"},
+     },
+     0, nullptr, "\\pard\\intbl\\qc {9999}\\cell"},
+    {"format_repeated_a_billion_times",
+     [] { return kBegin + "\\begin{tabular}{*{1000000000}{c}} a \\end{tabular}" + kEnd; }, 0,
+     "columns in the format; the rest is ignored", "\\pard\\intbl\\qc \\cell\n\\row"},
     {"unclosed_tabular", [] { return kBegin + "\\begin{tabular}{|l|l|} a & b \\\\ c & {d"; }, 0,
-     "Could not find <\\end{tabular}>",
-     "\\pard\\intbl\\ql {{d}}\\cell"},
-    {"tabulars_nested_five_hundred_deep", [] {
-       return kBegin + Repeat("\\begin{tabular}{c}a & ", 500) + "x" + Repeat("\\end{tabular}", 500) + kEnd;
-     }, 1, "More than 100 PushSource() calls",
-     "\\pard\\intbl\\ql {{a {a {a"},
-    {"thousands_of_table_floats", [] {
-       return kBegin + Repeat("\\begin{table}\\centering\\begin{tabular}{cc} a & b \\end{tabular}\\caption{c}\\end{table}\n", 3000) + kEnd;
-     }, 0, nullptr,
-     "{Table 3000:  c}\\par"},
-    {"five_hundred_nested_fractions", [] {
-       return kBegin + "$" + Repeat("\\frac{1}{", 500) + "x" + Repeat("}", 500) + "$ and $" +
-              Repeat("\\sqrt{", 500) + "y" + Repeat("}", 500) + "$" + kEnd;
-     }, 0, "Formula nested too deeply", "} and {{\\field{\\*\\fldinst{ EQ  \\\\R(, \\\\R(, \\\\R("},
+     "Could not find <\\end{tabular}>", "\\pard\\intbl\\ql {{d}}\\cell"},
+    {"tabulars_nested_five_hundred_deep",
+     [] { return kBegin + Repeat("\\begin{tabular}{c}a & ", 500) + "x" + Repeat("\\end{tabular}", 500) + kEnd; }, 1,
+     "More than 100 PushSource() calls", "\\pard\\intbl\\ql {{a {a {a"},
+    {"thousands_of_table_floats",
+     [] {
+       return kBegin +
+              Repeat("\\begin{table}\\centering\\begin{tabular}{cc} a & b \\end{tabular}\\caption{c}\\end{table}\n",
+                     3000) +
+              kEnd;
+     },
+     0, nullptr, "{Table 3000:  c}\\par"},
+    {"five_hundred_nested_fractions",
+     [] {
+       return kBegin + "$" + Repeat("\\frac{1}{", 500) + "x" + Repeat("}", 500) + "$ and $" + Repeat("\\sqrt{", 500) +
+              "y" + Repeat("}", 500) + "$" + kEnd;
+     },
+     0, "Formula nested too deeply", "} and {{\\field{\\*\\fldinst{ EQ  \\\\R(, \\\\R(, \\\\R("},
     {"five_hundred_unclosed_lefts", [] { return kBegin + "\\[" + Repeat("\\left( a ", 500) + "\\]" + kEnd; }, 0,
      "\\left without \\right", "a(a(a(a}}\\par\\par"},
     {"display_without_its_end", [] { return kBegin + "\\begin{align} a &= b \\\\ " + Repeat("c &= d \\\\ ", 3000); }, 0,
      "Could not find <\\end{align}>", "\\tab{\\b0 (3001)}\\par"},
-    {"group_of_the_preamble_closed_twice_in_the_body", [] {
-       return std::string("{\\begin{document}}} After the stray brace, this text is lost.");
-     }, 0, "Unmatched '}' ignored", "this text is lost."},
-    {"environment_named_by_a_closing_brace", [] {
-       return std::string("\\documentclass{article}\\begin{document}Before {\\begin} after text.\\end{document}");
-     }, 0, "Environment <}> ignored", "\\begin\\{\\}\\}"},
-    {"dollar_in_an_accent_of_a_formula", [] {
-       return std::string("\\begin{document}Before \\(\\^{{}$\\left} after the formula.");
-     }, 0, "\\left without \\right", "Before {{\\field{\\*\\fldinst{ EQ"},
-    {"unfinished_utf8_character_in_a_preamble_without_document", [] {
-       return std::string("\\usepackage[utf8]{inputenc}Some text\xcc");
-     }, 0, "Malformed UTF-8 input (byte 0xCC)", "\\ftnbj\n{}}"},
+    {"group_of_the_preamble_closed_twice_in_the_body",
+     [] { return std::string("{\\begin{document}}} After the stray brace, this text is lost."); }, 0,
+     "Unmatched '}' ignored", "this text is lost."},
+    {"environment_named_by_a_closing_brace",
+     [] { return std::string("\\documentclass{article}\\begin{document}Before {\\begin} after text.\\end{document}"); },
+     0, "Environment <}> ignored", "\\begin\\{\\}\\}"},
+    {"dollar_in_an_accent_of_a_formula",
+     [] { return std::string("\\begin{document}Before \\(\\^{{}$\\left} after the formula."); }, 0,
+     "\\left without \\right", "Before {{\\field{\\*\\fldinst{ EQ"},
+    {"unfinished_utf8_character_in_a_preamble_without_document",
+     [] { return std::string("\\usepackage[utf8]{inputenc}Some text\xcc"); }, 0, "Malformed UTF-8 input (byte 0xCC)",
+     "\\ftnbj\n{}}"},
     {"invalid_utf8", [] { return kBegin + "caf\xc3 \xff\xfe \xe2\x82 ok" + kEnd; }, 0, nullptr,
      "caf\\\'C3 \\\'FF\\\'FE \\\'E2\\\'82 ok"},
 };
@@ -204,8 +200,8 @@ TEST_P(Pathological, EndsInTimeWithBalancedRtf) {
   const Patho& p = GetParam();
   std::string dir = MakeTempDir("papyrine-patho-");
   WriteFile(dir + "/doc.tex", p.make());
-  RunResult r = RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "doc.tex"}, "",
-                           kSecondsPerCase, dir);
+  RunResult r =
+      RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "doc.tex"}, "", kSecondsPerCase, dir);
   ASSERT_FALSE(r.timed_out) << "did not finish in time";
   ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err.substr(0, 2000);
   EXPECT_EQ(r.status, p.status) << r.err.substr(0, 2000);
@@ -215,9 +211,9 @@ TEST_P(Pathological, EndsInTimeWithBalancedRtf) {
   std::string rtf = ReadFile(dir + "/doc.rtf");
   EXPECT_EQ(CheckRtf(rtf, -1), "") << rtf.substr(0, 2000);
   ASSERT_FALSE(p.fragment.empty()) << "every case names a piece of its RTF";
-  EXPECT_NE(rtf.find(p.fragment), std::string::npos)
-      << "RTF lacks <" << p.fragment << ">\n" << rtf.substr(0, 1000) << "\n...\n"
-      << rtf.substr(rtf.size() > 1000 ? rtf.size() - 1000 : 0);
+  EXPECT_NE(rtf.find(p.fragment), std::string::npos) << "RTF lacks <" << p.fragment << ">\n"
+                                                     << rtf.substr(0, 1000) << "\n...\n"
+                                                     << rtf.substr(rtf.size() > 1000 ? rtf.size() - 1000 : 0);
   RemoveTree(dir);
 }
 
@@ -261,8 +257,9 @@ TEST(OutputFile, ReplacedWholeWithItsModeAndNoTemporaryFileLeft) {
     WriteFile(dir + "/doc.tex", run.doc);
     WriteFile(dir + "/out/doc.rtf", "an older RTF");
     chmod((dir + "/out/doc.rtf").c_str(), 0640);
-    RunResult r = RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "-o", "out/doc.rtf", "doc.tex"},
-                             "", kSecondsPerCase, dir);
+    RunResult r =
+        RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "-o", "out/doc.rtf", "doc.tex"}, "",
+                   kSecondsPerCase, dir);
     ASSERT_TRUE(r.exited && !r.timed_out);
     EXPECT_EQ(r.status, run.status) << r.err;
     std::vector<std::string> names;
@@ -301,14 +298,17 @@ const AuxPatho kAuxCases[] = {
      "{\\fldrslt{2}}}"},
     {"aux_of_a_million_closing_braces", [] { return kBegin + "\\ref{b}" + kEnd; },
      [] { return Repeat("}", 1000000) + "\n\\newlabel{b}{{2}{1}}\n"; }, "{\\fldrslt{2}}}"},
-    {"ten_thousand_labels_each_referenced_twice", [] {
+    {"ten_thousand_labels_each_referenced_twice",
+     [] {
        std::string s = kBegin;
-       for (int i = 0; i < 10000; i++) s += "\\ref{l" + std::to_string(i) + "}\\label{l" + std::to_string(i) + "}\\ref{l" + std::to_string(i) + "}\n";
+       for (int i = 0; i < 10000; i++)
+         s += "\\ref{l" + std::to_string(i) + "}\\label{l" + std::to_string(i) + "}\\ref{l" + std::to_string(i) + "}\n";
        return s + kEnd;
      },
      [] {
        std::string aux;
-       for (int i = 0; i < 10000; i++) aux += "\\newlabel{l" + std::to_string(i) + "}{{" + std::to_string(i) + "}{1}}\n";
+       for (int i = 0; i < 10000; i++)
+         aux += "\\newlabel{l" + std::to_string(i) + "}{{" + std::to_string(i) + "}{1}}\n";
        return aux;
      },
      "{\\fldrslt{9999}}}"},

@@ -50,8 +50,8 @@ std::string CheckRtf(const std::string& rtf, int safety_braces) {
             !isxdigit(static_cast<unsigned char>(rtf[i + 3])))
           return "\\' not followed by two hex digits" + Where(rtf, i);
         i += 3;
-      } else if (d == '\\' || d == '{' || d == '}' || d == '~' || d == '-' || d == '_' || d == ':' ||
-                 d == '*' || d == '|' || d == '\n' || d == '\r') {
+      } else if (d == '\\' || d == '{' || d == '}' || d == '~' || d == '-' || d == '_' || d == ':' || d == '*' ||
+                 d == '|' || d == '\n' || d == '\r') {
         i += 1;
       } else {
         return std::string("unknown control symbol \\") + d + Where(rtf, i);

@@ -21,9 +21,23 @@ bool WordAccepts(const std::string& name) {
 
 // Labels chosen to clean alike in pairs, or to be too long, or to start badly.
 const char* const kLabels[] = {
-    "sec:intro", "sec_intro", "sec-intro", "sec intro", "Grä", "Grü", "Grö", "1st", "_x", ":", "{b}r", "b}r{",
+    "sec:intro",
+    "sec_intro",
+    "sec-intro",
+    "sec intro",
+    "Grä",
+    "Grü",
+    "Grö",
+    "1st",
+    "_x",
+    ":",
+    "{b}r",
+    "b}r{",
     "a-very-long-label-that-goes-on-and-on-past-forty-characters-1",
-    "a-very-long-label-that-goes-on-and-on-past-forty-characters-2", "fig:1", "fig:1 ", "équation",
+    "a-very-long-label-that-goes-on-and-on-past-forty-characters-2",
+    "fig:1",
+    "fig:1 ",
+    "équation",
 };
 
 TEST(BookmarkNames, AreWordNamesDistinctAndStable) {

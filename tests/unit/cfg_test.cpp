@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "config/cfg.h"
 #include "base/globals.h"
-#include "driver/main.h"
 #include "base/output.h"
+#include "config/cfg.h"
+#include "driver/main.h"
 #include "engine/commands.h"
 #include "test_env.h"
 
@@ -487,8 +487,7 @@ TEST_F(ShippedCfgTest, DirectCfgValuesAreWellFormed) {
   EXPECT_GT(direct.size(), 300u);
   for (const auto& [key, value] : direct) {
     ASSERT_TRUE(key.size() > 1 && key[0] == '\\') << key;
-    for (std::size_t i = 1; i < key.size(); ++i)
-      EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(key[i]))) << key;
+    for (std::size_t i = 1; i < key.size(); ++i) EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(key[i]))) << key;
     // The writer pushes the font state at every '{' and pops it at every '}'.
     int depth = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {

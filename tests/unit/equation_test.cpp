@@ -12,11 +12,8 @@ TEST(DollarScan, EndsAtTheFirstUnescapedDollarOutsideBraces) {
     const char* body;
     const char* rest;
   } cases[] = {
-      {"a\\$b$ rest", "a\\$b", " rest"},
-      {"\\{x\\}$ rest", "\\{x\\}", " rest"},
-      {"\\\\$ rest", "\\\\", " rest"},
-      {"{a$b}$ rest", "{a$b}", " rest"},
-      {"\\left{ x $ rest", "\\left{ x ", " rest"},
+      {"a\\$b$ rest", "a\\$b", " rest"}, {"\\{x\\}$ rest", "\\{x\\}", " rest"},       {"\\\\$ rest", "\\\\", " rest"},
+      {"{a$b}$ rest", "{a$b}", " rest"}, {"\\left{ x $ rest", "\\left{ x ", " rest"},
   };
   for (auto& c : cases) {
     RtfCapture env;

@@ -50,7 +50,8 @@ TEST(LinearForm, Constructs) {
       {"\\mathbb{E}", "𝔼"},
       {"\\mathcal{L} + \\mathcal{A}", "ℒ+𝒜"},
       {"\\mathrm{d}x + \\mathbf{v}", "dx+v"},
-      {"\\hat{x} + \\vec{v} + \\dot{q} + \\ddot{q} + \\bar{z} + \\tilde{n}", "x\u0302+v\u20d7+q\u0307+q\u0308+z\u0304+n\u0303"},
+      {"\\hat{x} + \\vec{v} + \\dot{q} + \\ddot{q} + \\bar{z} + \\tilde{n}",
+       "x\u0302+v\u20d7+q\u0307+q\u0308+z\u0304+n\u0303"},
       {"\\widehat{ab}", "(ab)̂"},
       {"\\overline{ab}", "a̅b̅"},
       {"\\underline{x}", "x̲"},
@@ -84,14 +85,9 @@ TEST(LinearForm, BrokenInputGivesAResult) {
   // Missing arguments, unclosed groups and environments end the formula where the
   // text ends; nothing is read past it.
   const Case cases[] = {
-      {"\\frac{a}", "a/"},
-      {"\\frac", "/"},
-      {"\\sqrt", "√"},
-      {"x^", "x^"},
-      {"{a + b", "a+b"},
-      {"\\begin{pmatrix} a & b", "(a, b)"},
-      {"\\left( x", "(x"},
-      {"\\", ""},
+      {"\\frac{a}", "a/"}, {"\\frac", "/"},   {"\\sqrt", "√"},
+      {"x^", "x^"},        {"{a + b", "a+b"}, {"\\begin{pmatrix} a & b", "(a, b)"},
+      {"\\left( x", "(x"}, {"\\", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(LinearForm(c.latex), c.linear) << c.latex;
 }

@@ -13,7 +13,7 @@ namespace {
 
 // The rule as written: a scan of the entries in creation order.
 class ScanTable {
-public:
+ public:
   int* Find(const std::string& name) {
     for (auto& e : entries_)
       if (e.first.find(name) != std::string::npos) return &e.second;
@@ -32,7 +32,7 @@ public:
       entries_.emplace_back(name, 1);
   }
 
-private:
+ private:
   std::vector<std::pair<std::string, int>> entries_;
 };
 
@@ -48,12 +48,10 @@ TEST(NamedTable, ContainmentInCreationOrder) {
     const char* name;
     int value;
   } cases[] = {
-      {"width", 12280},   // the first entry containing it
-      {"textwidth", 6900},
-      {"sec", 3},         // "section" comes before "subsection"
-      {"subsec", 4},
-      {"note", 7},        // \newcounter{note} reaches footnote
-      {"", 12280},        // the empty name is in every entry
+      {"width", 12280},                  // the first entry containing it
+      {"textwidth", 6900}, {"sec", 3},   // "section" comes before "subsection"
+      {"subsec", 4},       {"note", 7},  // \newcounter{note} reaches footnote
+      {"", 12280},                       // the empty name is in every entry
       {"t", 12280},
   };
   for (const auto& c : cases) {

@@ -16,22 +16,21 @@ void ExpectTrees(const Case* begin, const Case* end) {
   for (const Case* c = begin; c != end; c++) EXPECT_EQ(OfficeMathTree(c->latex), c->tree) << c->latex;
 }
 
-#define TREES(...)                                \
-  do {                                            \
-    const Case cases[] = {__VA_ARGS__};           \
+#define TREES(...)                                   \
+  do {                                               \
+    const Case cases[] = {__VA_ARGS__};              \
     ExpectTrees(std::begin(cases), std::end(cases)); \
   } while (0)
 
 TEST(OfficeMathTree, RunsAndSymbols) {
-  TREES({"x+1", "x + 1"}, {"\\alpha\\Omega", "\\u945? \\u937?"}, {"a\\leq b", "a \\u8804? b"},
-        {"\\infty", "\\u8734?"}, {"x\\to\\pm y", "x \\u8594? \\u177? y"}, {"\\sin x", "'sin x"},
-        {"\\{a\\}", "\\{ a \\}"}, {"f'", "(scr ^ f \\u8242?)"});
+  TREES({"x+1", "x + 1"}, {"\\alpha\\Omega", "\\u945? \\u937?"}, {"a\\leq b", "a \\u8804? b"}, {"\\infty", "\\u8734?"},
+        {"x\\to\\pm y", "x \\u8594? \\u177? y"}, {"\\sin x", "'sin x"}, {"\\{a\\}", "\\{ a \\}"},
+        {"f'", "(scr ^ f \\u8242?)"});
 }
 
 TEST(OfficeMathTree, Scripts) {
-  TREES({"x^2", "(scr ^ x 2)"}, {"x_i", "(scr _ x i)"}, {"x_i^2", "(scr _^ x i 2)"},
-        {"x^2_i", "(scr _^ x i 2)"}, {"e^{-x}", "(scr ^ e [- x])"}, {"{a+b}^2", "(scr ^ [a + b] 2)"},
-        {"^2", "(scr ^  2)"});
+  TREES({"x^2", "(scr ^ x 2)"}, {"x_i", "(scr _ x i)"}, {"x_i^2", "(scr _^ x i 2)"}, {"x^2_i", "(scr _^ x i 2)"},
+        {"e^{-x}", "(scr ^ e [- x])"}, {"{a+b}^2", "(scr ^ [a + b] 2)"}, {"^2", "(scr ^  2)"});
 }
 
 TEST(OfficeMathTree, Fractions) {
@@ -83,8 +82,7 @@ TEST(OfficeMathTree, LimitsOfSeveralRowsAndSpaces) {
 
 TEST(OfficeMathTree, NegationsAndLabelledArrows) {
   TREES({"a\\not= b", "a \\u8800? b"}, {"x \\not\\in A", "x \\u8713? A"}, {"a \\not\\leq b", "a \\u8804?\\u824? b"},
-        {"\\xrightarrow{f} B", "(limupp \\u8594? f) B"},
-        {"\\xleftarrow[n]{m}", "(limlow (limupp \\u8592? m) n)"});
+        {"\\xrightarrow{f} B", "(limupp \\u8594? f) B"}, {"\\xleftarrow[n]{m}", "(limlow (limupp \\u8592? m) n)"});
 }
 
 TEST(OfficeMathTree, UnknownCommandsStay) {
@@ -110,13 +108,16 @@ TEST(OfficeMathRtf, Elements) {
       {"x", "{\\mr x}"},
       {"\\frac{a}{b}", "{\\mf{\\mnum {\\mr a}}{\\mden {\\mr b}}}"},
       {"\\binom{n}{k}",
-       "{\\md{\\mdPr{\\mbegChr (}{\\mendChr )}}{\\me {\\mf{\\mfPr{\\mtype noBar}}{\\mnum {\\mr n}}{\\mden {\\mr k}}}}}"},
+       "{\\md{\\mdPr{\\mbegChr (}{\\mendChr )}}{\\me {\\mf{\\mfPr{\\mtype noBar}}{\\mnum {\\mr n}}{\\mden {\\mr "
+       "k}}}}}"},
       {"x_i^2", "{\\msSubSup{\\me {\\mr x}}{\\msub {\\mr i}}{\\msup {\\mr 2}}}"},
       {"\\sqrt{x}", "{\\mrad{\\mradPr{\\mdegHide on}}{\\mdeg }{\\me {\\mr x}}}"},
       {"\\sum_{i} a",
-       "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc undOvr}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr a}}}"},
+       "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc undOvr}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr "
+       "a}}}"},
       {"\\sum\\nolimits_{i} a",
-       "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc subSup}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr a}}}"},
+       "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc subSup}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr "
+       "a}}}"},
       {"\\left. x \\right)", "{\\md{\\mdPr{\\mbegChr }{\\mendChr )}}{\\me {\\mr x}}}"},
       {"\\lim_{n} a", "{\\mlimLow{\\me {\\mr\\msty0 lim}}{\\mlim {\\mr n}}}{\\mr a}"},
       {"\\overline{x}", "{\\mbar{\\mbarPr{\\mpos top}}{\\me {\\mr x}}}"},
@@ -143,10 +144,31 @@ TEST(OfficeMathRtf, BadInputStaysBalanced) {
   for (int i = 0; i < 500; i++) deep += "\\frac{";
   deep += "x";
   for (int i = 0; i < 500; i++) deep += "}{y}";
-  const char* cases[] = {"{a", "a}", "}}{", "\\left( x", "x \\right)", "^^x", "x^", "x_", "\\frac{a}", "\\frac",
-                         "a & b", "\\sqrt[", "\\sqrt[3", "\\begin{matrix} a & b", "\\end{matrix}", "\\",
-                         "\\left", "\\left\\foo x\\right.", "\\text{", "x''''", "\\mathbb", "\\\\ & \\\\",
-                         "\\begin{cases", "\xff\xfe", "\xe2\x82"};
+  const char* cases[] = {"{a",
+                         "a}",
+                         "}}{",
+                         "\\left( x",
+                         "x \\right)",
+                         "^^x",
+                         "x^",
+                         "x_",
+                         "\\frac{a}",
+                         "\\frac",
+                         "a & b",
+                         "\\sqrt[",
+                         "\\sqrt[3",
+                         "\\begin{matrix} a & b",
+                         "\\end{matrix}",
+                         "\\",
+                         "\\left",
+                         "\\left\\foo x\\right.",
+                         "\\text{",
+                         "x''''",
+                         "\\mathbb",
+                         "\\\\ & \\\\",
+                         "\\begin{cases",
+                         "\xff\xfe",
+                         "\xe2\x82"};
   for (const char* c : cases) {
     for (bool display : {true, false}) {
       std::string zone = OfficeMathZone(c, display);
@@ -158,8 +180,10 @@ TEST(OfficeMathRtf, BadInputStaysBalanced) {
   // What lies beyond the depth limit is kept as text: every denominator shows.
   std::string letters;
   for (size_t i = 0; i < zone.size(); i++) {
-    if (zone.compare(i, 5, "\\msty") == 0) i += 5;
-    else letters.push_back(zone[i]);
+    if (zone.compare(i, 5, "\\msty") == 0)
+      i += 5;
+    else
+      letters.push_back(zone[i]);
   }
   EXPECT_EQ(std::count(letters.begin(), letters.end(), 'y'), 500);
   EXPECT_EQ(std::count(letters.begin(), letters.end(), 'x'), 1);

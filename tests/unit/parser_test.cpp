@@ -138,7 +138,7 @@ TEST(Arguments, BraceParam) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"{a{b}c}", "a{b}c"}, {"{a\\}b}", "a\\}b"}, {"{a\\\\}", "a\\\\"}, {"x", "x"},
+      {"{a{b}c}", "a{b}c"},         {"{a\\}b}", "a\\}b"},   {"{a\\\\}", "a\\\\"}, {"x", "x"},
       {"\\alpha\\beta", "\\alpha"}, {"\n  {next}", "next"}, {"{%c\n}", "%c\n"},
   };
   for (auto& c : cases) {
@@ -224,8 +224,8 @@ TEST(Dimension, Units) {
     const char* in;
     int twips;
   } cases[] = {
-      {"1in", 1445}, {"2.5cm", 1422}, {"10pt", 200}, {"-3,5pt", -70}, {"1pc", 240}, {"72bp", 1445},
-      {"10mm", 569}, {"1dd", 21},    {"1cc", 256},  {"65536sp", 20}, {"2em", 400}, {"2ex", 200},
+      {"1in", 1445},  {"2.5cm", 1422},   {"10pt", 200}, {"-3,5pt", -70},          {"1pc", 240},   {"72bp", 1445},
+      {"10mm", 569},  {"1dd", 21},       {"1cc", 256},  {"65536sp", 20},          {"2em", 400},   {"2ex", 200},
       {"to5pt", 100}, {"spread3pt", 60}, {"to 5pt", 0}, {"0.5\\textwidth", 3450}, {"+ 4 PT", 80},
   };
   for (auto& c : cases) {
@@ -257,10 +257,8 @@ TEST(IgnoreParameter, Codes) {
     const char* in;
     const char* rest;
   } cases[] = {
-      {21, "[a]{c}[d]rest", "rest"},
-      {21, "[a][b]{c}[d]rest", "[d]rest"},
-      {2, "{a} {b}rest", "rest"},
-      {10, "[x]rest", "rest"},
+      {21, "[a]{c}[d]rest", "rest"}, {21, "[a][b]{c}[d]rest", "[d]rest"},
+      {2, "{a} {b}rest", "rest"},    {10, "[x]rest", "rest"},
       {10, "rest", "rest"},
   };
   for (auto& c : cases) {

@@ -290,11 +290,9 @@ TEST(RastelScan, RunTableRecordsFirstRunEndAndSecondStart) {
     int first, end, second;
   };
   const Row rows[] = {
-      {".##..#.#", 1, 3, 5},  // a third run is not recorded
-      {"....####", 4, -1, -1}, // the run reaches the right edge
-      {"........", -1, -1, -1},
-      {"#.#.#...", 0, 1, 2},
-      {"###.....", 0, 3, -1},
+      {".##..#.#", 1, 3, 5},    // a third run is not recorded
+      {"....####", 4, -1, -1},  // the run reaches the right edge
+      {"........", -1, -1, -1}, {"#.#.#...", 0, 1, 2}, {"###.....", 0, 3, -1},
   };
   Drawing d;
   for (const Row& r : rows) d.push_back(r.pixels);

@@ -6,21 +6,21 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/globals.h"
+#include "base/output.h"
 #include "defs/counters.h"
 #include "defs/lengths.h"
-#include "base/globals.h"
 #include "driver/main.h"
-#include "base/output.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
-#include "refs/xref.h"
-#include "text/encode.h"
-#include "text/paragraphs.h"
-#include "text/sections.h"
-#include "text/preamble.h"
 #include "input/parser.h"
 #include "input/stack.h"
+#include "refs/xref.h"
+#include "text/encode.h"
 #include "text/fonts.h"
+#include "text/paragraphs.h"
+#include "text/preamble.h"
+#include "text/sections.h"
 
 struct RtfCapture {
   char* data = nullptr;
