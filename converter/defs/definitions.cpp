@@ -324,28 +324,28 @@ void CmdNewDef(int code) {
 
 namespace {
 
-// The arguments of an xparse argument specification such as "m", "O{1} m m" or
+// The arguments of an xparse argument signature such as "m", "O{1} m m" or
 // "+o m". The converter's commands take one optional argument, the first, so any
 // other kind of argument is read as a mandatory one, with a warning.
-struct ArgSpec {
+struct ArgSignature {
   int params = 0;
   std::optional<std::string> opt_default;
 };
 
-ArgSpec ReadArgSpec(const std::string& spec, const std::string& name) {
-  ArgSpec a;
-  for (size_t i = 0; i < spec.size(); i++) {
-    char c = spec[i];
+ArgSignature ReadArgSignature(const std::string& signature, const std::string& name) {
+  ArgSignature a;
+  for (size_t i = 0; i < signature.size(); i++) {
+    char c = signature[i];
     if (c == ' ' || c == '\n' || c == '\t' || c == '+' || c == '!') continue;
     std::optional<std::string> dflt;
     if (c == 'o') dflt = "";
-    if (c == 'O' && i + 1 < spec.size() && spec[i + 1] == '{') {
+    if (c == 'O' && i + 1 < signature.size() && signature[i + 1] == '{') {
       size_t depth = 0, j = i + 1;
-      for (; j < spec.size(); j++) {
-        if (spec[j] == '{') depth++;
-        if (spec[j] == '}' && --depth == 0) break;
+      for (; j < signature.size(); j++) {
+        if (signature[j] == '{') depth++;
+        if (signature[j] == '}' && --depth == 0) break;
       }
-      dflt = spec.substr(i + 2, j - i - 2);
+      dflt = signature.substr(i + 2, j - i - 2);
       i = j;
     }
     if (dflt && a.params == 0) {
@@ -362,16 +362,17 @@ ArgSpec ReadArgSpec(const std::string& spec, const std::string& name) {
 
 void CmdNewDocumentCommand(int code) {
   std::string name = ReadDefinedName();
-  std::string spec = getBraceParam();
-  UpdateLineNumber(spec);
+  std::string signature = getBraceParam();
+  UpdateLineNumber(signature);
   std::string def = getBraceParam();
   UpdateLineNumber(def);
   if (name.empty()) {
     diagnostics(1, "Definition without a command name skipped");
     return;
   }
-  ArgSpec a = ReadArgSpec(spec, name);
-  diagnostics(3, "CmdNewDocumentCommand name=<%s> spec=<%s> def=<%s>", name.c_str(), spec.c_str(), def.c_str());
+  ArgSignature a = ReadArgSignature(signature, name);
+  diagnostics(3, "CmdNewDocumentCommand name=<%s> signature=<%s> def=<%s>", name.c_str(), signature.c_str(),
+              def.c_str());
   if (code == DEF_NEWCOMMAND)
     newDefinition(name, def, a.params, a.opt_default);
   else if (code == DEF_RENEWCOMMAND)
@@ -380,9 +381,9 @@ void CmdNewDocumentCommand(int code) {
     Replace(name, def, a.params, a.opt_default);
 }
 
-void DocumentArgSpec(const std::string& spec, const std::string& name, int* params,
-                     std::optional<std::string>* opt_default) {
-  ArgSpec a = ReadArgSpec(spec, name);
+void DocumentArgSignature(const std::string& signature, const std::string& name, int* params,
+                          std::optional<std::string>* opt_default) {
+  ArgSignature a = ReadArgSignature(signature, name);
   *params = a.params;
   *opt_default = a.opt_default;
 }

@@ -28,12 +28,12 @@ bool strequal(const char* a, const char* b);
 void CmdNewDef(int code);
 // \NewDocumentCommand (code DEF_NEWCOMMAND), \RenewDocumentCommand (DEF_RENEWCOMMAND)
 // and \DeclareDocumentCommand (DEF_DEF, which always replaces): a name, an xparse
-// argument specification and the text.
+// argument signature and the text.
 void CmdNewDocumentCommand(int code);
 // The number of arguments and the default of a leading optional one that an xparse
-// specification gives; other kinds of argument are read as mandatory, with a warning.
-void DocumentArgSpec(const std::string& spec, const std::string& name, int* params,
-                     std::optional<std::string>* opt_default);
+// signature gives; other kinds of argument are read as mandatory, with a warning.
+void DocumentArgSignature(const std::string& signature, const std::string& name, int* params,
+                          std::optional<std::string>* opt_default);
 // \chardef\name=number: \name prints the character of that code.
 void CmdChardef(int code);
 void CmdIgnoreDef(int code);

@@ -287,14 +287,14 @@ void CmdNewEnvironment(int code) {
 
 void CmdNewDocumentEnvironment(int code) {
   std::string name = Trimmed(ReadArgument());
-  std::string spec = ReadArgument();
+  std::string signature = ReadArgument();
   std::string begdef = ReadArgument();
   std::string enddef = ReadArgument();
   if (name.empty()) return;
   int params = 0;
   std::optional<std::string> opt_default;
-  DocumentArgSpec(spec, name, &params, &opt_default);
-  diagnostics(3, "CmdNewDocumentEnvironment name=<%s> spec=<%s>", name.c_str(), spec.c_str());
+  DocumentArgSignature(signature, name, &params, &opt_default);
+  diagnostics(3, "CmdNewDocumentEnvironment name=<%s> signature=<%s>", name.c_str(), signature.c_str());
   if (code == 2)
     renewEnvironment(name, begdef, enddef, params, opt_default);
   else

@@ -31,7 +31,7 @@ bool UserBeginEnd(const std::string& name, int code);
 
 void CmdNewEnvironment(int code);
 // \NewDocumentEnvironment (code 1) and \RenewDocumentEnvironment (2): a name, an
-// xparse argument specification, the begin and the end text.
+// xparse argument signature, the begin and the end text.
 void CmdNewDocumentEnvironment(int code);
 // code 0 \newtheorem, 1 \newtheorem* (no number).
 void CmdNewTheorem(int code);

@@ -578,15 +578,16 @@ void WriteRowAsText(const std::string& body) {
   SetTexMode(MODE_DISPLAYMATH);
 }
 
-// One displayed row as a picture, centred, with its number at the right margin.
-void WriteBitmapRow(const Kind& k, const std::string& pre, const std::string& row, const std::string& post, bool first,
-                    int line, bool fallback) {
-  RowMarks m = ReadRowMarks(row);
+// A displayed row of its own: a paragraph with the formula centred and its number at
+// the right margin.
+void OpenDisplayRow(bool first) {
   int w = getLength("textwidth");
   fprintRTF(first ? "\\par\\par\n\\pard" : "\\par\n\\pard");
   fprintRTF("\\tqc\\tx%d\\tqr\\tx%d\\tab ", w / 2, w);
-  SetTexMode(MODE_DISPLAYMATH);
-  if (!RenderBitmap(pre, m.body, post, line) && fallback) WriteRowAsText(m.body);
+}
+
+// The number of a displayed row, with its label and tag, after the formula.
+void WriteRowNumber(const Kind& k, const RowMarks& m) {
   g_show_equation_number = k.numbered;
   g_suppress_equation_number = m.no_number;
   if (m.label) g_equation_label = m.label;
@@ -597,6 +598,16 @@ void WriteBitmapRow(const Kind& k, const std::string& pre, const std::string& ro
   WriteEquationNumber();
   g_suppress_equation_number = false;
   g_show_equation_number = false;
+}
+
+// One displayed row as a picture, centred, with its number at the right margin.
+void WriteBitmapRow(const Kind& k, const std::string& pre, const std::string& row, const std::string& post, bool first,
+                    int line, bool fallback) {
+  RowMarks m = ReadRowMarks(row);
+  OpenDisplayRow(first);
+  SetTexMode(MODE_DISPLAYMATH);
+  if (!RenderBitmap(pre, m.body, post, line) && fallback) WriteRowAsText(m.body);
+  WriteRowNumber(k, m);
 }
 
 // The bitmap form: an inline formula as one picture on the baseline, a display as
@@ -665,20 +676,9 @@ void WriteZone(const std::string& zone, const std::string& body, const ZonePictu
 }
 
 void WriteOfficeMathRow(const Kind& k, const RowMarks& m, bool first, const ZonePicture& picture) {
-  int w = getLength("textwidth");
-  fprintRTF(first ? "\\par\\par\n\\pard" : "\\par\n\\pard");
-  fprintRTF("\\tqc\\tx%d\\tqr\\tx%d\\tab ", w / 2, w);
+  OpenDisplayRow(first);
   WriteZone(OfficeMathZone(m.body, true), m.body, picture);
-  g_show_equation_number = k.numbered;
-  g_suppress_equation_number = m.no_number;
-  if (m.label) g_equation_label = m.label;
-  equation_tag = m.tag;
-  equation_tag_starred = m.tag_starred;
-  number_column = 1;
-  g_equation_column = 1;
-  WriteEquationNumber();
-  g_suppress_equation_number = false;
-  g_show_equation_number = false;
+  WriteRowNumber(k, m);
 }
 
 void WriteEquationAsOfficeMath(int kind, const std::string& pre, const std::string& eq, int line, bool with_picture) {

@@ -301,14 +301,14 @@ void CmdStackrel(int code) {
 void CmdArray(int code) {
   if (code & ON) {
     std::optional<std::string> position = getBracketParam();
-    std::string spec = getBraceParam();
-    diagnostics(4, "CmdArray() ... \\begin{array}[%s]{%s}", position.value_or("").c_str(), spec.c_str());
+    std::string format = getBraceParam();
+    diagnostics(4, "CmdArray() ... \\begin{array}[%s]{%s}", position.value_or("").c_str(), format.c_str());
     int columns = 0;
-    for (char c : spec)
+    for (char c : format)
       if (c == 'c' || c == 'l' || c == 'r') columns++;
     if (columns == 0) {
       // A switch with no columns would make the whole field unreadable.
-      diagnostics(1, "array column format <%s> has no column; one column assumed", spec.c_str());
+      diagnostics(1, "array column format <%s> has no column; one column assumed", format.c_str());
       columns = 1;
     }
     fprintRTF(" \\\\a \\\\ac \\\\co%d (", columns);

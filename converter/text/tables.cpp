@@ -45,7 +45,7 @@ constexpr int kMinColumnWidth = 100;
 
 struct ColumnType {
   int args = 0;
-  std::string spec;
+  std::string format_text;
 };
 // Column types defined with \newcolumntype, by their letter.
 std::map<char, ColumnType> column_types;
@@ -236,12 +236,13 @@ void ParseInto(std::string_view f, TableFormat* out, int depth, const std::strin
         break;
       case '*': {
         i++;
-        std::string count_text, spec;
+        std::string count_text, format_text;
         ReadGroup(f, &i, '{', '}', &count_text);
-        ReadGroup(f, &i, '{', '}', &spec);
+        ReadGroup(f, &i, '{', '}', &format_text);
         long count = strtol(count_text.c_str(), nullptr, 10);
         if (count < 0) count = 0;
-        for (long k = 0; k < count && out->columns.size() < kMaxColumns; k++) ParseInto(spec, out, depth + 1, whole);
+        for (long k = 0; k < count && out->columns.size() < kMaxColumns; k++)
+          ParseInto(format_text, out, depth + 1, whole);
         if (out->columns.size() >= kMaxColumns && count > 0)
           diagnostics(1, "More than %zu columns in the format; the rest is ignored", kMaxColumns);
         break;
@@ -255,16 +256,16 @@ void ParseInto(std::string_view f, TableFormat* out, int depth, const std::strin
         i++;
         auto type = column_types.find(c);
         if (type != column_types.end()) {
-          std::string spec = type->second.spec;
+          std::string format_text = type->second.format_text;
           for (int k = 1; k <= type->second.args && k <= 9; k++) {
             std::string value;
             ReadGroup(f, &i, '{', '}', &value);
             std::string mark = "#" + std::to_string(k);
-            for (size_t at; (at = spec.find(mark)) != std::string::npos;) spec.replace(at, 2, value);
+            for (size_t at; (at = format_text.find(mark)) != std::string::npos;) format_text.replace(at, 2, value);
           }
           // A prefix given before the user type applies to its first column.
           size_t first = out->columns.size();
-          ParseInto(spec, out, depth + 1, whole);
+          ParseInto(format_text, out, depth + 1, whole);
           if (first < out->columns.size() && !pending_before.empty()) {
             TableColumn& col = out->columns[first];
             std::string joined = pending_before + col.before;
@@ -1285,14 +1286,14 @@ void CmdScaleBox(int code) {
 void CmdNewColumnType(int) {
   std::string letter = Trim(getBraceParam());
   std::optional<std::string> args = getBracketParam();
-  std::string spec = getBraceParam();
+  std::string format_text = getBraceParam();
   if (letter.size() != 1) {
     diagnostics(1, "\\newcolumntype{%s} needs a single letter; ignored", letter.c_str());
     return;
   }
   ColumnType t;
   t.args = args ? std::clamp(atoi(args->c_str()), 0, 9) : 0;
-  t.spec = spec;
+  t.format_text = format_text;
   column_types[letter[0]] = t;
 }
 

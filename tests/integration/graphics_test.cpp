@@ -125,20 +125,6 @@ std::vector<Item> ReadBody(const std::string& fodt) {
   return items;
 }
 
-std::optional<std::string> RtfToFlatOdt(const std::string& rtf_path, const std::string& dir) {
-  std::string soffice = FindProgram("soffice");
-  if (soffice.empty()) soffice = FindProgram("libreoffice");
-  if (soffice.empty()) return std::nullopt;
-  std::string profile = MakeTempDir("papyrine-lo-profile-");
-  RunResult r = RunProgram({soffice, "-env:UserInstallation=file://" + profile, "--headless", "--norestore",
-                            "--convert-to", "fodt", "--outdir", dir, rtf_path},
-                           "", 240);
-  RemoveTree(profile);
-  std::string out = rtf_path.substr(0, rtf_path.size() - 4) + ".fodt";
-  EXPECT_TRUE(r.exited && r.status == 0 && FileExists(out)) << r.err << r.out;
-  return ReadFile(out);
-}
-
 std::string Shown(const std::vector<Item>& items) {
   std::string s;
   for (const Item& i : items)
@@ -204,7 +190,7 @@ TEST(Graphics, FiguresOpenInLibreOfficeAtTheSizeLatexGivesThem) {
   EXPECT_EQ(r.err.find("not found"), std::string::npos) << r.err;
   EXPECT_EQ(CheckRtf(ReadFile(dir + "/doc.rtf")), "");
 
-  std::optional<std::string> fodt = RtfToFlatOdt(dir + "/doc.rtf", dir);
+  std::optional<std::string> fodt = RtfToFlatOdtWithLibreOffice(dir + "/doc.rtf");
   SKIP_OR_FAIL_WITHOUT(fodt.has_value(), "LibreOffice");
   std::vector<Item> items = ReadBody(*fodt);
   std::vector<Figure> figures = Figures(items);
@@ -260,7 +246,7 @@ TEST(Graphics, LatexFiguresAndPicturesThroughInkcast) {
   EXPECT_EQ(CheckRtf(ReadFile(dir + "/doc.rtf")), "");
   EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the fragments' files were left behind";
 
-  std::optional<std::string> fodt = RtfToFlatOdt(dir + "/doc.rtf", dir);
+  std::optional<std::string> fodt = RtfToFlatOdtWithLibreOffice(dir + "/doc.rtf");
   SKIP_OR_FAIL_WITHOUT(fodt.has_value(), "LibreOffice");
   std::vector<Item> items = ReadBody(*fodt);
   std::vector<Figure> figures = Figures(items);

@@ -111,20 +111,6 @@ std::vector<Paragraph> ReadParagraphs(const std::string& fodt) {
   return out;
 }
 
-std::optional<std::string> RtfToFlatOdt(const std::string& rtf_path, const std::string& dir) {
-  std::string soffice = FindProgram("soffice");
-  if (soffice.empty()) soffice = FindProgram("libreoffice");
-  if (soffice.empty()) return std::nullopt;
-  std::string profile = MakeTempDir("papyrine-lo-profile-");
-  RunResult r = RunProgram({soffice, "-env:UserInstallation=file://" + profile, "--headless", "--norestore",
-                            "--convert-to", "fodt", "--outdir", dir, rtf_path},
-                           "", 240);
-  RemoveTree(profile);
-  std::string out = rtf_path.substr(0, rtf_path.size() - 4) + ".fodt";
-  EXPECT_TRUE(r.exited && r.status == 0 && FileExists(out)) << r.err << r.out;
-  return ReadFile(out);
-}
-
 struct Expected {
   const char* text;
   const char* align;  // "" when any alignment will do
@@ -139,7 +125,7 @@ TEST(Letters, CoverLetterOpensInLibreOfficeLaidOutAsALetter) {
   EXPECT_EQ(r.err.find("not found"), std::string::npos) << r.err;
   std::string rtf = ReadFile(dir + "/cover.rtf");
   EXPECT_EQ(CheckRtf(rtf), "");
-  std::optional<std::string> fodt = RtfToFlatOdt(dir + "/cover.rtf", dir);
+  std::optional<std::string> fodt = RtfToFlatOdtWithLibreOffice(dir + "/cover.rtf");
   SKIP_OR_FAIL_WITHOUT(fodt.has_value(), "LibreOffice");
 
   std::vector<Paragraph> all = ReadParagraphs(*fodt);
