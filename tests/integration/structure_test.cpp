@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "More.\n\\subsubsection{Detail}\nMost.\n\\section*{Thanks}\nEnd.\n\\paragraph{Aside} runs in.\n"
                 "\\end{document}\n",
                 {{1, "1. Intro"}, {2, "1.1 Aims"}, {3, "1.1.1 Detail"}, {1, "Thanks"}}},
+        // Reports number down to subsections, as LaTeX does: the subsubsection has no number.
         Outline{"report",
                 "\\documentclass{report}\n\\begin{document}\n\\chapter{Start}\nText.\n\\section{Sec}\nA.\n"
                 "\\subsection{Sub}\nB.\n\\subsubsection{Deep}\nC.\n\\chapter{Next}\nD.\n\\end{document}\n",
