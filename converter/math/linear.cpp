@@ -550,8 +550,8 @@ enum class Kind {
 
 struct Known {
   Kind kind = Kind::None;
-  char32_t mark = 0;   // an accent's combining mark
-  u32 text;            // a symbol's or operator's text
+  char32_t mark = 0;    // an accent's combining mark
+  u32 text;             // a symbol's or operator's text
   bool limits = false;  // a symbol that takes limits
 };
 
