@@ -248,6 +248,7 @@ struct Adversary {
   const char* what;
   // Writes the document body for n items, and the .aux and .bbl it needs.
   void (*make)(size_t n, std::string* body, std::string* aux, std::string* bbl);
+  const char* option = nullptr;  // one command-line option the run needs, if any
 };
 
 void LabelsAndReferences(size_t n, std::string* body, std::string* aux, std::string*) {
@@ -330,6 +331,17 @@ void LongLine(size_t n, std::string* body, std::string*, std::string*) {
   *body += "\n";
 }
 
+// Inline formulas, every tenth of them a numbered display, for the Office Math form.
+void Formulas(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) {
+    std::string k = std::to_string(i);
+    if (i % 10 == 9)
+      *body += "\\begin{equation}\\sum_{j=1}^{" + k + "} \\frac{x_j^2}{\\sqrt{" + k + "}}\\end{equation}\n";
+    else
+      *body += "Text $a_{" + k + "} = \\left(\\frac{" + k + "}{2}\\right)^2$.\n";
+  }
+}
+
 void AdversarialTable(const std::string& dir, size_t n) {
   static const Adversary adversaries[] = {
       {"labels and references", LabelsAndReferences},
@@ -343,6 +355,7 @@ void AdversarialTable(const std::string& dir, size_t n) {
       {"nested groups", NestedGroups},
       {"sequential groups", SequentialGroups},
       {"long line", LongLine},
+      {"formulas as Office Math", Formulas, "-M96"},
   };
   printf("\n%-24s %10s %10s %10s %10s %7s\n", "adversarial", "N", "seconds", "10 N", "seconds", "ratio");
   for (const Adversary& a : adversaries) {
@@ -357,7 +370,7 @@ void AdversarialTable(const std::string& dir, size_t n) {
                                                      << body << "\\end{document}\n";
       std::ofstream(base + ".aux", std::ios::binary) << aux;
       std::ofstream(base + ".bbl", std::ios::binary) << bbl;
-      Measured m = Run({PAPYRINE_BIN, base + ".tex"});
+      Measured m = a.option ? Run({PAPYRINE_BIN, a.option, base + ".tex"}) : Run({PAPYRINE_BIN, base + ".tex"});
       seconds[k] = m.seconds;
       status[k] = m.status;
       for (const char* ext : {".tex", ".aux", ".bbl", ".rtf"}) unlink((base + ext).c_str());
@@ -453,6 +466,20 @@ int main(int argc, char** argv) {
     double prose_speed = prose_size / 1048576.0 / p, math_speed = math_size / 1048576.0 / m;
     printf("math-heavy: %6.1f MB in %6.3f s = %7.1f MB/s, %.2f of the speed of prose (status %d)\n",
            math_size / 1048576.0, m, math_speed, math_speed / prose_speed, status);
+
+    // The same document with every formula as Office Math (-M96) against the RTF fields
+    // of the default form, in turn; the Office Math form should keep at least half the speed.
+    std::vector<double> field_times, omath_times;
+    int omath_status = 0;
+    for (int i = 0; i < 7; i++) {
+      field_times.push_back(Run({PAPYRINE_BIN, math}).seconds);
+      Measured o = Run({PAPYRINE_BIN, "-M96", math});
+      if (o.status != 0) omath_status = o.status;
+      omath_times.push_back(o.seconds);
+    }
+    double f = Median(field_times), o = Median(omath_times);
+    printf("math-heavy as Office Math (-M96): %6.3f s against %6.3f s as RTF fields, %.2f of their speed (status %d)\n",
+           o, f, f / o, omath_status);
   }
 
   // How the time of one long table grows with its number of rows.

@@ -34,7 +34,8 @@ void RegisterDefaultCounters() {
   for (const char* c : counters) setCounter(c, 0);
   // LaTeX numbers the first page 1.
   setCounter("page", 1);
-  setCounter("secnumdepth", 2);
+  // The article's depth; \documentclass sets the depth of the other classes.
+  setCounter("secnumdepth", 3);
 }
 
 void CmdCounter(int code) {

@@ -1029,6 +1029,9 @@ void CmdDocumentStyle(int) {
     diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
   } else
     diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
+  // Books and reports, and every KOMA-Script class, number down to subsections only.
+  bool shallow = g_document_type == 2 || g_document_type == 3 || cls.rfind("scr", 0) == 0;
+  setCounter("secnumdepth", shallow ? 2 : 3);
   if (options) setDocumentOptions(*strdup_noblanks(options));
 }
 

@@ -134,7 +134,8 @@ void CmdSection(int code) {
 
   static const char* const levels[] = {"part",          "chapter",   "section",     "subsection",
                                        "subsubsection", "paragraph", "subparagraph"};
-  static const int thresholds[] = {0, -1, 0, 1, 2, 3, 4};
+  // LaTeX's own levels, so that a document's \setcounter{secnumdepth}{N} numbers what LaTeX numbers.
+  static const int thresholds[] = {-1, 0, 1, 2, 3, 4, 5};
   bool starred = code > 10;
   int level = starred ? code - 10 : code;
   if (level >= 1 && level <= 7) {

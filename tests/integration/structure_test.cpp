@@ -63,11 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "More.\n\\subsubsection{Detail}\nMost.\n\\section*{Thanks}\nEnd.\n\\paragraph{Aside} runs in.\n"
                 "\\end{document}\n",
                 {{1, "1. Intro"}, {2, "1.1 Aims"}, {3, "1.1.1 Detail"}, {1, "Thanks"}}},
-        Outline{
-            "report",
-            "\\documentclass{report}\n\\begin{document}\n\\chapter{Start}\nText.\n\\section{Sec}\nA.\n"
-            "\\subsection{Sub}\nB.\n\\subsubsection{Deep}\nC.\n\\chapter{Next}\nD.\n\\end{document}\n",
-            {{1, "Chapter 1 Start"}, {2, "1.1 Sec"}, {3, "1.1.1 Sub"}, {4, "1.1.1.1 Deep"}, {1, "Chapter 2 Next"}}}),
+        // Reports number down to subsections, as LaTeX does: the subsubsection has no number.
+        Outline{"report",
+                "\\documentclass{report}\n\\begin{document}\n\\chapter{Start}\nText.\n\\section{Sec}\nA.\n"
+                "\\subsection{Sub}\nB.\n\\subsubsection{Deep}\nC.\n\\chapter{Next}\nD.\n\\end{document}\n",
+                {{1, "Chapter 1 Start"}, {2, "1.1 Sec"}, {3, "1.1.1 Sub"}, {4, "Deep"}, {1, "Chapter 2 Next"}}}),
     [](const ::testing::TestParamInfo<Outline>& info) { return std::string(info.param.name); });
 
 }  // namespace

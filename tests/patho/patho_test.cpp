@@ -242,6 +242,49 @@ TEST(PathologicalMath, FiftyKilobyteAlignConvertsWhole) {
   RemoveTree(dir);
 }
 
+// Ten thousand formulas as Office Math: one zone for each, in order, each with its own
+// numbers, every display with its equation number, and the RTF balanced.
+TEST(PathologicalMath, TenThousandFormulasAsOfficeMath) {
+  constexpr int kFormulas = 10000;
+  std::string doc = kBegin;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kFormulas; i++) {
+    std::string k = std::to_string(i);
+    if (i % 10 == 9) {
+      doc += "\\begin{equation}\\sum_{j=1}^{" + k + "} \\frac{x_j^2}{\\sqrt{" + k + "}}\\end{equation}\n";
+      expected.push_back("{\\mmath{\\*\\moMathPara{\\*\\moMath {\\mnary");
+      expected.push_back("{\\msup {\\mr " + k + "}}");
+      expected.push_back("{\\mrad{\\mradPr{\\mdegHide on}}{\\mdeg }{\\me {\\mr " + k + "}}}");
+      expected.push_back("\\tab{\\b0 (" + std::to_string(i / 10 + 1) + ")}\\par");
+    } else {
+      doc += "Text $a_{" + k + "} = \\left(\\frac{" + k + "}{2}\\right)^2$.\n";
+      expected.push_back("{\\mmath{\\*\\moMath {\\msSub{\\me {\\mr a}}{\\msub {\\mr " + k + "}}}");
+      expected.push_back("{\\mf{\\mnum {\\mr " + k + "}}{\\mden {\\mr 2}}}");
+    }
+  }
+  doc += kEnd;
+  std::string dir = MakeTempDir("papyrine-patho-");
+  WriteFile(dir + "/doc.tex", doc);
+  RunResult r =
+      RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "-M96", "doc.tex"}, "", 120, dir);
+  ASSERT_FALSE(r.timed_out) << "did not finish in time";
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(CheckRtf(rtf), "");
+  size_t zones = 0;
+  for (size_t p = rtf.find("{\\mmath{"); p != std::string::npos; p = rtf.find("{\\mmath{", p + 1)) zones++;
+  EXPECT_EQ(zones, static_cast<size_t>(kFormulas));
+  size_t at = 0;
+  for (const std::string& piece : expected) {
+    size_t found = rtf.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << piece;
+    at = found + piece.size();
+  }
+  EXPECT_EQ(r.err.find("not found"), std::string::npos) << r.err.substr(0, 2000);
+  RemoveTree(dir);
+}
+
 // The RTF is written beside its final name and renamed into place: whether the run
 // ends normally or by a fatal error, the directory holds the complete RTF (with the old
 // file's mode) and nothing else.
