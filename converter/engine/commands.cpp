@@ -80,7 +80,7 @@ const CommandArray PreambleCommands[] = {
     {"providecommand", CmdNewDef, DEF_PROVIDECOMMAND},
     {"providecommand*", CmdNewDef, DEF_PROVIDECOMMAND},
     {"DeclareMathOperator", CmdNewDef, DEF_MATHOPERATOR},
-    {"DeclareMathOperator*", CmdNewDef, DEF_MATHOPERATOR},
+    {"DeclareMathOperator*", CmdNewDef, DEF_MATHOPERATOR_LIMITS},
     {"let", CmdIgnoreLet, 0},
     {"chardef", CmdChardef, 0},
     {"newenvironment", CmdNewEnvironment, 1},
