@@ -20,6 +20,7 @@
 #include "refs/xref.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
+#include "text/preamble.h"
 
 bool g_processing_table = false;
 
@@ -392,6 +393,17 @@ std::optional<std::string> ExtractCaptionTag(std::string* text) {
 }
 
 void CmdAbstract(int code) {
+  // An abstract held for the title block that follows it: its \end writes nothing.
+  static bool held = false;
+  if (held && !(code & ON)) {
+    held = false;
+    return;
+  }
+  if ((code & ON) && HoldForTitleBlock("abstract")) {
+    held = true;
+    ConvertString("\\end{abstract}");
+    return;
+  }
   CmdEndParagraph(0);
   if (code & ON) {
     if (g_document_type == 2) fprintRTF("\\page ");
