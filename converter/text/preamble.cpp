@@ -67,12 +67,6 @@ std::optional<std::string> g_headfoot[2][2][3];
 std::optional<std::string> g_leftmark, g_rightmark;
 std::string g_pagestyle;
 
-void setThree(const char* name, int ten, int eleven, int twelve) {
-  int size = DefaultFontSize();
-  int points = size == 20 ? ten : size == 22 ? eleven : twelve;
-  setLength(name, points * 20);
-}
-
 void setPointSize(const std::string& option) {
   int size = 24, baselineskip = 280, parindent = 360;
   if (option == "10pt") {
@@ -102,30 +96,32 @@ void setPaperSize(const std::string& option) {
   setLength("marginparpush", 100);
   setLength("marginparsep", 200);
   setLength("columnsep", 200);
-  // Page sizes in twips; margins and text sizes in points for 10, 11 and 12 pt.
+  // Page sizes in exact twips; the class's margins and text sizes for 10, 11 and
+  // 12 pt as LaTeX sets them, at 20 twips to the point.
   struct Paper {
     const char* name;
-    int pageheight, pagewidth, topmargin;
-    int odd[3], textheight[3], textwidth[3];
+    int pageheight, pagewidth;
+    int topmargin[3], odd[3], textheight[3], textwidth[3];
   };
-  // The paper sizes in exact twips (1/1440 inch), as a word processor names them.
   static const Paper papers[] = {
-      {"a4paper", 16838, 11906, 340, {1060, 920, 620}, {11960, 11920, 11840}, {6900, 7200, 7800}},
-      {"a4", 16838, 11906, 0, {800, 660, 280}, {12920, 12740, 12420}, {7220, 7520, 8240}},
-      {"a4wide", 16838, 11906, 0, {360, 180, 0}, {12420, 12740, 12420}, {8500, 8860, 9220}},
-      {"letterpaper", 15840, 12240, 360, {1240, 1080, 780}, {11000, 10820, 10980}, {6900, 7200, 7800}},
-      {"legalpaper", 20160, 12240, 360, {1240, 1080, 780}, {15320, 15180, 15320}, {6900, 7200, 7800}},
-      {"a5paper", 11906, 8391, 360, {0, 0, 0}, {7000, 7000, 7000}, {5520, 5520, 5520}},
-      {"b5paper", 14173, 9979, 380, {0, 0, 0}, {9200, 9200, 9200}, {7000, 7000, 7000}},
+      {"a4paper", 16838, 11906, {340, 360, 400}, {1060, 920, 620}, {11960, 11916, 11840}, {6900, 7200, 7800}},
+      {"a4", 16838, 11906, {0, 0, 0}, {800, 660, 280}, {12920, 12740, 12420}, {7220, 7520, 8240}},
+      {"a4wide", 16838, 11906, {0, 0, 0}, {360, 180, 0}, {12420, 12740, 12420}, {8500, 8860, 9220}},
+      {"letterpaper", 15840, 12240, {320, 420, 340}, {1240, 1080, 780}, {11000, 10828, 10970}, {6900, 7200, 7800}},
+      {"legalpaper", 20160, 12240, {340, 400, 340}, {1240, 1080, 780}, {15320, 15180, 15320}, {6900, 7200, 7800}},
+      {"a5paper", 11906, 8391, {380, 340, 400}, {0, 0, 0}, {6920, 7020, 6910}, {5520, 5520, 5520}},
+      {"b5paper", 14173, 9979, {320, 380, 380}, {100, 0, 0}, {9320, 9196, 9230}, {6900, 7120, 7120}},
   };
+  int size = DefaultFontSize();
+  int column = size == 20 ? 0 : size == 22 ? 1 : 2;
   for (const Paper& p : papers) {
     if (option != p.name) continue;
     setLength("pageheight", p.pageheight);
     setLength("pagewidth", p.pagewidth);
-    setLength("topmargin", p.topmargin);
-    setThree("oddsidemargin", p.odd[0] / 20, p.odd[1] / 20, p.odd[2] / 20);
-    setThree("textheight", p.textheight[0] / 20, p.textheight[1] / 20, p.textheight[2] / 20);
-    setThree("textwidth", p.textwidth[0] / 20, p.textwidth[1] / 20, p.textwidth[2] / 20);
+    setLength("topmargin", p.topmargin[column]);
+    setLength("oddsidemargin", p.odd[column]);
+    setLength("textheight", p.textheight[column]);
+    setLength("textwidth", p.textwidth[column]);
     return;
   }
 }
@@ -736,7 +732,8 @@ void WritePageSize() {
   int top = 1440 + getLength("topmargin") + getLength("voffset") + getLength("headheight") + getLength("headsep");
   fprintRTF("\\margt%d", top);
   diagnostics(4, "Writepagesize top    margin =%d pt", top / 20);
-  int bottom = pageheight - (getLength("textheight") + getLength("footskip") + top);
+  // The body ends with the text block; the foot lies in the margin below it.
+  int bottom = pageheight - (getLength("textheight") + top);
   // The portrait text height does not fit a landscape page: the text gets shorter.
   if (g_preambleLandscape && bottom < 1440) bottom = 1440;
   fprintRTF("\\margb%d", bottom);
@@ -1034,10 +1031,26 @@ void CmdDocumentStyle(int) {
     diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
   } else
     diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
-  // Books and reports, and every KOMA-Script class, number down to subsections only.
-  bool shallow = g_document_type == 2 || g_document_type == 3 || cls.rfind("scr", 0) == 0;
-  setCounter("secnumdepth", shallow ? 2 : 3);
-  if (options) setDocumentOptions(*strdup_noblanks(options));
+  // How deep the class numbers its headings and lists them in the contents.
+  static const struct {
+    const char* cls;
+    int secnumdepth, tocdepth;
+  } depths[] = {{"amsart", 3, 2}, {"amsproc", 3, 1}, {"amsbook", 3, 1}, {"memoir", 1, 1}};
+  bool chapters = g_document_type == 2 || g_document_type == 3;
+  setCounter("secnumdepth", chapters ? 2 : 3);
+  setCounter("tocdepth", chapters ? 2 : 3);
+  for (const auto& d : depths)
+    if (cls == d.cls) {
+      setCounter("secnumdepth", d.secnumdepth);
+      setCounter("tocdepth", d.tocdepth);
+    }
+  std::string list = options ? *strdup_noblanks(options) : "";
+  // The class's page layout depends on its type size: the size first, then the
+  // paper (letter unless an option names another) in that size.
+  for (const std::string& option : SplitAt(list, ','))
+    if (option == "10pt" || option == "11pt" || option == "12pt") setPointSize(option);
+  if (g_document_type != 5) setPaperSize("letterpaper");
+  if (options) setDocumentOptions(list);
 }
 
 void CmdUsepackage(int) {
