@@ -85,6 +85,16 @@ TEST(OfficeMathTree, NegationsAndLabelledArrows) {
         {"\\xrightarrow{f} B", "(limupp \\u8594? f) B"}, {"\\xleftarrow[n]{m}", "(limlow (limupp \\u8592? m) n)"});
 }
 
+// Brackets that a script or a partner of another kind ties together, and bars that pair
+// up, are delimited groups; other brackets stay runs, a bar alone is the divides sign.
+TEST(OfficeMathTree, BracketsAndBars) {
+  TREES({"(a+b)^2", "(scr ^ (delim () [a + b]) 2)"}, {"f(x)", "f ( x )"},
+        {"(a(b)c)^n", "(scr ^ (delim () [a ( b ) c]) n)"}, {"[0,1)", "(delim [) [0 , 1])"}, {"x)^2", "x (scr ^ ) 2)"},
+        {"\\{a\\}_i", "(scr _ (delim \\{\\} a) i)"}, {"|x|", "(delim || x)"}, {"|x|^2", "(scr ^ (delim || x) 2)"},
+        {"|a|+|b|", "(delim || a) + (delim || b)"}, {"\\{x | x>0\\}", "\\{ x \\u8739? x > 0 \\}"},
+        {"\\lvert v\\rvert", "(delim || v)"}, {"\\left( |x| \\right)", "(delim () (delim || x))"});
+}
+
 TEST(OfficeMathTree, UnknownCommandsStay) {
   TREES({"\\foo{x} + 1", "'\\\\foo x + 1"}, {"a \\weird b", "a '\\\\weird b"});
 }
@@ -119,16 +129,39 @@ TEST(OfficeMathRtf, Elements) {
        "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc subSup}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr "
        "a}}}"},
       {"\\left. x \\right)", "{\\md{\\mdPr{\\mbegChr }{\\mendChr )}}{\\me {\\mr x}}}"},
-      {"\\lim_{n} a", "{\\mlimLow{\\me {\\mr\\msty0 lim}}{\\mlim {\\mr n}}}{\\mr a}"},
+      {"\\lim_{n} a", "{\\mlimLow{\\me {\\mr\\msty0\\mnor lim}}{\\mlim {\\mr n}}}{\\mr a}"},
       {"\\overline{x}", "{\\mbar{\\mbarPr{\\mpos top}}{\\me {\\mr x}}}"},
-      {"\\text{a\\{b}", "{\\mr\\msty0 a\\{b}"},
+      {"\\text{a\\{b}", "{\\mr\\msty0\\mnor a\\{b}"},
       {"\\mathbb{A}", "{\\mr\\msty0 \\u-10187?\\u-8904?}"},
   };
   for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
   // Inline: sums take their limits beside, limits of \lim become scripts.
   EXPECT_NE(OfficeMathBody("\\sum_{i} a", false).find("\\mlimLoc subSup"), std::string::npos);
   EXPECT_NE(OfficeMathBody("\\sum\\limits_{i} a", false).find("\\mlimLoc undOvr"), std::string::npos);
-  EXPECT_EQ(OfficeMathBody("\\lim_{n} a", false), "{\\msSub{\\me {\\mr\\msty0 lim}}{\\msub {\\mr n}}}{\\mr a}");
+  EXPECT_EQ(OfficeMathBody("\\lim_{n} a", false), "{\\msSub{\\me {\\mr\\msty0\\mnor lim}}{\\msub {\\mr n}}}{\\mr a}");
+}
+
+// Runs that a reader parsing them for operators (LibreOffice does) takes as written:
+// upright words are normal text, italic letters one to a run, and a sign at the edge of
+// a row without its operand is normal text.
+TEST(OfficeMathRtf, RunsAReaderTakesAsWritten) {
+  const Case cases[] = {
+      {"\\sup_t x", "{\\mlimLow{\\me {\\mr\\msty0\\mnor sup}}{\\mlim {\\mr t}}}{\\mr x}"},
+      {"x_{in}", "{\\msSub{\\me {\\mr x}}{\\msub {\\mr i}{\\mr n}}}"},
+      {"2ab+c", "{\\mr 2a}{\\mr b+c}"},
+      {"\\text{ if } x", "{\\mr\\msty0\\mnor \\u160?if\\u160?}{\\mr x}"},
+      {"\\mathbb{R}", "{\\mr\\msty0 \\u8477?}"},
+      {"0^+ f", "{\\msSup{\\me {\\mr 0}}{\\msup {\\mr\\mnor +}}}{\\mr f}"},
+      {"z^*", "{\\msSup{\\me {\\mr z}}{\\msup {\\mr\\mnor *}}}"},
+      {"x^{-t}", "{\\msSup{\\me {\\mr x}}{\\msup {\\mr -t}}}"},
+      {"a+b+", "{\\mr a+b}{\\mr\\mnor +}"},
+      {"\\overset{!}{=}", "{\\mlimUpp{\\me {\\mr\\mnor =}}{\\mlim {\\mr !}}}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
+  // A row of an alignment that begins with its relation.
+  EXPECT_EQ(OfficeMathRowsZone("a&=b\\\\&=c"),
+            "{\\mmath{\\*\\moMathPara{\\*\\moMath {\\meqArr{\\me {\\mr a}{\\mr{\\mrPr{\\maln}}=b}}"
+            "{\\me {\\mr{\\mrPr{\\maln}}\\mnor =}{\\mr c}}}}}}");
 }
 
 TEST(OfficeMathRtf, Zones) {
