@@ -34,6 +34,7 @@ std::string g_cfg_filename;
 // A language selected before the configuration was read (option -i) waits
 // here, so that english.cfg cannot overwrite it.
 bool g_cfg_read = false;
+unsigned cfg_generation = 0;
 std::optional<std::string> g_pending_language;
 
 bool ValidSlot(int WhichCfg) { return WhichCfg >= 0 && WhichCfg < CONFIG_SIZE; }
@@ -208,12 +209,15 @@ void ReadCfg() {
     std::fclose(f);
   }
   g_cfg_read = true;
+  cfg_generation++;
   if (g_pending_language) {
     std::string lang = *g_pending_language;
     g_pending_language.reset();
     ReadLanguage(lang.c_str());
   }
 }
+
+unsigned CfgGeneration() { return cfg_generation; }
 
 void ReadLanguage(const char* lang) {
   std::string filename;
@@ -275,5 +279,6 @@ void ResetCfg() {
   }
   g_cfg_filename.clear();
   g_cfg_read = false;
+  cfg_generation++;
   g_pending_language.reset();
 }

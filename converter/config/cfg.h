@@ -42,6 +42,9 @@ struct ConfigInfoT {
 // A language asked for before this (option -i) is read right after, so its
 // terms replace the English ones.
 void ReadCfg();
+// Changes whenever the configuration is read or cleared, so that what was worked out
+// from it can be known to be stale.
+unsigned CfgGeneration();
 
 // Finds a configuration file through -P, RTFPATH and CFGDIR and opens it for
 // reading; ends the program with the help text when it is nowhere.

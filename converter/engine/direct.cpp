@@ -5,6 +5,9 @@
 #include "engine/direct.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/globals.h"
 #include "base/output.h"
@@ -48,20 +51,45 @@ std::string ExpandDirectValue(const std::string& value) {
   return out;
 }
 
+namespace {
+
+// What each command name writes (nullopt: direct.cfg has no entry for it), worked out
+// once per configuration: the same symbols come back in every formula.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+std::unordered_map<std::string, std::optional<std::string>, NameHash, std::equal_to<>> expanded;
+unsigned expanded_generation = 0;
+
+const std::optional<std::string>& DirectRtf(const std::string& name) {
+  if (expanded_generation != CfgGeneration()) {
+    expanded.clear();
+    expanded_generation = CfgGeneration();
+  }
+  auto it = expanded.find(name);
+  if (it != expanded.end()) return it->second;
+  std::optional<std::string> rtf;
+  if (std::optional<std::string> value = SearchRtfCmd("\\" + name, CONFIG_DIRECT)) {
+    diagnostics(4, "Directly converting \\%s to %s", name.c_str(), value->c_str());
+    rtf = ExpandDirectValue(*value);
+  }
+  return expanded.emplace(name, std::move(rtf)).first->second;
+}
+
+}  // namespace
+
 int TryDirectConvert(const std::string& name, FILE*) {
   if (name.size() >= kMaxName) {
     diagnostics(1, "Command %s is too long (failed in TryDirectConvert)", name.c_str());
     return 0;
   }
-  std::string key = "\\" + name;
-  std::optional<std::string> value = SearchRtfCmd(key, CONFIG_DIRECT);
-  if (!value) return 0;
-  diagnostics(4, "Directly converting %s to %s", key.c_str(), value->c_str());
+  const std::optional<std::string>& rtf = DirectRtf(name);
+  if (!rtf) return 0;
   // These commands are characters: like a letter, they begin a paragraph.
   if (GetTexMode() == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
   // Written in one piece, so that the font tracker sees each control word
   // whole (the \f of a font reference above all).
-  std::string rtf = ExpandDirectValue(*value);
-  WriteRtfText(rtf.data(), rtf.size());
+  WriteRtfText(rtf->data(), rtf->size());
   return 1;
 }

@@ -121,6 +121,11 @@ int SourceDepth() { return g_parser_depth + 1; }
 
 std::string_view CurrentSourceText() { return g_top ? std::string_view(g_top->text) : std::string_view(); }
 
+std::string_view UnreadSourceText() {
+  if (!g_top || g_top->pos >= g_top->text.size()) return {};
+  return std::string_view(g_top->text).substr(g_top->pos);
+}
+
 int PushSource(const std::optional<std::string>& filename, const std::optional<std::string_view>& string) {
   if (g_parser_depth >= 0) g_parser_stack[g_parser_depth].file_line = g_parser_line;
 
@@ -734,6 +739,7 @@ bool IsNumberedDisplay(const std::string& name) {
 
 // Whether text (from the backslash on) can still become "\begin{name}" or "\end{name}".
 bool MayBeEnvironmentMarker(std::string_view text) {
+  if (text.size() >= 2 && text[1] != 'b' && text[1] != 'e') return false;
   for (std::string_view head : {std::string_view("\\begin{"), std::string_view("\\end{")}) {
     if (text.size() <= head.size()) {
       if (head.substr(0, text.size()) == text) return true;
@@ -778,7 +784,9 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   int backslashes = 0;
   size_t match = 0;       // characters read after the backslash, plus one; 0 when none
   size_t command_at = 0;  // position of the backslash in the buffer
-  bool possible[kEntries];
+  // The entries the command read so far can still become, in table order.
+  int candidates[kEntries];
+  int candidate_count = 0;
   int label_depth = 0;
   // The expansions pushed here, by source depth, with how many expansions led to each:
   // a call read from an expansion's text makes one of the next generation. An ended
@@ -832,7 +840,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     if (c == '\\') {
       backslashes++;
       if (backslashes % 2 == 1) {
-        for (int i = 0; i < kEntries; i++) possible[i] = true;
+        candidate_count = 0;
         match = 1;
         command_at = buffer.size() - 1;
         continue;
@@ -901,35 +909,36 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       continue;
     }
 
+    // The entries that begin with the command's first letter.
+    if (match == 1) {
+      candidate_count = 0;
+      for (int i = 0; i < kEntries; i++)
+        if (kSectionEntries[i].text[1] == c) candidates[candidate_count++] = i;
+    }
     int matched = -1;
     bool any = false;
-    for (int i = 0; i < kEntries; i++) {
-      if (!possible[i]) continue;
+    int kept = 0;
+    for (int k = 0; k < candidate_count; k++) {
+      int i = candidates[k];
       const char* t = kSectionEntries[i].text;
       SplitKind kind = kSectionEntries[i].kind;
-      if (t[match] != c) {
-        possible[i] = false;
-        continue;
-      }
+      if (t[match] != c) continue;
       if (t[match + 1] == '\0') {
         if (NeedsBlankOrArgument(kind)) {
           char next = PeekAfterExpansions();
           if (next != ' ' && next != '{') {
             diagnostics(5, "oops! did not match %s", t);
-            possible[i] = false;
             continue;
           }
         }
-        if (NeedsNameEnd(kind) && IsLetter(PeekAfterExpansions())) {
-          possible[i] = false;
-          continue;
-        }
+        if (NeedsNameEnd(kind) && IsLetter(PeekAfterExpansions())) continue;
         if (matched < 0) matched = i;
-        possible[i] = false;
         continue;
       }
+      candidates[kept++] = i;
       any = true;
     }
+    candidate_count = kept;
     match++;
     if (matched < 0) {
       if (!any && !user_possible) match = 0;

@@ -522,6 +522,104 @@ constexpr size_t kMaxExpandedBytes = 1 << 20;
 // Below the parser's bound on open sources, with room for the conversion around.
 constexpr int kDeepestExpansionSource = 80;
 
+// What the renderer does with each command it knows; the first list a name is in
+// decides, as in the order of the cases below.
+enum class Kind {
+  None,
+  Begin,
+  End,
+  Silent,
+  SilentArg,
+  Fraction,
+  Binomial,
+  Sqrt,
+  Root,
+  Accent,
+  Line,
+  Brace,
+  Stack,
+  Text,
+  MathFont,
+  Alphabet,
+  TextColor,
+  Pmod,
+  Reference,
+  Symbol,
+  Operator,
+};
+
+struct Known {
+  Kind kind = Kind::None;
+  char32_t mark = 0;    // an accent's combining mark
+  u32 text;             // a symbol's or operator's text
+  bool limits = false;  // a symbol that takes limits
+};
+
+// One look-up per command instead of a comparison with every name the renderer knows.
+const Known* Find(std::string_view name) {
+  static const std::unordered_map<std::string_view, Known> table = [] {
+    std::unordered_map<std::string_view, Known> t;
+    auto add = [&t](std::string_view n, Kind kind) {
+      Known k;
+      k.kind = kind;
+      t.emplace(n, std::move(k));
+    };
+    auto is_in = [](std::string_view n, const char* const* list, size_t size) {
+      for (size_t i = 0; i < size; i++)
+        if (n == list[i]) return true;
+      return false;
+    };
+    add("begin", Kind::Begin);
+    add("end", Kind::End);
+    for (const char* n : kSilent) add(n, Kind::Silent);
+    for (const char* n : kSilentArg) add(n, Kind::SilentArg);
+    for (const char* n : {"frac", "dfrac", "tfrac", "cfrac", "Frac"}) add(n, Kind::Fraction);
+    for (const char* n : {"binom", "dbinom", "tbinom"}) add(n, Kind::Binomial);
+    add("sqrt", Kind::Sqrt);
+    add("root", Kind::Root);
+    for (const char* n : {"hat", "widehat", "tilde", "widetilde", "bar", "vec", "dot", "ddot", "dddot", "acute",
+                          "grave", "check", "breve", "mathring"}) {
+      if (t.count(n)) continue;
+      Known k;
+      k.kind = Kind::Accent;
+      k.mark = FindAccent(n)->to;
+      t.emplace(n, std::move(k));
+    }
+    for (const char* n : {"overline", "underline"}) add(n, Kind::Line);
+    for (const char* n : {"overbrace", "underbrace"}) add(n, Kind::Brace);
+    for (const char* n : {"stackrel", "overset", "underset"}) add(n, Kind::Stack);
+    for (const char* n : {"text", "textrm", "textnormal", "textit", "textbf", "textsf", "texttt", "mbox", "hbox",
+                          "textup", "emph", "operatorname", "intertext", "shortintertext"})
+      add(n, Kind::Text);
+    for (const char* n :
+         {"mathrm", "mathit", "mathbf", "mathsf", "mathtt", "mathnormal", "boldsymbol", "bm", "pmb", "mathup"})
+      add(n, Kind::MathFont);
+    for (const char* n : {"mathbb", "mathbbm", "Bbb", "mathcal", "mathscr", "mathfrak"}) add(n, Kind::Alphabet);
+    add("textcolor", Kind::TextColor);
+    add("pmod", Kind::Pmod);
+    for (const char* n : {"eqref", "ref"}) add(n, Kind::Reference);
+    for (const Symbol& sym : kSymbols) {
+      if (t.count(sym.name)) continue;
+      Known k;
+      k.kind = Kind::Symbol;
+      k.text = Decode(sym.text);
+      k.limits = is_in(sym.name, kLargeOperators, std::size(kLargeOperators)) ||
+                 is_in(sym.name, kOperatorNames, std::size(kOperatorNames));
+      t.emplace(sym.name, std::move(k));
+    }
+    for (const char* n : kOperatorNames) {
+      if (t.count(n)) continue;
+      Known k;
+      k.kind = Kind::Operator;
+      k.text = Decode(n);
+      t.emplace(n, std::move(k));
+    }
+    return t;
+  }();
+  auto it = table.find(name);
+  return it == table.end() ? nullptr : &it->second;
+}
+
 class Renderer {
  public:
   Renderer(std::string_view s, int depth) : s_(s), depth_(depth) {}
@@ -706,6 +804,11 @@ class Renderer {
         return;
       case '\\': Command(out, false); return;
       default: {
+        if (static_cast<unsigned char>(c) < 0x80) {
+          p_++;
+          out.push_back(static_cast<unsigned char>(c));
+          return;
+        }
         size_t start = p_;
         p_++;
         while (p_ < s_.size() && (static_cast<unsigned char>(s_[p_]) & 0xC0) == 0x80) p_++;
@@ -713,24 +816,6 @@ class Renderer {
         return;
       }
     }
-  }
-
-  // Each list of names is looked up through a hash set made on first use.
-  static bool In(std::string_view name, const char* const* list, size_t n) {
-    static std::unordered_map<const char* const*, std::unordered_set<std::string_view>> sets;
-    auto it = sets.find(list);
-    if (it == sets.end()) it = sets.emplace(list, std::unordered_set<std::string_view>(list, list + n)).first;
-    return it->second.count(name) != 0;
-  }
-
-  static const char* SymbolText(std::string_view name) {
-    static const std::unordered_map<std::string_view, const char*> symbols = [] {
-      std::unordered_map<std::string_view, const char*> m;
-      for (const Symbol& sym : kSymbols) m.emplace(sym.name, sym.text);
-      return m;
-    }();
-    auto it = symbols.find(name);
-    return it == symbols.end() ? nullptr : it->second;
   }
 
   // The body of \begin{name} up to its matching \end{name}; p_ moves past the end.
@@ -868,162 +953,144 @@ class Renderer {
       while (p_ < s_.size() && s_[p_] == ' ') p_++;
     }
 
-    if (name == "begin") {
-      std::string_view env = Arg();
-      Environment(out, env);
-      return;
-    }
-    if (name == "end") {
-      Arg();
-      return;
-    }
-    if (In(name, kSilent, std::size(kSilent))) {
-      if (name == "left" || name == "right" || name == "middle") {
-        SkipBlanks();
-        if (p_ < s_.size() && s_[p_] == '.') p_++;
-      }
-      return;
-    }
-    if (In(name, kSilentArg, std::size(kSilentArg))) {
-      Arg();
-      return;
-    }
-    if (name == "frac" || name == "dfrac" || name == "tfrac" || name == "cfrac" || name == "Frac") {
-      u32 a = Sub(Arg());
-      u32 b = Sub(Arg());
-      if (auto v = VulgarFraction(a, b)) {
-        out.push_back(*v);
+    const Known* known = Find(name);
+    switch (known ? known->kind : Kind::None) {
+      case Kind::None: break;
+      case Kind::Begin: {
+        std::string_view env = Arg();
+        Environment(out, env);
         return;
       }
-      out += Wrap(a) + U"/" + Wrap(b);
-      return;
-    }
-    if (name == "binom" || name == "dbinom" || name == "tbinom") {
-      u32 a = Sub(Arg());
-      u32 b = Sub(Arg());
-      out += U"(" + a + U"¦" + b + U")";
-      return;
-    }
-    if (name == "sqrt") {
-      std::optional<std::string_view> index = OptArg();
-      u32 radicand = Sub(Arg());
-      u32 idx = index ? Sub(*index) : u32();
-      if (idx == U"3") {
-        out.push_back(0x221B);
-      } else if (idx == U"4") {
-        out.push_back(0x221C);
-      } else {
+      case Kind::End: Arg(); return;
+      case Kind::Silent:
+        if (name == "left" || name == "right" || name == "middle") {
+          SkipBlanks();
+          if (p_ < s_.size() && s_[p_] == '.') p_++;
+        }
+        return;
+      case Kind::SilentArg: Arg(); return;
+      case Kind::Fraction: {
+        u32 a = Sub(Arg());
+        u32 b = Sub(Arg());
+        if (auto v = VulgarFraction(a, b)) {
+          out.push_back(*v);
+          return;
+        }
+        out += Wrap(a) + U"/" + Wrap(b);
+        return;
+      }
+      case Kind::Binomial: {
+        u32 a = Sub(Arg());
+        u32 b = Sub(Arg());
+        out += U"(" + a + U"¦" + b + U")";
+        return;
+      }
+      case Kind::Sqrt: {
+        std::optional<std::string_view> index = OptArg();
+        u32 radicand = Sub(Arg());
+        u32 idx = index ? Sub(*index) : u32();
+        if (idx == U"3") {
+          out.push_back(0x221B);
+        } else if (idx == U"4") {
+          out.push_back(0x221C);
+        } else {
+          for (char32_t c : idx) {
+            auto m = Lookup(kSuperscripts, c);
+            out.push_back(m ? *m : c);
+          }
+          out.push_back(0x221A);
+        }
+        out += Wrap(radicand);
+        return;
+      }
+      case Kind::Root: {
+        // Plain TeX's \root n \of x.
+        size_t of = s_.find("\\of", p_);
+        u32 idx = Sub(s_.substr(p_, of == std::string_view::npos ? 0 : of - p_));
+        if (of != std::string_view::npos) p_ = of + 3;
         for (char32_t c : idx) {
           auto m = Lookup(kSuperscripts, c);
           out.push_back(m ? *m : c);
         }
         out.push_back(0x221A);
-      }
-      out += Wrap(radicand);
-      return;
-    }
-    if (name == "root") {
-      // Plain TeX's \root n \of x.
-      size_t of = s_.find("\\of", p_);
-      u32 idx = Sub(s_.substr(p_, of == std::string_view::npos ? 0 : of - p_));
-      if (of != std::string_view::npos) p_ = of + 3;
-      for (char32_t c : idx) {
-        auto m = Lookup(kSuperscripts, c);
-        out.push_back(m ? *m : c);
-      }
-      out.push_back(0x221A);
-      out += Wrap(Sub(Arg()));
-      return;
-    }
-    if (const Pair* accent = FindAccent(name)) {
-      u32 base = Sub(Arg());
-      if (base.size() == 1) {
-        out += base;
-      } else {
-        out += U"(" + base + U")";
-      }
-      out.push_back(accent->to);
-      return;
-    }
-    if (name == "overline" || name == "underline") {
-      char32_t mark = name == "overline" ? 0x305 : 0x332;
-      for (char32_t c : text_mode ? Sub(Arg(), true) : Sub(Arg())) {
-        out.push_back(c);
-        out.push_back(mark);
-      }
-      return;
-    }
-    if (name == "overbrace" || name == "underbrace") {
-      out += Wrap(Sub(Arg()));
-      out.push_back(name == "overbrace" ? 0x23DE : 0x23DF);
-      return;
-    }
-    if (name == "stackrel" || name == "overset" || name == "underset") {
-      u32 mark = Sub(Arg());
-      u32 base = Sub(Arg());
-      out += base.size() == 1 ? base : Wrap(base);
-      for (char32_t c : mark) {
-        auto m = name == "underset" ? Lookup(kSubscripts, c) : Lookup(kSuperscripts, c);
-        if (!m) {
-          out += (name == "underset" ? U"_(" : U"^(") + mark + U")";
-          return;
-        }
-      }
-      for (char32_t c : mark) out.push_back(*(name == "underset" ? Lookup(kSubscripts, c) : Lookup(kSuperscripts, c)));
-      return;
-    }
-    if (name == "text" || name == "textrm" || name == "textnormal" || name == "textit" || name == "textbf" ||
-        name == "textsf" || name == "texttt" || name == "mbox" || name == "hbox" || name == "textup" ||
-        name == "emph" || name == "operatorname" || name == "intertext" || name == "shortintertext") {
-      u32 t = Sub(Arg(), true);
-      if (name == "intertext" || name == "shortintertext") {
-        out += U"\n" + t + U"\n";
+        out += Wrap(Sub(Arg()));
         return;
       }
-      out += t;
-      if (name == "operatorname") OperatorSpace(out);
-      return;
-    }
-    if (name == "mathrm" || name == "mathit" || name == "mathbf" || name == "mathsf" || name == "mathtt" ||
-        name == "mathnormal" || name == "boldsymbol" || name == "bm" || name == "pmb" || name == "mathup") {
-      out += Sub(Arg());
-      return;
-    }
-    if (name == "mathbb" || name == "mathbbm" || name == "Bbb" || name == "mathcal" || name == "mathscr" ||
-        name == "mathfrak") {
-      for (char32_t c : Sub(Arg()))
-        out.push_back(name == "mathcal" || name == "mathscr" ? Script(c)
-                      : name == "mathfrak"                   ? Fraktur(c)
-                                                             : DoubleStruck(c));
-      return;
-    }
-    if (name == "textcolor") {
-      Arg();
-      out += Sub(Arg());
-      return;
-    }
-    if (name == "pmod") {
-      out += U" (mod " + Sub(Arg()) + U")";
-      return;
-    }
-    if (name == "eqref" || name == "ref") {
-      // The number LaTeX wrote for the label into the .aux file; "?" for a label it
-      // does not know, as the reference itself shows it.
-      std::optional<std::string> number = AuxLabelField(Trim(std::string(Arg())), 0);
-      u32 shown = Decode(number ? *number : "?");
-      out += name == "eqref" ? U"(" + shown + U")" : shown;
-      return;
-    }
-    if (const char* text = SymbolText(name)) {
-      out += Decode(text);
-      if (In(name, kLargeOperators, std::size(kLargeOperators)) || In(name, kOperatorNames, std::size(kOperatorNames)))
+      case Kind::Accent: {
+        u32 base = Sub(Arg());
+        if (base.size() == 1) {
+          out += base;
+        } else {
+          out += U"(" + base + U")";
+        }
+        out.push_back(known->mark);
+        return;
+      }
+      case Kind::Line: {
+        char32_t mark = name == "overline" ? 0x305 : 0x332;
+        for (char32_t c : text_mode ? Sub(Arg(), true) : Sub(Arg())) {
+          out.push_back(c);
+          out.push_back(mark);
+        }
+        return;
+      }
+      case Kind::Brace:
+        out += Wrap(Sub(Arg()));
+        out.push_back(name == "overbrace" ? 0x23DE : 0x23DF);
+        return;
+      case Kind::Stack: {
+        u32 mark = Sub(Arg());
+        u32 base = Sub(Arg());
+        out += base.size() == 1 ? base : Wrap(base);
+        for (char32_t c : mark) {
+          auto m = name == "underset" ? Lookup(kSubscripts, c) : Lookup(kSuperscripts, c);
+          if (!m) {
+            out += (name == "underset" ? U"_(" : U"^(") + mark + U")";
+            return;
+          }
+        }
+        for (char32_t c : mark)
+          out.push_back(*(name == "underset" ? Lookup(kSubscripts, c) : Lookup(kSuperscripts, c)));
+        return;
+      }
+      case Kind::Text: {
+        u32 t = Sub(Arg(), true);
+        if (name == "intertext" || name == "shortintertext") {
+          out += U"\n" + t + U"\n";
+          return;
+        }
+        out += t;
+        if (name == "operatorname") OperatorSpace(out);
+        return;
+      }
+      case Kind::MathFont: out += Sub(Arg()); return;
+      case Kind::Alphabet:
+        for (char32_t c : Sub(Arg()))
+          out.push_back(name == "mathcal" || name == "mathscr" ? Script(c)
+                        : name == "mathfrak"                   ? Fraktur(c)
+                                                               : DoubleStruck(c));
+        return;
+      case Kind::TextColor:
+        Arg();
+        out += Sub(Arg());
+        return;
+      case Kind::Pmod: out += U" (mod " + Sub(Arg()) + U")"; return;
+      case Kind::Reference: {
+        // The number LaTeX wrote for the label into the .aux file; "?" for a label it
+        // does not know, as the reference itself shows it.
+        std::optional<std::string> number = AuxLabelField(Trim(std::string(Arg())), 0);
+        u32 shown = Decode(number ? *number : "?");
+        out += name == "eqref" ? U"(" + shown + U")" : shown;
+        return;
+      }
+      case Kind::Symbol:
+        out += known->text;
+        if (known->limits) Limits(out);
+        return;
+      case Kind::Operator:
+        out += known->text;
         Limits(out);
-      return;
-    }
-    if (In(name, kOperatorNames, std::size(kOperatorNames))) {
-      out += Decode(name);
-      Limits(out);
-      return;
+        return;
     }
     if (ExpandUserCommand(out, name, text_mode)) return;
     out += DirectSymbol(name);
@@ -1050,14 +1117,9 @@ class Renderer {
       return false;
     int def = existsDefinition(name);
     if (def < 0) return false;
-    std::string rest(s_.substr(p_));
-    PushSource(std::nullopt, std::string_view(rest));
-    std::optional<std::string> text = expandDefinition(def);
-    std::string_view source;
     size_t read = 0;
-    if (!PeekStringSource(&source, &read)) read = 0;
-    PopSource();
-    p_ += std::min(read, rest.size());
+    std::optional<std::string> text = expandDefinitionIn(def, s_.substr(p_), &read);
+    p_ += read;
     if (!text) return true;
     expanded_bytes += text->size();
     out += Sub(*text, text_mode);
@@ -1116,6 +1178,25 @@ std::string LinearForm(const std::string& latex) {
   return Encode(tidy);
 }
 
+namespace {
+
+// "\uN?" for a signed 16-bit value N.
+void AppendUnicode(std::string& rtf, int n) {
+  char digits[8];
+  int count = 0;
+  unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  do {
+    digits[count++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  rtf += "\\u";
+  if (n < 0) rtf.push_back('-');
+  while (count) rtf.push_back(digits[--count]);
+  rtf.push_back('?');
+}
+
+}  // namespace
+
 std::string LinearRtf(const std::string& utf8, bool field_text) {
   std::string rtf;
   for (char32_t c : Decode(utf8)) {
@@ -1135,12 +1216,11 @@ std::string LinearRtf(const std::string& utf8, bool field_text) {
         if (c < 0x80) {
           rtf.push_back(static_cast<char>(c));
         } else if (c < 0x10000) {
-          rtf += FormatString("\\u%d?", c < 0x8000 ? static_cast<int>(c) : static_cast<int>(c) - 65536);
+          AppendUnicode(rtf, c < 0x8000 ? static_cast<int>(c) : static_cast<int>(c) - 65536);
         } else {
           char32_t v = c - 0x10000;
-          int hi = static_cast<int>(0xD800 + (v >> 10)) - 65536;
-          int lo = static_cast<int>(0xDC00 + (v & 0x3FF)) - 65536;
-          rtf += FormatString("\\u%d?\\u%d?", hi, lo);
+          AppendUnicode(rtf, static_cast<int>(0xD800 + (v >> 10)) - 65536);
+          AppendUnicode(rtf, static_cast<int>(0xDC00 + (v & 0x3FF)) - 65536);
         }
         break;
     }

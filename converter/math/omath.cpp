@@ -6,11 +6,14 @@
 #include "math/omath.h"
 
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "defs/definitions.h"
+#include "math/formula_macros.h"
 #include "math/omath_symbols.h"
 
 namespace {
@@ -225,7 +228,15 @@ class Reader {
     std::u32string out;
     for (size_t k = 0; k < raw.size();) {
       if (raw[k] == '\\' && k + 1 < raw.size() && !isalpha(static_cast<unsigned char>(raw[k + 1]))) {
-        out.push_back(static_cast<unsigned char>(raw[k + 1]));
+        // Spaces of their own (as in "ess\,sup"); any other is the character escaped.
+        switch (char c = raw[k + 1]) {
+          case ',': out.push_back(0x2009); break;
+          case ';': out.push_back(0x2005); break;
+          case ':':
+          case '>': out.push_back(0x205F); break;
+          case '!': break;
+          default: out.push_back(static_cast<unsigned char>(c)); break;
+        }
         k += 2;
         continue;
       }
@@ -618,7 +629,16 @@ class Reader {
       SkipSpace();
       if (i_ < s_.size() && s_[i_] == '{') {
         i_++;
-        seq->push_back(Run(TextOf(RawGroup()), 0));
+        std::string raw = RawGroup();
+        Node run = Run(TextOf(raw), 0);
+        // The box of a \DeclareMathOperator is that operator, with its limits.
+        if (name == "mbox") {
+          if (std::optional<bool> limits = MathOperatorLimits(raw)) {
+            run.limits = *limits;
+            ReadLimitsOfRun(&run);
+          }
+        }
+        seq->push_back(std::move(run));
       }
       return;
     }
@@ -714,9 +734,9 @@ class Reader {
       return;
     }
     static const std::unordered_set<std::string_view> quiet = {
-        "displaystyle", "textstyle", "scriptstyle", "scriptscriptstyle", "nonumber",  "notag",    "limits",
-        "nolimits",     "left.",     "nonscript",   "allowbreak",        "relax",     "mathord",  "mathbin",
-        "mathrel",      "mathop",    "mathpunct",   "mathopen",          "mathclose", "mathinner"};
+        "displaystyle", "textstyle", "scriptstyle", "scriptscriptstyle", "nonumber",  "notag",     "limits",
+        "nolimits",     "left.",     "nonscript",   "allowbreak",        "relax",     "mathord",   "mathbin",
+        "mathrel",      "mathop",    "mathpunct",   "mathopen",          "mathclose", "mathinner", "protect"};
     if (quiet.count(name)) return;
     // Unknown: its name stays as upright text, the rest of the formula goes on.
     diagnostics(1, "Command \\%s not found - ignored", name.c_str());
@@ -865,7 +885,9 @@ void GatherOperands(std::vector<Node>* seq) {
 }
 
 Node Parse(const std::string& latex, bool keep_amp) {
-  Reader r(latex);
+  // The reader knows LaTeX's commands; the document's own are expanded first.
+  std::string text = ExpandFormulaMacros(latex);
+  Reader r(text);
   r.keep_amp_ = keep_amp;
   Node root = Row(r.Sequence({}, 0));
   GatherOperands(&root.kids);

@@ -172,28 +172,51 @@ void MonitorFontChanges(std::string_view text) {
     diagnostics(6, "MonitorFont before depth=%d, family=%d, size=%d, shape=%d, series=%d", FontInfoDepth, f.family,
                 f.size, f.shape, f.series);
   }
-  // Only \b, \i, \scaps, \fs, \f and \plain change the state.
-  char first = text.size() > 1 ? text[1] : 0;
-  if (first != 'b' && first != 'i' && first != 's' && first != 'f' && first != 'p') return;
+  // Only \b, \i, \scaps, \fs, \f and \plain change the state. Every control word
+  // written comes here, so the words are told apart by their letters, not by a
+  // string comparison each.
+  auto at = [&text](size_t i) { return i < text.size() ? text[i] : '\0'; };
+  auto number_at = [&text](size_t i, int* n) {
+    if (i >= text.size() || !isdigit(static_cast<unsigned char>(text[i]))) return false;
+    long v = 0;
+    for (; i < text.size() && isdigit(static_cast<unsigned char>(text[i])); i++)
+      if (v < 100000000) v = v * 10 + (text[i] - '0');
+    *n = static_cast<int>(v);
+    return true;
+  };
   int n;
-  if (strstart(text, "\\b0"))
-    f.series = 1;
-  else if (strstart(text, "\\b ") || strstart(text, "\\b\\"))
-    f.series = 5;
-  else if (strstart(text, "\\i0"))
-    f.shape = 13;
-  else if (strstart(text, "\\i ") || strstart(text, "\\i\\"))
-    f.shape = 5;
-  else if (strstart(text, "\\scaps0"))
-    f.shape = 13;
-  else if (strstart(text, "\\scaps ") || strstart(text, "\\scaps\\"))
-    f.shape = 9;
-  else if (strstartnum(text, "\\fs", &n))
-    f.size = n;
-  else if (strstartnum(text, "\\f", &n))
-    f.family = n;
-  else if (strstart(text, "\\plain"))
-    f = RtfFontInfo[0];
+  switch (at(1)) {
+    case 'b':
+      if (at(2) == '0')
+        f.series = 1;
+      else if (at(2) == ' ' || at(2) == '\\')
+        f.series = 5;
+      break;
+    case 'i':
+      if (at(2) == '0')
+        f.shape = 13;
+      else if (at(2) == ' ' || at(2) == '\\')
+        f.shape = 5;
+      break;
+    case 's':
+      if (text.substr(0, 6) == "\\scaps") {
+        if (at(6) == '0')
+          f.shape = 13;
+        else if (at(6) == ' ' || at(6) == '\\')
+          f.shape = 9;
+      }
+      break;
+    case 'f':
+      if (at(2) == 's' && number_at(3, &n))
+        f.size = n;
+      else if (number_at(2, &n))
+        f.family = n;
+      break;
+    case 'p':
+      if (text.substr(0, 6) == "\\plain") f = RtfFontInfo[0];
+      break;
+    default: return;
+  }
   if (g_verbosity_level >= 6)
     diagnostics(6, "MonitorFont after depth=%d, family=%d, size=%d, shape=%d, series=%d", FontInfoDepth, f.family,
                 f.size, f.shape, f.series);

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <string>
 
+#include "defs/definitions.h"
+#include "math/linear.h"
+#include "test_env.h"
+
 namespace {
 
 struct Case {
@@ -97,6 +101,82 @@ TEST(OfficeMathTree, BracketsAndBars) {
 
 TEST(OfficeMathTree, UnknownCommandsStay) {
   TREES({"\\foo{x} + 1", "'\\\\foo x + 1"}, {"a \\weird b", "a '\\\\weird b"});
+}
+
+// Definitions as the document's preamble makes them, read by the converter's own readers.
+void Define(const std::string& text, int code) {
+  PushSource(std::nullopt, text);
+  CmdNewDef(code);
+  PopSource();
+}
+
+TEST(OfficeMathTree, UserCommandsAreExpandedFirst) {
+  RtfCapture env;
+  newDefinition("X", "\\mathcal{X}", 0);
+  newDefinition("G", "{G(X|Y)}", 0);
+  newDefinition("Cw", "{\\hat C_#1(X|Y)}", 1);
+  newDefinition("pair", "\\langle #1, #2\\rangle", 2, std::string("0"));
+  newDefinition("wt", "\\widetilde", 0);
+  newDefinition("y", "y", 0);
+  newDefinition("half", "\\frac{#1}{2}", 1);
+  newDefinition("twice", "\\half{#1}\\half{#1}", 1);
+  // \vec redefined by the document: its meaning wins over the reader's own.
+  newDefinition("vec", "\\mathbf{#1}", 1);
+  Define("{\\esssup}{ess\\,sup}", DEF_MATHOPERATOR_LIMITS);
+  Define("{\\per}{per}", DEF_MATHOPERATOR);
+  TREES({"\\X + 1", "'\\u-10187?\\u-9037? + 1"}, {"\\G^2", "(scr ^ [G ( X \\u8739? Y )] 2)"},
+        {"\\Cw{1}", "[(scr _ (acc \\u770? C) 1) ( X \\u8739? Y )]"}, {"\\pair{u}{v}", "\\u10216? 0 , u \\u10217? v"},
+        {"\\pair[w]{u}{v}", "\\u10216? w , u \\u10217? v"}, {"\\wt{D}", "(acc \\u771? D)"}, {"\\alpha\\y", "\\u945? y"},
+        {"\\twice{x}", "(frac x 2) (frac x 2)"}, {"\\vec{v}", "'\\u-10187?\\u-9169?"},
+        {"\\esssup_{x} f", "(scr _ 'ess\\u8201?sup x) f"}, {"\\per A", "'per A"});
+  // A starred operator takes its limits below in displays, the other beside.
+  EXPECT_NE(OfficeMathBody("\\esssup_{x} f", true).find("\\mlimLow"), std::string::npos);
+  EXPECT_EQ(OfficeMathBody("\\per_{x} f", true).find("\\mlimLow"), std::string::npos);
+  ResetDefinitions();
+}
+
+TEST(OfficeMathTree, RunawayCommandsEnd) {
+  RtfCapture env;
+  newDefinition("again", "a\\again", 0);
+  newDefinition("loop", "\\loop", 0);
+  newDefinition("dup", "\\dup{#1#1}", 1);
+  newDefinition("grow", "\\grow\\grow", 0);
+  for (const char* latex : {"\\again", "x+\\loop+y", "x + \\dup{ab}", "\\grow", "\\frac{\\again}{\\dup{z}}"}) {
+    int depth = SourceDepth();
+    std::string zone = OfficeMathZone(latex, true);
+    EXPECT_TRUE(zone.size() < (1u << 20)) << latex;
+    EXPECT_EQ(zone.rfind("{\\mmath", 0), 0u) << latex;
+    EXPECT_EQ(SourceDepth(), depth) << latex;
+    // The runaway's name is not written once for every use left.
+    EXPECT_EQ(zone.find("again}"), std::string::npos) << latex;
+  }
+  EXPECT_EQ(OfficeMathTree("x+\\loop+y"), "x + + y");
+  ResetDefinitions();
+}
+
+TEST(OfficeMathTree, ArgumentsOfUserCommandsLeftOpen) {
+  // Arguments that the formula does not close are closed where it ends: a warning for
+  // the formula, not the end of the run.
+  RtfCapture env;
+  newDefinition("half", "\\frac{#1}{2}", 1);
+  newDefinition("pair", "\\langle #1, #2\\rangle", 2, std::string("0"));
+  TREES({"\\half{x", "(frac x 2)"}, {"\\half", "(frac [] 2)"}, {"\\pair[w", "\\u10216? w , \\u10217?"},
+        {"\\pair[{w]", "\\u10216? [w ,] \\u10217?"}, {"a\\half{\\half{b", "a (frac (frac b 2) 2)"});
+  EXPECT_EQ(LinearForm("\\half{x"), "x/2");
+  ResetDefinitions();
+}
+
+TEST(OfficeMathTree, ConditionalsAreDecidedOrLeftOut) {
+  RtfCapture env;
+  // As testmath.tex defines it: a vertical bar with its subscript, sized by \right unless given.
+  newDefinition("eval", "\\relax\n  \\ifx#1\\right\\relax \\left.\\fi#2#1\\rvert", 2, std::string("\\right"));
+  TREES({"\\ifx\\a\\a y\\else n\\fi", "y"}, {"\\ifx\\a\\b y\\else n\\fi", "n"}, {"\\ifx ab y\\fi z", "z"},
+        {"\\iftrue a\\else b\\fi", "a"}, {"\\iffalse a\\else b\\fi c", "b c"},
+        {"\\iffalse \\iftrue a\\else b\\fi \\else c\\fi", "c"}, {"\\ifmmode m\\fi", "m"},
+        {"\\ifnum1>0 a\\else b\\fi c", "c"}, {"\\ifcase2 a\\or b\\or c\\fi d", "d"}, {"a\\fi b", "a b"},
+        {"a\\else b", "a b"}, {"\\iftrue a", "a"}, {"\\iffalse a", ""}, {"a\\iff b", "a \\u10234? b"},
+        {"\\eval{f}_{0}", "(scr _ (delim | f) 0)"}, {"\\eval[\\big]{f}_{0}", "f (scr _ | 0)"});
+  ResetDefinitions();
 }
 
 // Braces of the RTF balance, ignoring escaped ones.
