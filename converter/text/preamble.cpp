@@ -39,6 +39,8 @@ bool g_title_written = false;
 std::optional<std::array<int, 4>> g_geometryMargins;
 // The class is one of today's that is set out as a standard one (amsart, memoir...).
 bool g_class_kin = false;
+// The class is one of the AMS ones, which print the date with the authors' details.
+bool g_class_ams = false;
 std::optional<std::string> g_preambleTitle, g_preambleAuthor, g_preambleDate;
 // The title, the authors (without the affiliations that the title block sets under
 // them) and the date, as the document's properties show them.
@@ -51,6 +53,8 @@ TitleInfo g_titleInfo;
 bool g_title_block_ahead = false;
 // Those environments, held until the title block is written.
 std::string g_held_front;
+// amsart's labelled details of the authors, written after the abstract.
+std::vector<std::string> g_title_details;
 // The document's properties that \hypersetup names.
 std::optional<std::string> g_pdfTitle, g_pdfAuthor, g_pdfSubject, g_pdfKeywords;
 
@@ -1042,6 +1046,7 @@ void CmdDocumentStyle(int) {
            it != std::end(kin)) {
     g_document_type = it->second;
     g_class_kin = true;
+    g_class_ams = cls.rfind("ams", 0) == 0;
     diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
   } else
     diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
@@ -1156,6 +1161,12 @@ void CmdAuthorDetail(int code) {
     CmdEndParagraph(0);
     return;
   }
+  // The labelled details (e-mail, keywords ...) follow the abstract, as amsart sets
+  // them apart from the names, at the foot of the first page.
+  if (code >= 5) {
+    g_title_details.push_back(text);
+    return;
+  }
   g_preambleAuthor = g_preambleAuthor.value_or("") + (g_preambleAuthor ? "\\\\ " : "") + text;
 }
 
@@ -1191,15 +1202,26 @@ void CmdMakeTitle(int) {
   fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
   ConvertTitlePart(g_preambleAuthor);
   fprintRTF("}");
-  fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
-  ConvertTitlePart(g_preambleDate);
-  fprintRTF("}");
+  if (!g_class_ams) {
+    fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
+    ConvertTitlePart(g_preambleDate);
+    fprintRTF("}");
+  } else if (g_preambleDate && !g_preambleDate->empty()) {
+    g_title_details.insert(g_title_details.begin(), "Date:" + *g_preambleDate);
+  }
   // The text that follows opens a paragraph of its own, justified and indented:
   // left in the title block's, it would be centred.
   fprintRTF("\n\\par\n\\par\\pard ");
   alignment = 'j';
   g_TeX_mode = MODE_VERTICAL;
   FlushHeldFrontMatter();
+  for (const std::string& detail : g_title_details) {
+    CmdIndent(1);
+    CmdStartParagraph(0);
+    ConvertString(detail);
+    CmdEndParagraph(0);
+  }
+  g_title_details.clear();
   if (titlepage) fprintRTF("\\page ");
   PopTrackLineNumber();
 }
@@ -1384,6 +1406,7 @@ void ResetPreamble() {
   g_preambleLandscape = false;
   g_title_written = false;
   g_class_kin = false;
+  g_class_ams = false;
   g_geometryMargins.reset();
   g_preambleTitle.reset();
   g_preambleAuthor.reset();
@@ -1395,6 +1418,7 @@ void ResetPreamble() {
   g_titleInfo = TitleInfo();
   g_title_block_ahead = false;
   g_held_front.clear();
+  g_title_details.clear();
   for (auto& page : g_headfoot)
     for (auto& line : page)
       for (auto& text : line) text.reset();

@@ -89,6 +89,16 @@ TEST(OfficeMathTree, NegationsAndLabelledArrows) {
         {"\\xrightarrow{f} B", "(limupp \\u8594? f) B"}, {"\\xleftarrow[n]{m}", "(limlow (limupp \\u8592? m) n)"});
 }
 
+// Brackets that a script or a partner of another kind ties together, and bars that pair
+// up, are delimited groups; other brackets stay runs, a bar alone is the divides sign.
+TEST(OfficeMathTree, BracketsAndBars) {
+  TREES({"(a+b)^2", "(scr ^ (delim () [a + b]) 2)"}, {"f(x)", "f ( x )"},
+        {"(a(b)c)^n", "(scr ^ (delim () [a ( b ) c]) n)"}, {"[0,1)", "(delim [) [0 , 1])"}, {"x)^2", "x (scr ^ ) 2)"},
+        {"\\{a\\}_i", "(scr _ (delim \\{\\} a) i)"}, {"|x|", "(delim || x)"}, {"|x|^2", "(scr ^ (delim || x) 2)"},
+        {"|a|+|b|", "(delim || a) + (delim || b)"}, {"\\{x | x>0\\}", "\\{ x \\u8739? x > 0 \\}"},
+        {"\\lvert v\\rvert", "(delim || v)"}, {"\\left( |x| \\right)", "(delim () (delim || x))"});
+}
+
 TEST(OfficeMathTree, UnknownCommandsStay) {
   TREES({"\\foo{x} + 1", "'\\\\foo x + 1"}, {"a \\weird b", "a '\\\\weird b"});
 }
@@ -114,8 +124,8 @@ TEST(OfficeMathTree, UserCommandsAreExpandedFirst) {
   newDefinition("vec", "\\mathbf{#1}", 1);
   Define("{\\esssup}{ess\\,sup}", DEF_MATHOPERATOR_LIMITS);
   Define("{\\per}{per}", DEF_MATHOPERATOR);
-  TREES({"\\X + 1", "'\\u-10187?\\u-9037? + 1"}, {"\\G^2", "(scr ^ [G ( X | Y )] 2)"},
-        {"\\Cw{1}", "[(scr _ (acc \\u770? C) 1) ( X | Y )]"}, {"\\pair{u}{v}", "\\u10216? 0 , u \\u10217? v"},
+  TREES({"\\X + 1", "'\\u-10187?\\u-9037? + 1"}, {"\\G^2", "(scr ^ [G ( X \\u8739? Y )] 2)"},
+        {"\\Cw{1}", "[(scr _ (acc \\u770? C) 1) ( X \\u8739? Y )]"}, {"\\pair{u}{v}", "\\u10216? 0 , u \\u10217? v"},
         {"\\pair[w]{u}{v}", "\\u10216? w , u \\u10217? v"}, {"\\wt{D}", "(acc \\u771? D)"}, {"\\alpha\\y", "\\u945? y"},
         {"\\twice{x}", "(frac x 2) (frac x 2)"}, {"\\vec{v}", "'\\u-10187?\\u-9169?"},
         {"\\esssup_{x} f", "(scr _ 'ess\\u8201?sup x) f"}, {"\\per A", "'per A"});
@@ -199,16 +209,39 @@ TEST(OfficeMathRtf, Elements) {
        "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc subSup}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr "
        "a}}}"},
       {"\\left. x \\right)", "{\\md{\\mdPr{\\mbegChr }{\\mendChr )}}{\\me {\\mr x}}}"},
-      {"\\lim_{n} a", "{\\mlimLow{\\me {\\mr\\msty0 lim}}{\\mlim {\\mr n}}}{\\mr a}"},
+      {"\\lim_{n} a", "{\\mlimLow{\\me {\\mr\\msty0\\mnor lim}}{\\mlim {\\mr n}}}{\\mr a}"},
       {"\\overline{x}", "{\\mbar{\\mbarPr{\\mpos top}}{\\me {\\mr x}}}"},
-      {"\\text{a\\{b}", "{\\mr\\msty0 a\\{b}"},
+      {"\\text{a\\{b}", "{\\mr\\msty0\\mnor a\\{b}"},
       {"\\mathbb{A}", "{\\mr\\msty0 \\u-10187?\\u-8904?}"},
   };
   for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
   // Inline: sums take their limits beside, limits of \lim become scripts.
   EXPECT_NE(OfficeMathBody("\\sum_{i} a", false).find("\\mlimLoc subSup"), std::string::npos);
   EXPECT_NE(OfficeMathBody("\\sum\\limits_{i} a", false).find("\\mlimLoc undOvr"), std::string::npos);
-  EXPECT_EQ(OfficeMathBody("\\lim_{n} a", false), "{\\msSub{\\me {\\mr\\msty0 lim}}{\\msub {\\mr n}}}{\\mr a}");
+  EXPECT_EQ(OfficeMathBody("\\lim_{n} a", false), "{\\msSub{\\me {\\mr\\msty0\\mnor lim}}{\\msub {\\mr n}}}{\\mr a}");
+}
+
+// Runs that a reader parsing them for operators (LibreOffice does) takes as written:
+// upright words are normal text, italic letters one to a run, and a sign at the edge of
+// a row without its operand is normal text.
+TEST(OfficeMathRtf, RunsAReaderTakesAsWritten) {
+  const Case cases[] = {
+      {"\\sup_t x", "{\\mlimLow{\\me {\\mr\\msty0\\mnor sup}}{\\mlim {\\mr t}}}{\\mr x}"},
+      {"x_{in}", "{\\msSub{\\me {\\mr x}}{\\msub {\\mr i}{\\mr n}}}"},
+      {"2ab+c", "{\\mr 2a}{\\mr b+c}"},
+      {"\\text{ if } x", "{\\mr\\msty0\\mnor \\u160?if\\u160?}{\\mr x}"},
+      {"\\mathbb{R}", "{\\mr\\msty0 \\u8477?}"},
+      {"0^+ f", "{\\msSup{\\me {\\mr 0}}{\\msup {\\mr\\mnor +}}}{\\mr f}"},
+      {"z^*", "{\\msSup{\\me {\\mr z}}{\\msup {\\mr\\mnor *}}}"},
+      {"x^{-t}", "{\\msSup{\\me {\\mr x}}{\\msup {\\mr -t}}}"},
+      {"a+b+", "{\\mr a+b}{\\mr\\mnor +}"},
+      {"\\overset{!}{=}", "{\\mlimUpp{\\me {\\mr\\mnor =}}{\\mlim {\\mr !}}}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
+  // A row of an alignment that begins with its relation.
+  EXPECT_EQ(OfficeMathRowsZone("a&=b\\\\&=c"),
+            "{\\mmath{\\*\\moMathPara{\\*\\moMath {\\meqArr{\\me {\\mr a}{\\mr{\\mrPr{\\maln}}=b}}"
+            "{\\me {\\mr{\\mrPr{\\maln}}\\mnor =}{\\mr c}}}}}}");
 }
 
 TEST(OfficeMathRtf, Zones) {
