@@ -178,6 +178,10 @@ std::string Unbraced(std::string t) {
 // alone centres the text, and nothing at all leaves 70% of the paper to the text.
 void setGeometry(const std::string& options) {
   std::optional<int> m[4], text_width, text_height;  // left, right, top, bottom
+  // The head and the foot count in the body that the margins frame when included;
+  // textheight is the text alone, height the whole body.
+  bool include_head = false, include_foot = false;
+  std::optional<int> text_only_height;
   for (const std::string& piece : SplitOptions(options)) {
     std::string item = Unbraced(piece);
     if (item.empty()) continue;
@@ -191,8 +195,13 @@ void setGeometry(const std::string& options) {
       } else if (key == "a4paper" || key == "letterpaper" || key == "legalpaper" || key == "a5paper" ||
                  key == "b5paper") {
         setPaperSize(key);
-      } else if (key != "twoside" && key != "includehead" && key != "includefoot" && key != "showframe" &&
-                 key != "pass" && key != "centering" && key != "nohead" && key != "nofoot") {
+      } else if (key == "includehead" || key == "includeheadfoot" || key == "includeall") {
+        include_head = true;
+        if (key != "includehead") include_foot = true;
+      } else if (key == "includefoot") {
+        include_foot = true;
+      } else if (key != "twoside" && key != "showframe" && key != "pass" && key != "centering" && key != "nohead" &&
+                 key != "nofoot" && key != "noheadfoot" && key != "includemp") {
         diagnostics(1, "geometry option <%s> ignored", key.c_str());
       }
       continue;
@@ -213,7 +222,8 @@ void setGeometry(const std::string& options) {
                                                         {"bottom", 3},  {"bmargin", 3}};
     auto side = std::find_if(std::begin(sides), std::end(sides), [&](const auto& s) { return key == s.first; });
     bool known = side != std::end(sides) || key == "margin" || key == "hmargin" || key == "vmargin" ||
-                 key == "textwidth" || key == "width" || key == "textheight" || key == "height";
+                 key == "textwidth" || key == "width" || key == "textheight" || key == "height" ||
+                 key == "headheight" || key == "headsep" || key == "footskip";
     if (!known) {
       diagnostics(1, "geometry option <%s> ignored", key.c_str());
       continue;
@@ -235,10 +245,17 @@ void setGeometry(const std::string& options) {
       m[3] = second;
     } else if (key == "textwidth" || key == "width") {
       text_width = first;
+    } else if (key == "headheight" || key == "headsep" || key == "footskip") {
+      setLength(key, first);
+    } else if (key == "textheight") {
+      text_only_height = first;
     } else {
       text_height = first;
     }
   }
+  int head = include_head ? getLength("headheight") + getLength("headsep") : 0;
+  int foot = include_foot ? getLength("footskip") : 0;
+  if (text_only_height) text_height = *text_only_height + head + foot;
   int width = getLength("pagewidth"), height = getLength("pageheight");
   if (g_preambleLandscape && width < height) std::swap(width, height);
   // One direction: the two margins and the text between them fill the paper.
@@ -264,9 +281,11 @@ void setGeometry(const std::string& options) {
   };
   settle(m[0], m[1], text_width, width);
   settle(m[2], m[3], text_height, height);
-  g_geometryMargins = std::array<int, 4>{*m[0], *m[1], *m[2], *m[3]};
+  // The margins that the reader gets run to the text itself.
+  int text = std::max(*text_height - head - foot, height / 10);
+  g_geometryMargins = std::array<int, 4>{*m[0], *m[1], *m[2] + head, height - *m[2] - head - text};
   setLength("textwidth", *text_width);
-  setLength("textheight", *text_height);
+  setLength("textheight", text);
 }
 
 void setPackageFont(const std::string& font) {
