@@ -551,6 +551,8 @@ const CommandArray params[] = {
     {"lstlisting", CmdVerbatim, 4},
     {"verse", CmdVerse, 0},
     {"abstract", CmdAbstract, 0},
+    {"keyword", CmdKeywordEnv, 0},
+    {"frontmatter", CmdFrontMatter, 0},
     {"letter", CmdLetter, 0},
     {"titlepage", CmdTitlepage, 0},
     {"tabular", CmdTabular, 1},
