@@ -678,6 +678,8 @@ void WriteZone(const std::string& zone, const std::string& body, const ZonePictu
 
 void WriteOfficeMathRow(const Kind& k, const RowMarks& m, bool first, const ZonePicture& picture) {
   OpenDisplayRow(first);
+  // A display is a paragraph of its own, ended after it even where it follows another.
+  SetTexMode(MODE_DISPLAYMATH);
   // The "&" of an alignment's row are its alignment points; anywhere else they are stray.
   bool aligned = IsRowKind(k) && k.layout != Layout::Multline;
   WriteZone(aligned ? OfficeMathRowZone(m.body) : OfficeMathZone(m.body, true), m.body, picture);
@@ -718,6 +720,7 @@ std::optional<std::string> TakeInterText(std::string* body) {
 void WriteInterText(const std::string& text, bool first) {
   fprintRTF(first ? "\\par\\par\n\\pard " : "\\par\n\\pard ");
   // It goes on from the rows above, not indented.
+  SetTexMode(MODE_VERTICAL);
   CmdIndent(2);
   SetTexMode(MODE_HORIZONTAL);
   ConvertString(text);
@@ -772,6 +775,7 @@ void WriteEquationAsOfficeMath(int kind, const std::string& pre, const std::stri
     auto flush = [&] {
       if (body.empty()) return;
       fprintRTF(first ? "\\par\\par\n\\pard\\qc " : "\\par\n\\pard\\qc ");
+      SetTexMode(MODE_DISPLAYMATH);
       WriteZone(OfficeMathRowsZone(body), body, picture);
       body.clear();
       first = false;

@@ -89,6 +89,16 @@ TEST(OfficeMathTree, NegationsAndLabelledArrows) {
         {"\\xrightarrow{f} B", "(limupp \\u8594? f) B"}, {"\\xleftarrow[n]{m}", "(limlow (limupp \\u8592? m) n)"});
 }
 
+// Brackets that a script or a partner of another kind ties together, and bars that pair
+// up, are delimited groups; other brackets stay runs, a bar alone is the divides sign.
+TEST(OfficeMathTree, BracketsAndBars) {
+  TREES({"(a+b)^2", "(scr ^ (delim () [a + b]) 2)"}, {"f(x)", "f ( x )"},
+        {"(a(b)c)^n", "(scr ^ (delim () [a ( b ) c]) n)"}, {"[0,1)", "(delim [) [0 , 1])"}, {"x)^2", "x (scr ^ ) 2)"},
+        {"\\{a\\}_i", "(scr _ (delim \\{\\} a) i)"}, {"|x|", "(delim || x)"}, {"|x|^2", "(scr ^ (delim || x) 2)"},
+        {"|a|+|b|", "(delim || a) + (delim || b)"}, {"\\{x | x>0\\}", "\\{ x \\u8739? x > 0 \\}"},
+        {"\\lvert v\\rvert", "(delim || v)"}, {"\\left( |x| \\right)", "(delim () (delim || x))"});
+}
+
 TEST(OfficeMathTree, UnknownCommandsStay) {
   TREES({"\\foo{x} + 1", "'\\\\foo x + 1"}, {"a \\weird b", "a '\\\\weird b"});
 }
@@ -98,7 +108,7 @@ TEST(OfficeMathTree, GeneralizedFractionsAndSideScripts) {
         {"\\genfrac{\\langle}{\\rangle}{}{}{a}{b}", "(delim \\u10216?\\u10217? (frac a b))"},
         {"\\genfrac(]{0.4pt}{1}ab", "(delim (] (frac a b))"},
         {"\\genfrac{[}{.}{0.0em}{0}{a}{b}", "(delim [ (frac nobar a b))"}, {"\\genfrac{}{}{}{}{a}", "(frac a [])"},
-        {"\\sideset{_*^*}{_*^*}\\prod_k", "(spre \\u8727? \\u8727? (nary _ post_^ \\u8719? k [] \\u8727? \\u8727?))"},
+        {"\\sideset{_*^*}{_*^*}\\prod_k", "(spre * * (nary _ post_^ \\u8719? k [] * *))"},
         {"\\sideset{}{'}\\sum_{i} E_i", "(nary _ post^ \\u8721? i (scr _ E i) [] \\u8242?)"},
         {"\\sideset{_a}{}\\sum x", "(spre a [] (nary \\u8721? x))"}, {"\\sideset{}{^b}X", "(scr ^ X b)"});
 }
@@ -128,7 +138,7 @@ TEST(OfficeMathTree, TextBetweenRowsAndOddCommands) {
         {"\\underrightarrow{AB}", "(groupchr \\u8594? [A B])"}, {"\\iiiint f", "(nary \\u10764? f)"},
         {"\\idotsint_V f", "\\u8747?\\u8943? (nary _ \\u8747? V f)"}, {"\\smash[b]{y}", "y"},
         {"\\sqrt[\\leftroot{2}\\uproot{3}n]{x}", "(rad n x)"}, {"{\\delimiterfactor750 x}", "x"},
-        {"\\ddddot{x}", "(acc \\u8412? x)"}, {"x^*", "(scr ^ x \\u8727?)"});
+        {"\\ddddot{x}", "(acc \\u8412? x)"});
 }
 
 // Definitions as the document's preamble makes them, read by the converter's own readers.
@@ -152,8 +162,8 @@ TEST(OfficeMathTree, UserCommandsAreExpandedFirst) {
   newDefinition("vec", "\\mathbf{#1}", 1);
   Define("{\\esssup}{ess\\,sup}", DEF_MATHOPERATOR_LIMITS);
   Define("{\\per}{per}", DEF_MATHOPERATOR);
-  TREES({"\\X + 1", "'\\u-10187?\\u-9037? + 1"}, {"\\G^2", "(scr ^ [G ( X | Y )] 2)"},
-        {"\\Cw{1}", "[(scr _ (acc \\u770? C) 1) ( X | Y )]"}, {"\\pair{u}{v}", "\\u10216? 0 , u \\u10217? v"},
+  TREES({"\\X + 1", "'\\u-10187?\\u-9037? + 1"}, {"\\G^2", "(scr ^ [G ( X \\u8739? Y )] 2)"},
+        {"\\Cw{1}", "[(scr _ (acc \\u770? C) 1) ( X \\u8739? Y )]"}, {"\\pair{u}{v}", "\\u10216? 0 , u \\u10217? v"},
         {"\\pair[w]{u}{v}", "\\u10216? w , u \\u10217? v"}, {"\\wt{D}", "(acc \\u771? D)"}, {"\\alpha\\y", "\\u945? y"},
         {"\\twice{x}", "(frac x 2) (frac x 2)"}, {"\\vec{v}", "'\\u-10187?\\u-9169?"},
         {"\\esssup_{x} f", "(func (scr _ 'ess\\u8201?sup x) f)"}, {"\\per A", "(func 'per A)"});
@@ -237,11 +247,11 @@ TEST(OfficeMathRtf, Elements) {
        "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc subSup}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr "
        "a}}}"},
       {"\\left. x \\right)", "{\\md{\\mdPr{\\mbegChr }{\\mendChr )}}{\\me {\\mr x}}}"},
-      {"\\lim_{n} a", "{\\mfunc{\\mfName {\\mlimLow{\\me {\\mr\\msty0 lim}}{\\mlim {\\mr n}}}}{\\me {\\mr a}}}"},
+      {"\\lim_{n} a", "{\\mfunc{\\mfName {\\mlimLow{\\me {\\mr\\msty0\\mnor lim}}{\\mlim {\\mr n}}}}{\\me {\\mr a}}}"},
       {"\\overline{x}", "{\\mbar{\\mbarPr{\\mpos top}}{\\me {\\mr x}}}"},
-      {"\\text{a\\{b}", "{\\mr\\msty0 a\\{b}"},
+      {"\\text{a\\{b}", "{\\mr\\msty0\\mnor a\\{b}"},
       {"\\mathbb{A}", "{\\mr\\msty0 \\u-10187?\\u-8904?}"},
-      {"\\sin x", "{\\mfunc{\\mfName {\\mr\\msty0 sin}}{\\me {\\mr x}}}"},
+      {"\\sin x", "{\\mfunc{\\mfName {\\mr\\msty0\\mnor sin}}{\\me {\\mr x}}}"},
       {"\\genfrac{}{}{0pt}{}{a}{b}", "{\\mf{\\mfPr{\\mtype noBar}}{\\mnum {\\mr a}}{\\mden {\\mr b}}}"},
       {"\\sideset{_a}{}X", "{\\msPre{\\msub {\\mr a}}{\\msup }{\\me {\\mr X}}}"},
       {"\\begin{array}{lcr} a & & c \\end{array}",
@@ -258,7 +268,30 @@ TEST(OfficeMathRtf, Elements) {
   EXPECT_NE(OfficeMathBody("\\sum_{i} a", false).find("\\mlimLoc subSup"), std::string::npos);
   EXPECT_NE(OfficeMathBody("\\sum\\limits_{i} a", false).find("\\mlimLoc undOvr"), std::string::npos);
   EXPECT_EQ(OfficeMathBody("\\lim_{n} a", false),
-            "{\\mfunc{\\mfName {\\msSub{\\me {\\mr\\msty0 lim}}{\\msub {\\mr n}}}}{\\me {\\mr a}}}");
+            "{\\mfunc{\\mfName {\\msSub{\\me {\\mr\\msty0\\mnor lim}}{\\msub {\\mr n}}}}{\\me {\\mr a}}}");
+}
+
+// Runs that a reader parsing them for operators (LibreOffice does) takes as written:
+// upright words are normal text, italic letters one to a run, and a sign at the edge of
+// a row without its operand is normal text.
+TEST(OfficeMathRtf, RunsAReaderTakesAsWritten) {
+  const Case cases[] = {
+      {"\\sup_t x", "{\\mfunc{\\mfName {\\mlimLow{\\me {\\mr\\msty0\\mnor sup}}{\\mlim {\\mr t}}}}{\\me {\\mr x}}}"},
+      {"x_{in}", "{\\msSub{\\me {\\mr x}}{\\msub {\\mr i}{\\mr n}}}"},
+      {"2ab+c", "{\\mr 2a}{\\mr b+c}"},
+      {"\\text{ if } x", "{\\mr\\msty0\\mnor \\u160?if\\u160?}{\\mr x}"},
+      {"\\mathbb{R}", "{\\mr\\msty0 \\u8477?}"},
+      {"0^+ f", "{\\msSup{\\me {\\mr 0}}{\\msup {\\mr\\mnor +}}}{\\mr f}"},
+      {"z^*", "{\\msSup{\\me {\\mr z}}{\\msup {\\mr\\mnor *}}}"},
+      {"x^{-t}", "{\\msSup{\\me {\\mr x}}{\\msup {\\mr -t}}}"},
+      {"a+b+", "{\\mr a+b}{\\mr\\mnor +}"},
+      {"\\overset{!}{=}", "{\\mlimUpp{\\me {\\mr\\mnor =}}{\\mlim {\\mr !}}}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
+  // A row of an alignment that begins with its relation.
+  EXPECT_EQ(OfficeMathRowsZone("a&=b\\\\&=c"),
+            "{\\mmath{\\*\\moMathPara{\\*\\moMath {\\meqArr{\\me {\\mr a}{\\mr{\\mrPr{\\maln}}=b}}"
+            "{\\me {\\mr{\\mrPr{\\maln}}\\mnor =}{\\mr c}}}}}}");
 }
 
 TEST(OfficeMathRtf, Zones) {
