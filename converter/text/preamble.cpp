@@ -1226,6 +1226,14 @@ void CmdMakeTitle(int) {
   PopTrackLineNumber();
 }
 
+bool HoldThanks() {
+  if (!g_class_ams || g_title_written) return false;
+  std::optional<std::string> mark = getBracketParam();
+  std::string note = "\\thanks" + (mark ? "[" + *mark + "]" : "") + "{" + getBraceParam() + "}";
+  g_preambleAuthor = g_preambleAuthor.value_or("") + note;
+  return true;
+}
+
 bool HoldForTitleBlock(const std::string& env) {
   if (!g_class_kin || g_title_written || !g_title_block_ahead || g_processing_preamble) return false;
   std::string end = "\\end{" + env + "}";
