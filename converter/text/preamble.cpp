@@ -1278,7 +1278,8 @@ void CmdMakeTitle(int) {
   fprintRTF("}");
   if (!g_class_ams) {
     fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
-    ConvertTitlePart(g_preambleDate);
+    // The standard classes date the title block today when no \date is given.
+    ConvertTitlePart(g_preambleDate || g_class_kin ? g_preambleDate : std::optional<std::string>("\\today"));
     fprintRTF("}");
   } else if (g_preambleDate && !g_preambleDate->empty()) {
     g_title_details.insert(g_title_details.begin(), "Date:" + *g_preambleDate);
