@@ -39,6 +39,8 @@ bool g_title_written = false;
 std::optional<std::array<int, 4>> g_geometryMargins;
 // The class is one of today's that is set out as a standard one (amsart, memoir...).
 bool g_class_kin = false;
+// The class is one of the AMS ones, which print the date with the authors' details.
+bool g_class_ams = false;
 std::optional<std::string> g_preambleTitle, g_preambleAuthor, g_preambleDate;
 // The title, the authors (without the affiliations that the title block sets under
 // them) and the date, as the document's properties show them.
@@ -51,6 +53,8 @@ TitleInfo g_titleInfo;
 bool g_title_block_ahead = false;
 // Those environments, held until the title block is written.
 std::string g_held_front;
+// amsart's labelled details of the authors, written after the abstract.
+std::vector<std::string> g_title_details;
 // The document's properties that \hypersetup names.
 std::optional<std::string> g_pdfTitle, g_pdfAuthor, g_pdfSubject, g_pdfKeywords;
 
@@ -174,6 +178,10 @@ std::string Unbraced(std::string t) {
 // alone centres the text, and nothing at all leaves 70% of the paper to the text.
 void setGeometry(const std::string& options) {
   std::optional<int> m[4], text_width, text_height;  // left, right, top, bottom
+  // The head and the foot count in the body that the margins frame when included;
+  // textheight is the text alone, height the whole body.
+  bool include_head = false, include_foot = false;
+  std::optional<int> text_only_height;
   for (const std::string& piece : SplitOptions(options)) {
     std::string item = Unbraced(piece);
     if (item.empty()) continue;
@@ -187,8 +195,13 @@ void setGeometry(const std::string& options) {
       } else if (key == "a4paper" || key == "letterpaper" || key == "legalpaper" || key == "a5paper" ||
                  key == "b5paper") {
         setPaperSize(key);
-      } else if (key != "twoside" && key != "includehead" && key != "includefoot" && key != "showframe" &&
-                 key != "pass" && key != "centering" && key != "nohead" && key != "nofoot") {
+      } else if (key == "includehead" || key == "includeheadfoot" || key == "includeall") {
+        include_head = true;
+        if (key != "includehead") include_foot = true;
+      } else if (key == "includefoot") {
+        include_foot = true;
+      } else if (key != "twoside" && key != "showframe" && key != "pass" && key != "centering" && key != "nohead" &&
+                 key != "nofoot" && key != "noheadfoot" && key != "includemp") {
         diagnostics(1, "geometry option <%s> ignored", key.c_str());
       }
       continue;
@@ -209,7 +222,8 @@ void setGeometry(const std::string& options) {
                                                         {"bottom", 3},  {"bmargin", 3}};
     auto side = std::find_if(std::begin(sides), std::end(sides), [&](const auto& s) { return key == s.first; });
     bool known = side != std::end(sides) || key == "margin" || key == "hmargin" || key == "vmargin" ||
-                 key == "textwidth" || key == "width" || key == "textheight" || key == "height";
+                 key == "textwidth" || key == "width" || key == "textheight" || key == "height" ||
+                 key == "headheight" || key == "headsep" || key == "footskip";
     if (!known) {
       diagnostics(1, "geometry option <%s> ignored", key.c_str());
       continue;
@@ -231,10 +245,17 @@ void setGeometry(const std::string& options) {
       m[3] = second;
     } else if (key == "textwidth" || key == "width") {
       text_width = first;
+    } else if (key == "headheight" || key == "headsep" || key == "footskip") {
+      setLength(key, first);
+    } else if (key == "textheight") {
+      text_only_height = first;
     } else {
       text_height = first;
     }
   }
+  int head = include_head ? getLength("headheight") + getLength("headsep") : 0;
+  int foot = include_foot ? getLength("footskip") : 0;
+  if (text_only_height) text_height = *text_only_height + head + foot;
   int width = getLength("pagewidth"), height = getLength("pageheight");
   if (g_preambleLandscape && width < height) std::swap(width, height);
   // One direction: the two margins and the text between them fill the paper.
@@ -260,9 +281,11 @@ void setGeometry(const std::string& options) {
   };
   settle(m[0], m[1], text_width, width);
   settle(m[2], m[3], text_height, height);
-  g_geometryMargins = std::array<int, 4>{*m[0], *m[1], *m[2], *m[3]};
+  // The margins that the reader gets run to the text itself.
+  int text = std::max(*text_height - head - foot, height / 10);
+  g_geometryMargins = std::array<int, 4>{*m[0], *m[1], *m[2] + head, height - *m[2] - head - text};
   setLength("textwidth", *text_width);
-  setLength("textheight", *text_height);
+  setLength("textheight", text);
 }
 
 void setPackageFont(const std::string& font) {
@@ -1023,6 +1046,7 @@ void CmdDocumentStyle(int) {
            it != std::end(kin)) {
     g_document_type = it->second;
     g_class_kin = true;
+    g_class_ams = cls.rfind("ams", 0) == 0;
     diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
   } else
     diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
@@ -1137,6 +1161,12 @@ void CmdAuthorDetail(int code) {
     CmdEndParagraph(0);
     return;
   }
+  // The labelled details (e-mail, keywords ...) follow the abstract, as amsart sets
+  // them apart from the names, at the foot of the first page.
+  if (code >= 5) {
+    g_title_details.push_back(text);
+    return;
+  }
   g_preambleAuthor = g_preambleAuthor.value_or("") + (g_preambleAuthor ? "\\\\ " : "") + text;
 }
 
@@ -1172,17 +1202,36 @@ void CmdMakeTitle(int) {
   fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
   ConvertTitlePart(g_preambleAuthor);
   fprintRTF("}");
-  fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
-  ConvertTitlePart(g_preambleDate);
-  fprintRTF("}");
+  if (!g_class_ams) {
+    fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
+    ConvertTitlePart(g_preambleDate);
+    fprintRTF("}");
+  } else if (g_preambleDate && !g_preambleDate->empty()) {
+    g_title_details.insert(g_title_details.begin(), "Date:" + *g_preambleDate);
+  }
   // The text that follows opens a paragraph of its own, justified and indented:
   // left in the title block's, it would be centred.
   fprintRTF("\n\\par\n\\par\\pard ");
   alignment = 'j';
   g_TeX_mode = MODE_VERTICAL;
   FlushHeldFrontMatter();
+  for (const std::string& detail : g_title_details) {
+    CmdIndent(1);
+    CmdStartParagraph(0);
+    ConvertString(detail);
+    CmdEndParagraph(0);
+  }
+  g_title_details.clear();
   if (titlepage) fprintRTF("\\page ");
   PopTrackLineNumber();
+}
+
+bool HoldThanks() {
+  if (!g_class_ams || g_title_written) return false;
+  std::optional<std::string> mark = getBracketParam();
+  std::string note = "\\thanks" + (mark ? "[" + *mark + "]" : "") + "{" + getBraceParam() + "}";
+  g_preambleAuthor = g_preambleAuthor.value_or("") + note;
+  return true;
 }
 
 bool HoldForTitleBlock(const std::string& env) {
@@ -1365,6 +1414,7 @@ void ResetPreamble() {
   g_preambleLandscape = false;
   g_title_written = false;
   g_class_kin = false;
+  g_class_ams = false;
   g_geometryMargins.reset();
   g_preambleTitle.reset();
   g_preambleAuthor.reset();
@@ -1376,6 +1426,7 @@ void ResetPreamble() {
   g_titleInfo = TitleInfo();
   g_title_block_ahead = false;
   g_held_front.clear();
+  g_title_details.clear();
   for (auto& page : g_headfoot)
     for (auto& line : page)
       for (auto& text : line) text.reset();

@@ -26,6 +26,9 @@ void CmdMakeTitle(int code);
 // title block is set in it: when one follows, the environment's text (up to its \end,
 // which is read) is held for it and true returned.
 bool HoldForTitleBlock(const std::string& env);
+// A \thanks of its own in the AMS classes, before the title block: the note goes
+// with the authors in the title block instead of standing before it (true when held).
+bool HoldThanks();
 // Writes what is held (the title block writes it; the end of the document, when no
 // title block came after all).
 void FlushHeldFrontMatter();

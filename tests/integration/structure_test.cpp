@@ -257,7 +257,8 @@ std::map<std::string, std::string> PdfInfo(const std::string& out) {
 }
 
 // The page of the flat ODT's standard master page: paper and the distances from
-// each edge to the body text (a header or footer lies between margin and body).
+// each edge to the body text. A header or footer lies between margin and body;
+// LibreOffice's band height holds the spacing between it and the body.
 struct PageBox {
   double width = 0, height = 0, left = 0, right = 0, top = 0, bottom = 0;  // millimetres
 };
@@ -283,17 +284,15 @@ std::optional<PageBox> OdtPage(const std::string& fodt) {
   box.right = OdfMillimetres(Attribute(tag, "fo:margin-right"));
   box.top = OdfMillimetres(Attribute(tag, "fo:margin-top"));
   box.bottom = OdfMillimetres(Attribute(tag, "fo:margin-bottom"));
-  auto band = [&](const char* which, const char* gap) {
+  auto band = [&](const char* which) {
     std::smatch b;
     std::string re = std::string("<style:") + which + R"(-style>\s*<style:header-footer-properties\b[^>]*>)";
     if (!std::regex_search(layout, b, std::regex(re))) return 0.0;
-    std::string t = b[0].str();
-    double height = OdfMillimetres(Attribute(t, "fo:min-height").empty() ? "0in" : Attribute(t, "fo:min-height"));
-    std::string g = Attribute(t, gap);
-    return height + (g.empty() ? 0 : OdfMillimetres(g));
+    std::string height = Attribute(b[0].str(), "fo:min-height");
+    return height.empty() ? 0.0 : OdfMillimetres(height);
   };
-  box.top += band("header", "fo:margin-bottom");
-  box.bottom += band("footer", "fo:margin-top");
+  box.top += band("header");
+  box.bottom += band("footer");
   return box;
 }
 
