@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -906,9 +907,19 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
 
     // The entries that begin with the command's first letter.
     if (match == 1) {
-      candidate_count = 0;
-      for (int i = 0; i < kEntries; i++)
-        if (kSectionEntries[i].text[1] == c) candidates[candidate_count++] = i;
+      static const struct ByFirstLetter {
+        int first[256][kEntries];
+        int count[256] = {};
+        ByFirstLetter() {
+          for (int i = 0; i < kEntries; i++) {
+            unsigned char f = static_cast<unsigned char>(kSectionEntries[i].text[1]);
+            first[f][count[f]++] = i;
+          }
+        }
+      } kByFirst;
+      unsigned char f = static_cast<unsigned char>(c);
+      candidate_count = kByFirst.count[f];
+      std::copy(kByFirst.first[f], kByFirst.first[f] + candidate_count, candidates);
     }
     int matched = -1;
     bool any = false;

@@ -307,7 +307,7 @@ void OpenEquationField() {
 void CloseEquationField() {
   if (CloseOpenDelimiters() > 0) diagnostics(1, "\\left without \\right in a formula");
   fprintRTF("}}{\\fldrslt ");
-  if (field_row < field_rows.size()) WriteLinearText(LinearForm(field_rows[field_row]));
+  if (field_row < field_rows.size()) WriteLinearForm(field_rows[field_row]);
   fprintRTF("}}");
 }
 

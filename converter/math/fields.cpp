@@ -39,7 +39,7 @@ void ConvertMath(const std::string& arg) {
   }
   if (!deep_warned) diagnostics(1, "Formula nested too deeply: its innermost part is written as plain text");
   deep_warned = true;
-  WriteLinearText(LinearForm(arg), g_processing_fields != 0);
+  WriteLinearForm(arg, g_processing_fields != 0);
 }
 
 // Reads a delimiter after \left or \right whole: one character, an escaped character
@@ -368,7 +368,7 @@ void CmdMathFont(int code) {
         return;
       }
       std::string arg = getBraceParam();
-      WriteLinearText(LinearForm(prefix[code - 6] + arg + "}"), g_processing_fields != 0);
+      WriteLinearForm(prefix[code - 6] + arg + "}", g_processing_fields != 0);
       return;
     }
     case 9: {

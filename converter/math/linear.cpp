@@ -1168,22 +1168,23 @@ class Renderer {
 
 }  // namespace
 
-std::string LinearForm(const std::string& latex) {
+namespace {
+
+u32 LinearCharacters(const std::string& latex) {
   expanded_bytes = 0;
   Renderer r(latex, 0);
   u32 out = r.Math();
   // Blanks at the start or end of a row or cell show nothing useful.
   u32 tidy;
+  tidy.reserve(out.size());
   for (char32_t c : out) {
     if (c == ' ' && (tidy.empty() || tidy.back() == ' ' || tidy.back() == '\t' || tidy.back() == '\n')) continue;
     if ((c == '\t' || c == '\n') && !tidy.empty() && tidy.back() == ' ') tidy.pop_back();
     tidy.push_back(c);
   }
   while (!tidy.empty() && tidy.back() == ' ') tidy.pop_back();
-  return Encode(tidy);
+  return tidy;
 }
-
-namespace {
 
 // "\uN?" for a signed 16-bit value N.
 void AppendUnicode(std::string& rtf, int n) {
@@ -1200,11 +1201,10 @@ void AppendUnicode(std::string& rtf, int n) {
   rtf.push_back('?');
 }
 
-}  // namespace
-
-std::string LinearRtf(const std::string& utf8, bool field_text) {
+std::string RtfOf(const u32& text, bool field_text) {
   std::string rtf;
-  for (char32_t c : Decode(utf8)) {
+  rtf.reserve(text.size() + text.size() / 2);
+  for (char32_t c : text) {
     if (field_text && (c == '(' || c == ')' || c == static_cast<unsigned char>(g_field_separator))) {
       rtf += "\\\\";
       rtf.push_back(static_cast<char>(c));
@@ -1231,6 +1231,24 @@ std::string LinearRtf(const std::string& utf8, bool field_text) {
     }
   }
   return rtf;
+}
+
+}  // namespace
+
+std::string LinearForm(const std::string& latex) { return Encode(LinearCharacters(latex)); }
+
+std::string LinearRtf(const std::string& utf8, bool field_text) { return RtfOf(Decode(utf8), field_text); }
+
+void WriteLinearForm(const std::string& latex, bool field_text) {
+  u32 text = LinearCharacters(latex);
+  // What UTF-8 cannot carry is written as its text in UTF-8 would read back.
+  for (char32_t c : text)
+    if (c > 0x1FFFFF) {
+      text = Decode(Encode(text));
+      break;
+    }
+  std::string rtf = RtfOf(text, field_text);
+  WriteRtfText(rtf.data(), rtf.size());
 }
 
 std::string LinearTextForm(const std::string& latex) {
