@@ -343,6 +343,15 @@ void WritePlainRtf(const char* text, size_t length) {
   rtf_escape = false;
 }
 
+void WriteFlatRtf(const char* text, size_t length) {
+  // After a lone backslash the first byte would be escaped: the careful writer decides.
+  if (rtf_escape) {
+    EmitRtf(text, length);
+    return;
+  }
+  WritePlainRtf(text, length);
+}
+
 void WriteRtfByte(char c) {
   if (c == 0) return;
   unsigned char u = static_cast<unsigned char>(c);

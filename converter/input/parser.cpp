@@ -276,6 +276,34 @@ void AdvanceStringSource(size_t count, int newlines) {
   g_parser_penultimateChar = count >= 3 ? t[p - 3] : 0;
 }
 
+bool TakeStringSource(size_t count, bool raw) {
+  InputStackType* e = g_top;
+  if (!e || e->is_file || g_verbosity_level >= 6 || count > e->text.size() - e->pos) return false;
+  if (count == 0) return true;
+  const char* t = e->text.data() + e->pos;
+  e->pos += count;
+  if (Tracking()) g_parser_line += static_cast<int>(std::count(t, t + count, '\n'));
+  if (!raw) {
+    // The backslashes that end the run continue those read before it.
+    size_t trailing = 0;
+    while (trailing < count && t[count - 1 - trailing] == '\\') trailing++;
+    g_parser_backslashes = trailing == count ? g_parser_backslashes + static_cast<int>(count)
+                                             : static_cast<int>(trailing);
+  }
+  if (count >= 3) {
+    g_parser_penultimateChar = t[count - 3];
+    g_parser_lastChar = t[count - 2];
+  } else if (count == 2) {
+    g_parser_penultimateChar = g_parser_currentChar;
+    g_parser_lastChar = t[0];
+  } else {
+    g_parser_penultimateChar = g_parser_lastChar;
+    g_parser_lastChar = g_parser_currentChar;
+  }
+  g_parser_currentChar = t[count - 1];
+  return true;
+}
+
 size_t TakeRawRun(std::string* out) {
   InputStackType* e = g_top;
   if (!e || !e->pushed.empty()) return 0;
@@ -407,6 +435,27 @@ std::string getDelimitedText(char left, char right, bool raw) {
   std::string text;
   int depth = 1;
   bool escaped = false;  // the previous character is an escaping backslash
+  // Most arguments lie whole in the string on top: found there, they are taken in one
+  // piece (a comment sign inside leaves the work to the loop, which drops comments).
+  std::string_view rest;
+  size_t at = 0;
+  if (PeekStringSource(&rest, &at)) {
+    for (size_t i = at; i < rest.size(); i++) {
+      char c = rest[i];
+      if (c == '%' && !raw) break;
+      if (!escaped && c == right) {
+        if (--depth == 0) {
+          if (!TakeStringSource(i + 1 - at, raw)) break;
+          return std::string(rest.substr(at, i - at));
+        }
+      } else if (!escaped && c == left) {
+        depth++;
+      }
+      escaped = (c == '\\' && !escaped);
+    }
+    depth = 1;
+    escaped = false;
+  }
   for (;;) {
     char c = raw ? getRawTexChar() : getTexChar();
     if (c == 0 && !StillSource()) {

@@ -134,6 +134,18 @@ bool EndsWith(const std::string& s, const char* tail) {
 std::string CaptureUntil(const std::string& post, bool* found) {
   std::string buffer;
   *found = false;
+  // A formula that ends in the string being read, with no comment in it, is taken
+  // in one piece.
+  std::string_view rest;
+  size_t at = 0;
+  if (PeekStringSource(&rest, &at)) {
+    size_t end = rest.find(post, at);
+    if (end != std::string_view::npos && rest.substr(at, end - at).find('%') == std::string_view::npos &&
+        TakeStringSource(end + post.size() - at, false)) {
+      *found = true;
+      return std::string(rest.substr(at, end - at));
+    }
+  }
   for (;;) {
     char c = getTexChar();
     if (c == 0 && !StillSource()) break;
@@ -762,6 +774,37 @@ std::string SlurpDollarEquation(bool* found) {
   int depth = 0;
   int backslashes = 0;
   if (found) *found = false;
+  // The same reading over the string on top, taken in one piece when the formula ends
+  // there with no comment in it.
+  std::string_view rest;
+  size_t at = 0;
+  if (PeekStringSource(&rest, &at)) {
+    auto after = [&rest, at](size_t i, std::string_view word) {
+      return i - at >= word.size() && rest.substr(i - word.size(), word.size()) == word;
+    };
+    for (size_t i = at; i < rest.size(); i++) {
+      char c = rest[i];
+      if (c == '%') break;
+      if (c == '\\') {
+        backslashes++;
+        continue;
+      }
+      bool even = backslashes % 2 == 0;
+      if (c == '{' && even && !after(i, "\\left") && !after(i, "\\right")) {
+        depth++;
+      } else if (c == '}' && even && !after(i, "\\left") && !after(i, "\\right")) {
+        depth--;
+      } else if (c == '$' && even && depth == 0) {
+        if (!TakeStringSource(i + 1 - at, false)) break;
+        if (found) *found = true;
+        return std::string(rest.substr(at, i - at));
+      } else {
+        backslashes = 0;
+      }
+    }
+    depth = 0;
+    backslashes = 0;
+  }
   for (;;) {
     char c = getTexChar();
     if (c == 0 && !StillSource()) break;

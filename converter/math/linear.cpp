@@ -626,24 +626,36 @@ class Renderer {
 
   u32 Math() {
     u32 out;
-    while (p_ < s_.size()) MathAtom(out);
+    MathInto(out);
     return out;
   }
 
-  // Text mode (\text and friends): blanks count, dollars switch to mathematics.
   u32 Text() {
     u32 out;
+    TextInto(out);
+    return out;
+  }
+
+  // Appends the rendering to out; what out held before is the caller's.
+  void MathInto(u32& out) {
+    base_ = out.size();
+    while (p_ < s_.size()) MathAtom(out);
+  }
+
+  // Text mode (\text and friends): blanks count, dollars switch to mathematics.
+  void TextInto(u32& out) {
+    base_ = out.size();
     while (p_ < s_.size()) {
       char c = s_[p_];
       if (c == ' ' || c == '\n' || c == '\t' || c == '~') {
         p_++;
-        if (out.empty() || out.back() != ' ') out.push_back(' ');
+        if (out.size() == base_ || out.back() != ' ') out.push_back(' ');
       } else if (c == '{' || c == '}') {
         p_++;
       } else if (c == '$') {
         size_t end = s_.find('$', p_ + 1);
         if (end == std::string_view::npos) end = s_.size();
-        out += Sub(s_.substr(p_ + 1, end - p_ - 1));
+        SubInto(out, s_.substr(p_ + 1, end - p_ - 1));
         p_ = end + 1;
       } else if (c == '\\') {
         Command(out, true);
@@ -654,18 +666,31 @@ class Renderer {
         out += Decode(s_.substr(start, p_ - start));
       }
     }
-    return out;
   }
 
  private:
   std::string_view s_;
   size_t p_ = 0;
   int depth_;
+  size_t base_ = 0;  // where this renderer's part of the output begins
 
   u32 Sub(std::string_view text, bool text_mode = false) const {
     if (depth_ >= kMaxDepth) return Decode(text);
     Renderer r(text, depth_ + 1);
     return text_mode ? r.Text() : r.Math();
+  }
+
+  // The same as out += Sub(text, text_mode), without a string of its own.
+  void SubInto(u32& out, std::string_view text, bool text_mode = false) const {
+    if (depth_ >= kMaxDepth) {
+      out += Decode(text);
+      return;
+    }
+    Renderer r(text, depth_ + 1);
+    if (text_mode)
+      r.TextInto(out);
+    else
+      r.MathInto(out);
   }
 
   void SkipBlanks() {
@@ -773,7 +798,7 @@ class Renderer {
       case '{': {
         size_t end = MatchBrace(p_, '{', '}');
         size_t inner_end = end <= s_.size() && end > p_ + 1 && s_[end - 1] == '}' ? end - 1 : end;
-        out += Sub(s_.substr(p_ + 1, inner_end - p_ - 1));
+        SubInto(out, s_.substr(p_ + 1, inner_end - p_ - 1));
         p_ = end;
         return;
       }
@@ -797,7 +822,7 @@ class Renderer {
         return;
       case '\'':
         p_++;
-        if (!out.empty() && out.back() == 0x2032)
+        if (out.size() > base_ && out.back() == 0x2032)
           out.back() = 0x2033;
         else
           out.push_back(0x2032);
@@ -903,7 +928,7 @@ class Renderer {
     bool lines = n == "aligned" || n == "gathered" || n == "split" || n == "alignedat" || n == "multlined";
     bool grid = lines || n == "cases" || n == "array" || n == "subarray" || n.find("matrix") != std::string::npos;
     if (!grid) {
-      out += Sub(body);
+      SubInto(out, body);
       return;
     }
     out += open;
@@ -912,7 +937,7 @@ class Renderer {
       if (r) out += lines ? U"\n" : U"; ";
       for (size_t k = 0; k < rows[r].size(); k++) {
         if (k && !lines) out += U", ";
-        out += Sub(rows[r][k]);
+        SubInto(out, rows[r][k]);
       }
     }
     out += close;
@@ -1063,7 +1088,7 @@ class Renderer {
         if (name == "operatorname") OperatorSpace(out);
         return;
       }
-      case Kind::MathFont: out += Sub(Arg()); return;
+      case Kind::MathFont: SubInto(out, Arg()); return;
       case Kind::Alphabet:
         for (char32_t c : Sub(Arg()))
           out.push_back(name == "mathcal" || name == "mathscr" ? Script(c)
@@ -1072,7 +1097,7 @@ class Renderer {
         return;
       case Kind::TextColor:
         Arg();
-        out += Sub(Arg());
+        SubInto(out, Arg());
         return;
       case Kind::Pmod: out += U" (mod " + Sub(Arg()) + U")"; return;
       case Kind::Reference: {
@@ -1127,7 +1152,7 @@ class Renderer {
     p_ += std::min(read, rest.size());
     if (!text) return true;
     expanded_bytes += text->size();
-    out += Sub(*text, text_mode);
+    SubInto(out, *text, text_mode);
     return true;
   }
 
@@ -1195,15 +1220,17 @@ void AppendUnicode(std::string& rtf, int n) {
     digits[count++] = static_cast<char>('0' + u % 10);
     u /= 10;
   } while (u);
-  rtf += "\\u";
-  if (n < 0) rtf.push_back('-');
-  while (count) rtf.push_back(digits[--count]);
-  rtf.push_back('?');
+  char word[12] = {'\\', 'u'};
+  size_t len = 2;
+  if (n < 0) word[len++] = '-';
+  while (count) word[len++] = digits[--count];
+  word[len++] = '?';
+  rtf.append(word, len);
 }
 
 std::string RtfOf(const u32& text, bool field_text) {
   std::string rtf;
-  rtf.reserve(text.size() + text.size() / 2);
+  rtf.reserve(text.size() * 2 + 16);
   for (char32_t c : text) {
     if (field_text && (c == '(' || c == ')' || c == static_cast<unsigned char>(g_field_separator))) {
       rtf += "\\\\";
@@ -1248,7 +1275,7 @@ void WriteLinearForm(const std::string& latex, bool field_text) {
       break;
     }
   std::string rtf = RtfOf(text, field_text);
-  WriteRtfText(rtf.data(), rtf.size());
+  WriteFlatRtf(rtf.data(), rtf.size());
 }
 
 std::string LinearTextForm(const std::string& latex) {
@@ -1263,7 +1290,7 @@ std::string LinearTextForm(const std::string& latex) {
 
 void WriteLinearText(const std::string& utf8, bool field_text) {
   std::string rtf = LinearRtf(utf8, field_text);
-  WriteRtfText(rtf.data(), rtf.size());
+  WriteFlatRtf(rtf.data(), rtf.size());
 }
 
 void ResetLinearForm() { direct_symbols.clear(); }
