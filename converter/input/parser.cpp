@@ -278,7 +278,7 @@ void AdvanceStringSource(size_t count, int newlines) {
 
 bool TakeStringSource(size_t count, bool raw) {
   InputStackType* e = g_top;
-  if (!e || e->is_file || g_verbosity_level >= 6 || count > e->text.size() - e->pos) return false;
+  if (!e || e->is_file || !g_text_runs || g_verbosity_level >= 6 || count > e->text.size() - e->pos) return false;
   if (count == 0) return true;
   const char* t = e->text.data() + e->pos;
   e->pos += count;
@@ -303,6 +303,43 @@ bool TakeStringSource(size_t count, bool raw) {
   g_parser_currentChar = t[count - 1];
   return true;
 }
+
+namespace {
+
+bool AsciiLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// The letters at the read position of the top source, when it has no characters
+// pushed back and a character other than a letter follows them there; empty otherwise.
+std::string_view PeekLetters() {
+  InputStackType* e = g_top;
+  if (!e || !e->pushed.empty() || !g_text_runs) return {};
+  size_t p = e->pos;
+  while (p < e->text.size() && AsciiLetter(e->text[p])) p++;
+  // A name that runs to the end of its source may go on in the one below.
+  if (p == e->text.size()) return {};
+  return std::string_view(e->text).substr(e->pos, p - e->pos);
+}
+
+// Moves past count letters that PeekLetters gave, as getRawTexChar would read them.
+void SkipLetters(size_t count) {
+  if (count == 0) return;
+  InputStackType* e = g_top;
+  const char* t = e->text.data() + e->pos;
+  e->pos += count;
+  if (count >= 3) {
+    g_parser_penultimateChar = t[count - 3];
+    g_parser_lastChar = t[count - 2];
+  } else if (count == 2) {
+    g_parser_penultimateChar = g_parser_currentChar;
+    g_parser_lastChar = t[0];
+  } else {
+    g_parser_penultimateChar = g_parser_lastChar;
+    g_parser_lastChar = g_parser_currentChar;
+  }
+  g_parser_currentChar = t[count - 1];
+}
+
+}  // namespace
 
 size_t TakeRawRun(std::string* out) {
   InputStackType* e = g_top;
@@ -800,6 +837,28 @@ bool MayBeEnvironmentMarker(std::string_view text) {
   return false;
 }
 
+// Whether a command of this name can start one of the splitter's texts: a heading,
+// \label, \input and the others by their whole name, \begin and \end by what follows.
+bool IsSplitterWord(std::string_view name) {
+  static const struct Words {
+    bool first[256] = {};
+    std::vector<std::string_view> words;
+    Words() {
+      words = {"begin", "end"};
+      for (const SplitEntry& e : kSectionEntries) {
+        std::string_view word(e.text + 1);
+        if (word.back() == '*') word.remove_suffix(1);
+        if (word.find('{') == std::string_view::npos) words.push_back(word);
+      }
+      for (std::string_view w : words) first[static_cast<unsigned char>(w[0])] = true;
+    }
+  } kWords;
+  if (!kWords.first[static_cast<unsigned char>(name[0])]) return false;
+  for (std::string_view w : kWords.words)
+    if (w == name) return true;
+  return false;
+}
+
 // Skips the blanks after a command name, and one line end unless a blank line follows.
 void SkipBlanksAfterName() {
   char c;
@@ -888,6 +947,18 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
         candidate_count = 0;
         match = 1;
         command_at = buffer.size() - 1;
+        // A command name that is none of the splitter's words, with no user command
+        // that it could call, is copied whole: letter by letter it would come to
+        // nothing.
+        if (splitter.definition_count() == 0 && g_verbosity_level < 5) {
+          std::string_view name = PeekLetters();
+          if (!name.empty() && !IsSplitterWord(name)) {
+            buffer.append(name);
+            SkipLetters(name.size());
+            match = 0;
+            backslashes = 0;
+          }
+        }
         continue;
       }
     } else {
