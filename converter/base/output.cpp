@@ -309,8 +309,9 @@ void CloseRtfAndExit(int status) {
 void fprintRTF(const char* format, ...) {
   if (!fRtf) return;
   // Most calls are fixed texts; they need no formatting pass.
-  if (!strchr(format, '%')) {
-    EmitRtf(format, strlen(format));
+  const char* percent = strchrnul(format, '%');
+  if (!*percent) {
+    EmitRtf(format, static_cast<size_t>(percent - format));
     return;
   }
   va_list ap;

@@ -105,6 +105,16 @@ void DropNulBytes(std::string* s) {
   s->swap(out);
 }
 
+// Puts the entry at the new top of the stack (g_parser_depth).
+void PlaceSource(InputStackType&& entry) {
+  if (g_parser_stack.size() == static_cast<size_t>(g_parser_depth)) {
+    g_parser_stack.push_back(std::move(entry));
+    return;
+  }
+  g_parser_stack.resize(g_parser_depth + 1);
+  g_parser_stack[g_parser_depth] = std::move(entry);
+}
+
 }  // namespace
 
 void ResetParser() {
@@ -162,8 +172,7 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
   }
   entry.file_line = g_parser_line;
   g_parser_depth++;
-  g_parser_stack.resize(g_parser_depth + 1);
-  g_parser_stack[g_parser_depth] = std::move(entry);
+  PlaceSource(std::move(entry));
   g_top = &g_parser_stack[g_parser_depth];
   if (g_verbosity_level >= 5) {
     const InputStackType& e = g_parser_stack[g_parser_depth];
@@ -183,8 +192,7 @@ void PushSourceOwned(std::string&& text) {
   if (g_parser_depth >= 0) entry.file_name = g_parser_stack[g_parser_depth].file_name;
   entry.file_line = g_parser_line;
   g_parser_depth++;
-  g_parser_stack.resize(g_parser_depth + 1);
-  g_parser_stack[g_parser_depth] = std::move(entry);
+  PlaceSource(std::move(entry));
   g_top = &g_parser_stack[g_parser_depth];
   if (g_verbosity_level >= 5) diagnostics(5, "Opening Source string <%s>", g_top->text.substr(0, 25).c_str());
 }
