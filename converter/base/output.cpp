@@ -33,6 +33,9 @@ bool rtf_document_opened = false;
 // closing can end every group a broken document left open.
 long rtf_group_depth = 0;
 bool rtf_escape = false;
+// Whether the encoder may still hold part of a character: only the bytes passed to it
+// here fill it, so until one is, asking it to flush would do nothing.
+bool eight_bit_fed = true;
 bool closing_for_exit = false;
 // Inside a table cell every \pard must be followed by \intbl, or the paragraph leaves
 // the table. Destinations opened in the cell (a footnote's text) are not cell text.
@@ -120,7 +123,8 @@ void EmitRtf(const char* text, size_t n) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (!kRtfSpecial.special[c]) continue;
     // A UTF-8 character cut short must be reported before the text that cut it.
-    if (i > run || c < 128) {
+    if ((i > run || c < 128) && eight_bit_fed) {
+      eight_bit_fed = false;
       hooks.flush_eight_bit();
       out = fRtf;
       if (!out) return;
@@ -133,6 +137,7 @@ void EmitRtf(const char* text, size_t n) {
     if (c == 0) continue;
     if (c >= 128) {
       rtf_escape = false;
+      eight_bit_fed = true;
       hooks.eight_bit_char(static_cast<char>(c));
       out = fRtf;
       if (!out) return;
@@ -176,9 +181,12 @@ void EmitRtf(const char* text, size_t n) {
     }
   }
   if (n > run) {
-    hooks.flush_eight_bit();
-    out = fRtf;
-    if (!out) return;
+    if (eight_bit_fed) {
+      eight_bit_fed = false;
+      hooks.flush_eight_bit();
+      out = fRtf;
+      if (!out) return;
+    }
     Out(out, text + run, n - run);
     rtf_escape = false;
   }
@@ -244,6 +252,7 @@ void SetOutputHooks(const OutputHooks& h) {
 void SetHiddenRtfStream(FILE* f) { hidden_rtf = f; }
 
 void DiscardRtfOutput() {
+  eight_bit_fed = true;
   olen = 0;
   obuf_file = nullptr;
   rtf_escape = false;
