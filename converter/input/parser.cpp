@@ -328,7 +328,26 @@ std::string_view PeekLetters() {
   return std::string_view(e->text).substr(e->pos, p - e->pos);
 }
 
-// Moves past count letters that PeekLetters gave, as getRawTexChar would read them.
+// For "begin" or "end" at the read position of the top source (word letters long): the
+// length of the text up to the brace that closes "{name" when the brace comes in the
+// same source, the name holds no character that ends an environment marker or that the
+// reader would normalise, and the marker stays within the length a marker may have;
+// 0 otherwise.
+size_t MarkerUpToBrace(size_t word) {
+  InputStackType* e = g_top;
+  if (!e || !e->pushed.empty()) return 0;
+  std::string_view rest = std::string_view(e->text).substr(e->pos);
+  if (rest.size() <= word || rest[word] != '{') return 0;
+  for (size_t j = word + 1; j < rest.size() && j - word <= 100; j++) {
+    char c = rest[j];
+    if (c == '}') return j;
+    if (c == '{' || c == '\\' || c == '\n' || c == '%' || c == '\r' || c == '\t' || c == '\0') return 0;
+  }
+  return 0;
+}
+
+// Moves past count characters of the top source (letters, or others that the reader
+// takes as they are), as getRawTexChar would read them.
 void SkipLetters(size_t count) {
   if (count == 0) return;
   InputStackType* e = g_top;
@@ -965,6 +984,29 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
             SkipLetters(name.size());
             match = 0;
             backslashes = 0;
+          } else if (name == "begin" || name == "end") {
+            // "\begin{name" is read in one piece up to its closing brace, which then
+            // goes through the look-ups below as the last letter would.
+            size_t to_brace = MarkerUpToBrace(name.size());
+            if (to_brace > 0) {
+              std::string_view read(g_top->text.data() + g_top->pos, to_brace);
+              std::string marker = "\\" + std::string(read);
+              candidate_count = 0;
+              bool exact = false;
+              for (int i = 0; i < kEntries; i++) {
+                std::string_view t = kSectionEntries[i].text;
+                if (t.substr(0, marker.size()) != marker) continue;
+                if (t.size() == marker.size()) exact = true;
+                candidates[candidate_count++] = i;
+              }
+              if (!exact) {
+                buffer.append(read);
+                SkipLetters(to_brace);
+                match = to_brace + 1;
+              } else {
+                candidate_count = 0;
+              }
+            }
           }
         }
         continue;

@@ -103,6 +103,35 @@ std::optional<char32_t> Lookup(const Pair (&table)[N], char32_t c) {
   return std::nullopt;
 }
 
+// The script tables are read for every character of every script: ASCII comes from
+// an index (the first entry of a character wins, as in the table), the rest from the
+// table.
+struct ScriptIndex {
+  char32_t to[128] = {};
+  template <size_t N>
+  explicit ScriptIndex(const Pair (&t)[N]) {
+    for (size_t i = N; i-- > 0;)
+      if (t[i].from < 128) to[t[i].from] = t[i].to;
+  }
+};
+
+template <size_t N>
+std::optional<char32_t> ScriptLookup(const Pair (&table)[N], const ScriptIndex& index, char32_t c) {
+  if (c >= 128) return Lookup(table, c);
+  if (!index.to[c]) return std::nullopt;
+  return index.to[c];
+}
+
+std::optional<char32_t> Superscript(char32_t c) {
+  static const ScriptIndex index(kSuperscripts);
+  return ScriptLookup(kSuperscripts, index, c);
+}
+
+std::optional<char32_t> Subscript(char32_t c) {
+  static const ScriptIndex index(kSubscripts);
+  return ScriptLookup(kSubscripts, index, c);
+}
+
 // The symbols and operator names of mathematics; what is not here comes from the
 // Unicode character in direct.cfg's value, so the two cannot drift apart for most
 // symbols, and these entries cover what direct.cfg draws differently or lacks.
@@ -489,6 +518,8 @@ char32_t Fraktur(char32_t c) {
 }
 
 std::optional<char32_t> VulgarFraction(const u32& a, const u32& b) {
+  // Every entry is one digit over one or two.
+  if (a.size() != 1 || b.empty() || b.size() > 2) return std::nullopt;
   static const struct {
     const char32_t* num;
     const char32_t* den;
@@ -659,6 +690,9 @@ class Renderer {
         p_ = end + 1;
       } else if (c == '\\') {
         Command(out, true);
+      } else if (static_cast<unsigned char>(c) < 0x80) {
+        p_++;
+        out.push_back(static_cast<unsigned char>(c));
       } else {
         size_t start = p_;
         p_++;
@@ -770,7 +804,7 @@ class Renderer {
     bool all = !arg.empty();
     for (char32_t c : arg) {
       if (c == ' ') continue;
-      auto m = super ? Lookup(kSuperscripts, c) : Lookup(kSubscripts, c);
+      auto m = super ? Superscript(c) : Subscript(c);
       if (!m) {
         all = false;
         break;
@@ -1020,7 +1054,7 @@ class Renderer {
           out.push_back(0x221C);
         } else {
           for (char32_t c : idx) {
-            auto m = Lookup(kSuperscripts, c);
+            auto m = Superscript(c);
             out.push_back(m ? *m : c);
           }
           out.push_back(0x221A);
@@ -1034,7 +1068,7 @@ class Renderer {
         u32 idx = Sub(s_.substr(p_, of == std::string_view::npos ? 0 : of - p_));
         if (of != std::string_view::npos) p_ = of + 3;
         for (char32_t c : idx) {
-          auto m = Lookup(kSuperscripts, c);
+          auto m = Superscript(c);
           out.push_back(m ? *m : c);
         }
         out.push_back(0x221A);
@@ -1068,14 +1102,14 @@ class Renderer {
         u32 base = Sub(Arg());
         out += base.size() == 1 ? base : Wrap(base);
         for (char32_t c : mark) {
-          auto m = name == "underset" ? Lookup(kSubscripts, c) : Lookup(kSuperscripts, c);
+          auto m = name == "underset" ? Subscript(c) : Superscript(c);
           if (!m) {
             out += (name == "underset" ? U"_(" : U"^(") + mark + U")";
             return;
           }
         }
         for (char32_t c : mark)
-          out.push_back(*(name == "underset" ? Lookup(kSubscripts, c) : Lookup(kSuperscripts, c)));
+          out.push_back(*(name == "underset" ? Subscript(c) : Superscript(c)));
         return;
       }
       case Kind::Text: {
