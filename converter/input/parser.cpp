@@ -295,8 +295,8 @@ bool TakeStringSource(size_t count, bool raw) {
     // The backslashes that end the run continue those read before it.
     size_t trailing = 0;
     while (trailing < count && t[count - 1 - trailing] == '\\') trailing++;
-    g_parser_backslashes = trailing == count ? g_parser_backslashes + static_cast<int>(count)
-                                             : static_cast<int>(trailing);
+    g_parser_backslashes =
+        trailing == count ? g_parser_backslashes + static_cast<int>(count) : static_cast<int>(trailing);
   }
   if (count >= 3) {
     g_parser_penultimateChar = t[count - 3];
@@ -839,10 +839,10 @@ bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
 
 // The displays besides equation and eqnarray whose \label names an equation.
 bool IsNumberedDisplay(const std::string& name) {
-  static const char* const names[] = {"equation*", "eqnarray*", "align",   "align*",   "gather",  "gather*",
-                                      "multline",  "multline*", "flalign", "flalign*", "alignat", "alignat*"};
-  for (const char* n : names)
-    if (name == n) return true;
+  static const std::string_view names[] = {"equation*", "eqnarray*", "align",   "align*",   "gather",  "gather*",
+                                           "multline",  "multline*", "flalign", "flalign*", "alignat", "alignat*"};
+  for (std::string_view n : names)
+    if (n.size() == name.size() && n[0] == name[0] && n == name) return true;
   return false;
 }
 
@@ -882,7 +882,7 @@ bool IsSplitterWord(std::string_view name) {
   } kWords;
   if (!kWords.first[static_cast<unsigned char>(name[0])]) return false;
   for (std::string_view w : kWords.words)
-    if (w == name) return true;
+    if (w.size() == name.size() && w[0] == name[0] && w.back() == name.back() && w == name) return true;
   return false;
 }
 
@@ -995,7 +995,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
               bool exact = false;
               for (int i = 0; i < kEntries; i++) {
                 std::string_view t = kSectionEntries[i].text;
-                if (t.substr(0, marker.size()) != marker) continue;
+                if (t.size() < marker.size() || t[1] != marker[1] || t.substr(0, marker.size()) != marker) continue;
                 if (t.size() == marker.size()) exact = true;
                 candidates[candidate_count++] = i;
               }

@@ -749,8 +749,8 @@ std::vector<std::string> SplitEquationRows(const std::string& eq) {
   int depth = 0;
   for (size_t i = 0; i < eq.size(); i++) {
     if (eq[i] != '\\' || i + 1 >= eq.size()) continue;
-    if (eq.compare(i, 7, "\\begin{") == 0) depth++;
-    if (eq.compare(i, 5, "\\end{") == 0) depth--;
+    if (eq[i + 1] == 'b' && eq.compare(i, 7, "\\begin{") == 0) depth++;
+    if (eq[i + 1] == 'e' && eq.compare(i, 5, "\\end{") == 0) depth--;
     if (eq[i + 1] == '\\' && depth == 0) {
       rows.push_back(eq.substr(start, i - start));
       i += 2;
@@ -781,8 +781,9 @@ std::string SlurpDollarEquation(bool* found) {
   std::string_view rest;
   size_t at = 0;
   if (PeekStringSource(&rest, &at)) {
+    // Both words end in 't'.
     auto after = [&rest, at](size_t i, std::string_view word) {
-      return i - at >= word.size() && rest.substr(i - word.size(), word.size()) == word;
+      return i > at && rest[i - 1] == 't' && i - at >= word.size() && rest.substr(i - word.size(), word.size()) == word;
     };
     for (size_t i = at; i < rest.size(); i++) {
       char c = rest[i];

@@ -149,8 +149,8 @@ int GridColumns(const std::string& body) {
   for (size_t i = 0; i < body.size(); i++) {
     char c = body[i];
     if (c == '\\' && i + 1 < body.size()) {
-      if (body.compare(i, 7, "\\begin{") == 0) depth++;
-      if (body.compare(i, 5, "\\end{") == 0) depth--;
+      if (body[i + 1] == 'b' && body.compare(i, 7, "\\begin{") == 0) depth++;
+      if (body[i + 1] == 'e' && body.compare(i, 5, "\\end{") == 0) depth--;
       if (body[i + 1] == '\\' && depth == 0) cells = 1;
       i++;
       continue;

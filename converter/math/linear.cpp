@@ -906,8 +906,8 @@ class Renderer {
     for (size_t i = 0; i < body.size(); i++) {
       char c = body[i];
       if (c == '\\' && i + 1 < body.size()) {
-        if (body.compare(i, 7, "\\begin{") == 0) depth++;
-        if (body.compare(i, 5, "\\end{") == 0) depth--;
+        if (body[i + 1] == 'b' && body.compare(i, 7, "\\begin{") == 0) depth++;
+        if (body[i + 1] == 'e' && body.compare(i, 5, "\\end{") == 0) depth--;
         if (body[i + 1] == '\\' && depth == 0) {
           rows.back().push_back(body.substr(cell, i - cell));
           rows.emplace_back();
@@ -1108,8 +1108,7 @@ class Renderer {
             return;
           }
         }
-        for (char32_t c : mark)
-          out.push_back(*(name == "underset" ? Subscript(c) : Superscript(c)));
+        for (char32_t c : mark) out.push_back(*(name == "underset" ? Subscript(c) : Superscript(c)));
         return;
       }
       case Kind::Text: {
