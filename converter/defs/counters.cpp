@@ -34,8 +34,10 @@ void RegisterDefaultCounters() {
   for (const char* c : counters) setCounter(c, 0);
   // LaTeX numbers the first page 1.
   setCounter("page", 1);
-  // The article's depth; \documentclass sets the depth of the other classes.
+  // An article's depths, as LaTeX counts them (part -1, chapter 0, section 1 ...);
+  // the class sets its own.
   setCounter("secnumdepth", 3);
+  setCounter("tocdepth", 3);
 }
 
 void CmdCounter(int code) {

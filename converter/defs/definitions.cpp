@@ -3,6 +3,7 @@
 
 #include "defs/definitions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <unordered_map>
@@ -35,6 +36,9 @@ struct NameHash {
 };
 std::unordered_map<std::string, int, NameHash, std::equal_to<>> DefinitionIndex;
 std::unordered_set<uint64_t> DefinitionPrefixes;
+// The texts of \DeclareMathOperator, true for the starred form (limits below and
+// above): a formula reader that meets the box of one knows it for an operator.
+std::unordered_map<std::string, bool, NameHash, std::equal_to<>> OperatorTexts;
 
 // FNV-1a, extended one character at a time, so that the hashes of all prefixes of a
 // name come from one pass over it.
@@ -141,9 +145,11 @@ std::string ReadDefinedName() {
   return name.empty() ? name : name.substr(1);
 }
 
-void SkipStar() {
+bool SkipStar() {
   char c = getNonSpace();
-  if (c != '*') ungetTexChar(c);
+  if (c == '*') return true;
+  ungetTexChar(c);
+  return false;
 }
 
 }  // namespace
@@ -154,6 +160,7 @@ void ResetDefinitions() {
   Definitions.clear();
   DefinitionIndex.clear();
   DefinitionPrefixes.clear();
+  OperatorTexts.clear();
 }
 
 bool strequal(const char* a, const char* b) { return a && b && std::string_view(a) == std::string_view(b); }
@@ -211,6 +218,57 @@ std::optional<std::string> expandDefinition(int index) {
   return text;
 }
 
+namespace {
+
+// What closes the groups a text leaves open, so that reading arguments from it never
+// runs past its end (which ends the run for a document's text): a brace for every
+// open brace and, when the text begins with an optional argument that is not closed,
+// a bracket.
+std::string Closers(std::string_view text) {
+  int braces = 0, brackets = 0;
+  bool optional = false, first = true;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (first && (c == ' ' || c == '\n' || c == '\t')) continue;
+    if (first && c == '[') optional = true;
+    first = false;
+    if (c == '\\') {
+      i++;
+      continue;
+    }
+    if (c == '{') braces++;
+    if (c == '}' && braces > 0) braces--;
+    if (optional && c == '[') brackets++;
+    if (optional && c == ']' && --brackets == 0) optional = false;
+  }
+  return std::string(braces, '}') + (optional ? "]" : "");
+}
+
+}  // namespace
+
+std::optional<std::string> expandDefinitionIn(int index, std::string_view rest, size_t* read) {
+  *read = 0;
+  std::string closers = Closers(rest);
+  if (closers.empty()) {
+    PushSource(std::nullopt, rest);
+  } else {
+    std::string closed(rest);
+    PushSourceOwned(closed + closers);
+  }
+  std::optional<std::string> text = expandDefinition(index);
+  std::string_view source;
+  size_t pos = 0;
+  if (PeekStringSource(&source, &pos)) *read = std::min(pos, rest.size());
+  PopSource();
+  return text;
+}
+
+std::optional<bool> MathOperatorLimits(std::string_view text) {
+  auto it = OperatorTexts.find(text);
+  if (it == OperatorTexts.end()) return std::nullopt;
+  return it->second;
+}
+
 std::string expandmacro(const std::string& text, int params, const std::optional<std::string>& opt_default) {
   if (params < 1) return text;
   std::vector<std::string> args;
@@ -265,7 +323,7 @@ std::string expandmacro(const std::string& text, int params, const std::optional
 void CmdNewDef(int code) {
   std::string name, def;
   int params = 0;
-  std::optional<std::string> opt_default;
+  std::optional<std::string> opt_default, operator_text;
   if (code == DEF_DEF) {
     std::optional<std::string> cmd = getSimpleCommand();
     if (!cmd) {
@@ -287,13 +345,14 @@ void CmdNewDef(int code) {
     }
     Replace(name, def, params, std::nullopt);
   } else {
-    SkipStar();
+    // The starred \DeclareMathOperator* may come here with its star still to read.
+    if (SkipStar() && code == DEF_MATHOPERATOR) code = DEF_MATHOPERATOR_LIMITS;
     name = ReadDefinedName();
-    if (code == DEF_MATHOPERATOR) {
-      std::string text = getBraceParam();
-      UpdateLineNumber(text);
+    if (code == DEF_MATHOPERATOR || code == DEF_MATHOPERATOR_LIMITS) {
+      operator_text = getBraceParam();
+      UpdateLineNumber(*operator_text);
       // A box: its letters are set upright even inside a formula.
-      def = "\\mbox{" + text + "}";
+      def = "\\mbox{" + *operator_text + "}";
     } else {
       std::optional<std::string> count = getBracketParam();
       if (count) UpdateLineNumber(*count);
@@ -318,6 +377,7 @@ void CmdNewDef(int code) {
       renewDefinition(name, def, params, opt_default);
     else
       newDefinition(name, def, params, opt_default);
+    if (operator_text) OperatorTexts[*operator_text] |= code == DEF_MATHOPERATOR_LIMITS;
   }
   diagnostics(3, "CmdNewDef name=<%s> param=%d def=<%s>", name.c_str(), params, def.c_str());
 }

@@ -19,6 +19,13 @@ bool maybeDefinition(std::string_view text, size_t n);
 // Reads the arguments of definition index from the input and returns the substituted
 // text; none for an index that names no definition.
 std::optional<std::string> expandDefinition(int index);
+// One use of definition index in a text of its own, such as a formula: its arguments
+// are read from the start of rest, and *read tells how much of rest they took.
+std::optional<std::string> expandDefinitionIn(int index, std::string_view rest, size_t* read);
+// Whether a \DeclareMathOperator gave the text (the operator's box is "\mbox{text}"):
+// true for the starred form, whose limits go below and above in displays; none for a
+// text that no operator has.
+std::optional<bool> MathOperatorLimits(std::string_view text);
 // Reads params arguments from the input and substitutes them for #1..#9 in text. With
 // a default, the first argument is optional and read in brackets.
 std::string expandmacro(const std::string& text, int params,
@@ -47,6 +54,7 @@ enum {
   DEF_DEF = 3,
   DEF_PROVIDECOMMAND = 4,
   DEF_MATHOPERATOR = 5,
+  DEF_MATHOPERATOR_LIMITS = 6,  // \DeclareMathOperator*
 };
 
 int DefinitionCount();

@@ -10,6 +10,7 @@
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/paragraphs.h"
+#include "text/preamble.h"
 
 void CmdBeginEnd(int code) {
   std::string name = getBraceParam();
@@ -32,6 +33,8 @@ void Environment(int code) {
     diagnostics(4, "Entering Environment (%d)", code);
     PushEnvironment(code);
   } else {
+    // Front matter held for a title block that never came is not lost.
+    if (code == DOCUMENT_MODE) FlushHeldFrontMatter();
     CmdEndParagraph(0);
     diagnostics(4, "Exiting  Environment (%d)", code);
     PopEnvironment();

@@ -132,6 +132,11 @@ int SourceDepth() { return g_parser_depth + 1; }
 
 std::string_view CurrentSourceText() { return g_top ? std::string_view(g_top->text) : std::string_view(); }
 
+std::string_view UnreadSourceText() {
+  if (!g_top || g_top->pos >= g_top->text.size()) return {};
+  return std::string_view(g_top->text).substr(g_top->pos);
+}
+
 int PushSource(const std::optional<std::string>& filename, const std::optional<std::string_view>& string) {
   if (g_parser_depth >= 0) g_parser_stack[g_parser_depth].file_line = g_parser_line;
 

@@ -15,6 +15,8 @@ bool StillSource();
 int SourceDepth();  // number of open sources
 // The whole text of the top source (a file is read whole when it is pushed).
 std::string_view CurrentSourceText();
+// The text of the top source that is still to be read, left unread.
+std::string_view UnreadSourceText();
 
 char getRawTexChar();
 // Direct access for the conversion loop's prose path: the text and read position of

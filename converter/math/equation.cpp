@@ -691,6 +691,8 @@ void WriteZone(const std::string& zone, const std::string& body, const ZonePictu
 
 void WriteOfficeMathRow(const Kind& k, const RowMarks& m, bool first, const ZonePicture& picture) {
   OpenDisplayRow(first);
+  // A display is a paragraph of its own, ended after it even where it follows another.
+  SetTexMode(MODE_DISPLAYMATH);
   WriteZone(OfficeMathZone(m.body, true), m.body, picture);
   WriteRowNumber(k, m);
 }
@@ -726,6 +728,7 @@ void WriteEquationAsOfficeMath(int kind, const std::string& pre, const std::stri
     std::string body;
     for (size_t r = 0; r < rows.size(); r++) body += (r ? "\\\\" : "") + rows[r].body;
     fprintRTF("\\par\\par\n\\pard\\qc ");
+    SetTexMode(MODE_DISPLAYMATH);
     WriteZone(OfficeMathRowsZone(body), body, picture);
   } else {
     bool first = true;

@@ -1175,14 +1175,9 @@ class Renderer {
       return false;
     int def = existsDefinition(name);
     if (def < 0) return false;
-    std::string rest(s_.substr(p_));
-    PushSource(std::nullopt, std::string_view(rest));
-    std::optional<std::string> text = expandDefinition(def);
-    std::string_view source;
     size_t read = 0;
-    if (!PeekStringSource(&source, &read)) read = 0;
-    PopSource();
-    p_ += std::min(read, rest.size());
+    std::optional<std::string> text = expandDefinitionIn(def, s_.substr(p_), &read);
+    p_ += read;
     if (!text) return true;
     expanded_bytes += text->size();
     SubInto(out, *text, text_mode);

@@ -6,11 +6,14 @@
 #include "math/omath.h"
 
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "defs/definitions.h"
+#include "math/formula_macros.h"
 #include "math/omath_symbols.h"
 
 namespace {
@@ -147,7 +150,9 @@ class Reader {
       }
       Atom(&seq, depth);
     }
+    Tidy(&seq);
     if (over) {
+      Tidy(&numerator);
       Node f;
       f.t = T::Frac;
       f.no_bar = choose;
@@ -223,7 +228,15 @@ class Reader {
     std::u32string out;
     for (size_t k = 0; k < raw.size();) {
       if (raw[k] == '\\' && k + 1 < raw.size() && !isalpha(static_cast<unsigned char>(raw[k + 1]))) {
-        out.push_back(static_cast<unsigned char>(raw[k + 1]));
+        // Spaces of their own (as in "ess\,sup"); any other is the character escaped.
+        switch (char c = raw[k + 1]) {
+          case ',': out.push_back(0x2009); break;
+          case ';': out.push_back(0x2005); break;
+          case ':':
+          case '>': out.push_back(0x205F); break;
+          case '!': break;
+          default: out.push_back(static_cast<unsigned char>(c)); break;
+        }
         k += 2;
         continue;
       }
@@ -282,7 +295,76 @@ class Reader {
     return true;
   }
 
+  static bool IsBracketRun(const Node& n, std::u32string_view kinds) {
+    return n.t == T::Run && n.sty < 0 && n.text.size() == 1 && kinds.find(n.text[0]) != std::u32string_view::npos;
+  }
+
+  // The runs from (*seq)[open] to (*seq)[close], both brackets, become one delimited group.
+  static void Enclose(std::vector<Node>* seq, size_t open, size_t close) {
+    Node d;
+    d.t = T::Delim;
+    d.chr = (*seq)[open].text[0];
+    d.end = (*seq)[close].text[0];
+    std::vector<Node> inner(std::make_move_iterator(seq->begin() + open + 1),
+                            std::make_move_iterator(seq->begin() + close));
+    d.kids = {Row(std::move(inner))};
+    seq->erase(seq->begin() + open + 1, seq->begin() + close + 1);
+    (*seq)[open] = std::move(d);
+  }
+
+  // Brackets of two kinds that pair up, as in [0,1), and bars that pair up, as in
+  // |x|, become delimited groups; a bar left alone is the divides sign, which is what
+  // it stands for in a set or a bracket of bra and ket. (As bare runs, such brackets
+  // leave a reader that parses the runs with groups it cannot close, and a bare bar
+  // reads there as a logical or.)
+  static void Tidy(std::vector<Node>* seq) {
+    std::vector<size_t> open;
+    for (size_t k = 0; k < seq->size(); k++) {
+      if (IsBracketRun((*seq)[k], U"([{")) {
+        open.push_back(k);
+      } else if (IsBracketRun((*seq)[k], U")]}") && !open.empty()) {
+        size_t j = open.back();
+        open.pop_back();
+        char32_t a = (*seq)[j].text[0], b = (*seq)[k].text[0];
+        if ((a == '(' && b != ')') || (a == '[' && b != ']') || (a == '{' && b != '}')) {
+          Enclose(seq, j, k);
+          k = j;
+        }
+      }
+    }
+    std::vector<size_t> bars;
+    for (size_t k = 0; k < seq->size(); k++)
+      if (IsBracketRun((*seq)[k], U"|")) bars.push_back(k);
+    if (bars.size() % 2) {
+      (*seq)[bars.back()].text = U"\u2223";
+      bars.pop_back();
+    }
+    // From the right, so that the places still to pair stay where they were.
+    for (size_t p = bars.size(); p >= 2; p -= 2) Enclose(seq, bars[p - 2], bars[p - 1]);
+  }
+
   void Script(std::vector<Node>* seq, bool sub, Node arg) {
+    // (a+b)^2: the script belongs to the bracketed group, not to its closing bracket
+    // alone (a reader that parses the runs would find the brackets unbalanced).
+    if (!seq->empty() && seq->back().t == T::Run && seq->back().sty < 0 && seq->back().text.size() == 1) {
+      char32_t c = seq->back().text[0];
+      if (c == '|') {
+        for (size_t j = seq->size() - 1; j-- > 0;)
+          if (IsBracketRun((*seq)[j], U"|")) {
+            Enclose(seq, j, seq->size() - 1);
+            break;
+          }
+      } else if (IsBracketRun(seq->back(), U")]}")) {
+        int level = 0;
+        for (size_t j = seq->size() - 1; j-- > 0;) {
+          if (IsBracketRun((*seq)[j], U")]}")) level++;
+          if (IsBracketRun((*seq)[j], U"([{") && level-- == 0) {
+            Enclose(seq, j, seq->size() - 1);
+            break;
+          }
+        }
+      }
+    }
     if (seq->empty() || (seq->back().t == T::Scr && (sub ? seq->back().has_sub : seq->back().has_sup)) ||
         (seq->back().t == T::Nary && (sub ? seq->back().has_sub : seq->back().has_sup))) {
       // A script with nothing to attach to (or a second one) has an empty base.
@@ -547,7 +629,16 @@ class Reader {
       SkipSpace();
       if (i_ < s_.size() && s_[i_] == '{') {
         i_++;
-        seq->push_back(Run(TextOf(RawGroup()), 0));
+        std::string raw = RawGroup();
+        Node run = Run(TextOf(raw), 0);
+        // The box of a \DeclareMathOperator is that operator, with its limits.
+        if (name == "mbox") {
+          if (std::optional<bool> limits = MathOperatorLimits(raw)) {
+            run.limits = *limits;
+            ReadLimitsOfRun(&run);
+          }
+        }
+        seq->push_back(std::move(run));
       }
       return;
     }
@@ -643,9 +734,9 @@ class Reader {
       return;
     }
     static const std::unordered_set<std::string_view> quiet = {
-        "displaystyle", "textstyle", "scriptstyle", "scriptscriptstyle", "nonumber",  "notag",    "limits",
-        "nolimits",     "left.",     "nonscript",   "allowbreak",        "relax",     "mathord",  "mathbin",
-        "mathrel",      "mathop",    "mathpunct",   "mathopen",          "mathclose", "mathinner"};
+        "displaystyle", "textstyle", "scriptstyle", "scriptscriptstyle", "nonumber",  "notag",     "limits",
+        "nolimits",     "left.",     "nonscript",   "allowbreak",        "relax",     "mathord",   "mathbin",
+        "mathrel",      "mathop",    "mathpunct",   "mathopen",          "mathclose", "mathinner", "protect"};
     if (quiet.count(name)) return;
     // Unknown: its name stays as upright text, the rest of the formula goes on.
     diagnostics(1, "Command \\%s not found - ignored", name.c_str());
@@ -794,7 +885,9 @@ void GatherOperands(std::vector<Node>* seq) {
 }
 
 Node Parse(const std::string& latex, bool keep_amp) {
-  Reader r(latex);
+  // The reader knows LaTeX's commands; the document's own are expanded first.
+  std::string text = ExpandFormulaMacros(latex);
+  Reader r(text);
   r.keep_amp_ = keep_amp;
   Node root = Row(r.Sequence({}, 0));
   GatherOperands(&root.kids);
@@ -824,16 +917,61 @@ void AppendText(std::string* out, const std::u32string& text) {
   }
 }
 
-void WriteRun(std::string* out, const std::u32string& text, int sty, bool aln = false) {
+bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Signs that, first or last in a row, stand without the operand a reader that parses
+// the runs (LibreOffice does) expects on that side; such a sign is written as normal
+// text, which that reader takes as it stands.
+bool LacksLeftOperand(char32_t c) { return c == '=' || c == '<' || c == '>' || c == '*' || c == '/'; }
+bool LacksRightOperand(char32_t c) { return LacksLeftOperand(c) || c == '+' || c == '-'; }
+
+// One math run; `nor` marks it as normal text (upright, and not parsed for operators).
+void WritePiece(std::string* out, std::u32string_view text, int sty, bool aln, bool nor) {
   if (text.empty()) return;
   *out += "{\\mr";
   if (aln) *out += "{\\mrPr{\\maln}}";
-  if (sty >= 0)
-    *out += "\\msty" + std::to_string(sty) + " ";
-  else if (!aln)
-    *out += " ";  // after a group, a blank would be text
-  AppendText(out, text);
+  if (sty >= 0) *out += "\\msty" + std::to_string(sty);
+  if (nor) *out += "\\mnor";
+  if (sty >= 0 || nor || !aln) *out += " ";  // after a group, a blank would be text
+  AppendText(out, std::u32string(text));
   *out += "}";
+}
+
+// A run of the row; `first` and `last` tell whether it is at an edge of the row.
+void WriteRun(std::string* out, std::u32string text, int sty, bool aln, bool first, bool last) {
+  if (text.empty()) return;
+  bool letters = false;
+  for (char32_t c : text) letters = letters || IsAsciiLetter(c);
+  if (sty >= 0 && letters) {
+    // Upright words (function names, \text, \mathrm) are normal text, so that no
+    // reader takes "sup" or "def" for an operator of its own; the blanks at their
+    // ends are kept by making them fixed.
+    if (text.front() == ' ') text.front() = 0x00A0;
+    if (text.back() == ' ') text.back() = 0x00A0;
+    WritePiece(out, text, sty, aln, true);
+    return;
+  }
+  std::u32string_view rest = text;
+  if (first && LacksLeftOperand(rest.front())) {
+    WritePiece(out, rest.substr(0, 1), sty, aln, true);
+    aln = false;
+    rest.remove_prefix(1);
+  }
+  std::u32string_view tail;
+  if (last && !rest.empty() && LacksRightOperand(rest.back())) {
+    tail = rest.substr(rest.size() - 1);
+    rest.remove_suffix(1);
+  }
+  // Italic letters are variables each: no two of them share a run, so that no reader
+  // takes "in" or "over" for a word of its own.
+  size_t from = 0;
+  for (size_t k = 1; k <= rest.size(); k++) {
+    if (k < rest.size() && !(sty < 0 && IsAsciiLetter(rest[k - 1]) && IsAsciiLetter(rest[k]))) continue;
+    WritePiece(out, rest.substr(from, k - from), sty, aln, false);
+    aln = false;
+    from = k;
+  }
+  WritePiece(out, tail, sty, aln, true);
 }
 
 void WriteNode(std::string* out, const Node& n, bool display);
@@ -842,11 +980,14 @@ void WriteRow(std::string* out, const Node& row, bool display) {
   // Neighbouring runs of one style are one run.
   std::u32string pending;
   int sty = -2;
-  bool aln = false;
+  bool aln = false, first = true;
   for (const Node& k : row.kids) {
     if (k.t == T::Run) {
       if (k.sty != sty || k.aln) {
-        WriteRun(out, pending, sty, aln);
+        if (!pending.empty()) {
+          WriteRun(out, std::move(pending), sty, aln, first, false);
+          first = false;
+        }
         pending.clear();
         sty = k.sty;
         aln = k.aln;
@@ -854,13 +995,14 @@ void WriteRow(std::string* out, const Node& row, bool display) {
       pending += k.text;
       continue;
     }
-    WriteRun(out, pending, sty, aln);
+    if (!pending.empty()) WriteRun(out, std::move(pending), sty, aln, first, false);
     pending.clear();
     sty = -2;
     aln = false;
+    first = false;
     WriteNode(out, k, display);
   }
-  WriteRun(out, pending, sty, aln);
+  WriteRun(out, std::move(pending), sty, aln, first, true);
 }
 
 void Group(std::string* out, const char* name, const Node& row, bool display) {
@@ -882,7 +1024,7 @@ std::string Chr(char32_t c) {
 
 void WriteNode(std::string* out, const Node& n, bool display) {
   switch (n.t) {
-    case T::Run: WriteRun(out, n.text, n.sty); break;
+    case T::Run: WriteRun(out, n.text, n.sty, false, true, true); break;
     case T::Row: WriteRow(out, n, display); break;
     case T::Frac:
       *out += "{\\mf";

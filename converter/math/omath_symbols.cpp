@@ -269,12 +269,33 @@ char32_t FindBigOperator(std::string_view name, bool* integral) {
 
 char32_t FindMathAccent(std::string_view name) {
   static const std::unordered_map<std::string_view, char32_t> accents = {
-      {"hat", 0x0302},           {"widehat", 0x0302},  {"tilde", 0x0303},
-      {"widetilde", 0x0303},     {"bar", 0x0304},      {"vec", 0x20D7},
-      {"dot", 0x0307},           {"ddot", 0x0308},     {"dddot", 0x20DB},
-      {"check", 0x030C},         {"breve", 0x0306},    {"acute", 0x0301},
-      {"grave", 0x0300},         {"mathring", 0x030A}, {"overrightarrow", 0x20D7},
+      {"hat", 0x0302},
+      {"widehat", 0x0302},
+      {"tilde", 0x0303},
+      {"widetilde", 0x0303},
+      {"bar", 0x0304},
+      {"vec", 0x20D7},
+      {"dot", 0x0307},
+      {"ddot", 0x0308},
+      {"dddot", 0x20DB},
+      {"check", 0x030C},
+      {"breve", 0x0306},
+      {"acute", 0x0301},
+      {"grave", 0x0300},
+      {"mathring", 0x030A},
+      {"overrightarrow", 0x20D7},
       {"overleftarrow", 0x20D6},
+      // amsmath's capitals, for accents on accents.
+      {"Hat", 0x0302},
+      {"Tilde", 0x0303},
+      {"Bar", 0x0304},
+      {"Vec", 0x20D7},
+      {"Dot", 0x0307},
+      {"Ddot", 0x0308},
+      {"Check", 0x030C},
+      {"Breve", 0x0306},
+      {"Acute", 0x0301},
+      {"Grave", 0x0300},
   };
   auto it = accents.find(name);
   return it == accents.end() ? 0 : it->second;

@@ -21,6 +21,7 @@
 #include "refs/notes.h"
 #include "refs/xref.h"
 #include "text/paragraphs.h"
+#include "text/sections.h"
 
 namespace {
 
@@ -520,19 +521,28 @@ void CmdBibliography(int) {
   ConvertString(std::move(text));
 }
 
+namespace {
+// The list's heading is a heading paragraph where the classes set it: \section* in
+// articles, \chapter* in books and reports (both heading 1), with the look it had.
+void WriteBibliographyHeading() {
+  CmdEndParagraph(0);
+  CmdIndent(1);
+  fprintRTF("{");
+  CmdStartParagraph(0);
+  bool chapters = g_document_type == 2 || g_document_type == 3;
+  fprintRTF("%s\\fs28\\b ", HeadingParagraphStyle(HeadingOutlineLevel(chapters ? 2 : 3)).c_str());
+  ConvertBabelName(g_document_type == 1 ? "REFNAME" : "BIBNAME");
+  CmdEndParagraph(0);
+  fprintRTF("}");
+}
+}  // namespace
+
 void CmdNatexlab(int) { ConvertString(getBraceParam()); }
 
 void CmdThebibliography(int code) {
   if (!(code & ON)) return;
   getBraceParam();
-  CmdEndParagraph(0);
-  CmdIndent(1);
-  fprintRTF("{");
-  CmdStartParagraph(0);
-  fprintRTF("\\fs28\\b ");
-  ConvertBabelName(g_document_type == 1 ? "REFNAME" : "BIBNAME");
-  CmdEndParagraph(0);
-  fprintRTF("}");
+  WriteBibliographyHeading();
 }
 
 namespace {
@@ -590,14 +600,7 @@ void CmdPrintBibliography(int) {
     diagnostics(1, "Cannot open bibliography file.  Create %s using BibTeX", g_bbl_name ? g_bbl_name->c_str() : "");
     return;
   }
-  CmdEndParagraph(0);
-  CmdIndent(1);
-  fprintRTF("{");
-  CmdStartParagraph(0);
-  fprintRTF("\\fs28\\b ");
-  ConvertBabelName(g_document_type == 1 ? "REFNAME" : "BIBNAME");
-  CmdEndParagraph(0);
-  fprintRTF("}");
+  WriteBibliographyHeading();
   int saved = getLength("parindent");
   for (const BiblatexEntry& e : biblatex_entries) {
     std::optional<AuxCitation> c = LookupCitation(e.key);

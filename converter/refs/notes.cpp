@@ -12,6 +12,7 @@
 #include "input/parser.h"
 #include "refs/xref.h"
 #include "text/fonts.h"
+#include "text/preamble.h"
 
 namespace {
 int thankno = 1;
@@ -60,6 +61,7 @@ void EndFootnoteText() {
 
 void CmdFootNote(int code) {
   diagnostics(4, "Entering ConvertFootNote");
+  if (code == 3 && HoldThanks()) return;
   if (code != 2) StartTextHere();
   std::optional<std::string> number = getBracketParam();
   int size = NoteSize();

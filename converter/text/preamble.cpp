@@ -24,6 +24,7 @@
 #include "input/parser.h"
 #include "input/stack.h"
 #include "refs/biblio.h"
+#include "text/chars.h"
 #include "text/encode.h"
 #include "text/fonts.h"
 #include "text/letterformat.h"
@@ -38,7 +39,22 @@ bool g_title_written = false;
 std::optional<std::array<int, 4>> g_geometryMargins;
 // The class is one of today's that is set out as a standard one (amsart, memoir...).
 bool g_class_kin = false;
+// The class is one of the AMS ones, which print the date with the authors' details.
+bool g_class_ams = false;
 std::optional<std::string> g_preambleTitle, g_preambleAuthor, g_preambleDate;
+// The title, the authors (without the affiliations that the title block sets under
+// them) and the date, as the document's properties show them.
+struct TitleInfo {
+  std::optional<std::string> title, author, date;
+};
+TitleInfo g_titleInfo;
+// The body writes a title block further on (\maketitle, or the end of elsarticle's
+// front matter), which takes the abstract and the keywords that come before it.
+bool g_title_block_ahead = false;
+// Those environments, held until the title block is written.
+std::string g_held_front;
+// amsart's labelled details of the authors, written after the abstract.
+std::vector<std::string> g_title_details;
 // The document's properties that \hypersetup names.
 std::optional<std::string> g_pdfTitle, g_pdfAuthor, g_pdfSubject, g_pdfKeywords;
 
@@ -50,12 +66,6 @@ std::optional<std::string> g_headfoot[2][2][3];
 // \markboth's marks and the page style, for the myheadings layout.
 std::optional<std::string> g_leftmark, g_rightmark;
 std::string g_pagestyle;
-
-void setThree(const char* name, int ten, int eleven, int twelve) {
-  int size = DefaultFontSize();
-  int points = size == 20 ? ten : size == 22 ? eleven : twelve;
-  setLength(name, points * 20);
-}
 
 void setPointSize(const std::string& option) {
   int size = 24, baselineskip = 280, parindent = 360;
@@ -86,30 +96,32 @@ void setPaperSize(const std::string& option) {
   setLength("marginparpush", 100);
   setLength("marginparsep", 200);
   setLength("columnsep", 200);
-  // Page sizes in twips; margins and text sizes in points for 10, 11 and 12 pt.
+  // Page sizes in exact twips; the class's margins and text sizes for 10, 11 and
+  // 12 pt as LaTeX sets them, at 20 twips to the point.
   struct Paper {
     const char* name;
-    int pageheight, pagewidth, topmargin;
-    int odd[3], textheight[3], textwidth[3];
+    int pageheight, pagewidth;
+    int topmargin[3], odd[3], textheight[3], textwidth[3];
   };
-  // The paper sizes in exact twips (1/1440 inch), as a word processor names them.
   static const Paper papers[] = {
-      {"a4paper", 16838, 11906, 340, {1060, 920, 620}, {11960, 11920, 11840}, {6900, 7200, 7800}},
-      {"a4", 16838, 11906, 0, {800, 660, 280}, {12920, 12740, 12420}, {7220, 7520, 8240}},
-      {"a4wide", 16838, 11906, 0, {360, 180, 0}, {12420, 12740, 12420}, {8500, 8860, 9220}},
-      {"letterpaper", 15840, 12240, 360, {1240, 1080, 780}, {11000, 10820, 10980}, {6900, 7200, 7800}},
-      {"legalpaper", 20160, 12240, 360, {1240, 1080, 780}, {15320, 15180, 15320}, {6900, 7200, 7800}},
-      {"a5paper", 11906, 8391, 360, {0, 0, 0}, {7000, 7000, 7000}, {5520, 5520, 5520}},
-      {"b5paper", 14173, 9979, 380, {0, 0, 0}, {9200, 9200, 9200}, {7000, 7000, 7000}},
+      {"a4paper", 16838, 11906, {340, 360, 400}, {1060, 920, 620}, {11960, 11916, 11840}, {6900, 7200, 7800}},
+      {"a4", 16838, 11906, {0, 0, 0}, {800, 660, 280}, {12920, 12740, 12420}, {7220, 7520, 8240}},
+      {"a4wide", 16838, 11906, {0, 0, 0}, {360, 180, 0}, {12420, 12740, 12420}, {8500, 8860, 9220}},
+      {"letterpaper", 15840, 12240, {320, 420, 340}, {1240, 1080, 780}, {11000, 10828, 10970}, {6900, 7200, 7800}},
+      {"legalpaper", 20160, 12240, {340, 400, 340}, {1240, 1080, 780}, {15320, 15180, 15320}, {6900, 7200, 7800}},
+      {"a5paper", 11906, 8391, {380, 340, 400}, {0, 0, 0}, {6920, 7020, 6910}, {5520, 5520, 5520}},
+      {"b5paper", 14173, 9979, {320, 380, 380}, {100, 0, 0}, {9320, 9196, 9230}, {6900, 7120, 7120}},
   };
+  int size = DefaultFontSize();
+  int column = size == 20 ? 0 : size == 22 ? 1 : 2;
   for (const Paper& p : papers) {
     if (option != p.name) continue;
     setLength("pageheight", p.pageheight);
     setLength("pagewidth", p.pagewidth);
-    setLength("topmargin", p.topmargin);
-    setThree("oddsidemargin", p.odd[0] / 20, p.odd[1] / 20, p.odd[2] / 20);
-    setThree("textheight", p.textheight[0] / 20, p.textheight[1] / 20, p.textheight[2] / 20);
-    setThree("textwidth", p.textwidth[0] / 20, p.textwidth[1] / 20, p.textwidth[2] / 20);
+    setLength("topmargin", p.topmargin[column]);
+    setLength("oddsidemargin", p.odd[column]);
+    setLength("textheight", p.textheight[column]);
+    setLength("textwidth", p.textwidth[column]);
     return;
   }
 }
@@ -166,6 +178,10 @@ std::string Unbraced(std::string t) {
 // alone centres the text, and nothing at all leaves 70% of the paper to the text.
 void setGeometry(const std::string& options) {
   std::optional<int> m[4], text_width, text_height;  // left, right, top, bottom
+  // The head and the foot count in the body that the margins frame when included;
+  // textheight is the text alone, height the whole body.
+  bool include_head = false, include_foot = false;
+  std::optional<int> text_only_height;
   for (const std::string& piece : SplitOptions(options)) {
     std::string item = Unbraced(piece);
     if (item.empty()) continue;
@@ -179,8 +195,13 @@ void setGeometry(const std::string& options) {
       } else if (key == "a4paper" || key == "letterpaper" || key == "legalpaper" || key == "a5paper" ||
                  key == "b5paper") {
         setPaperSize(key);
-      } else if (key != "twoside" && key != "includehead" && key != "includefoot" && key != "showframe" &&
-                 key != "pass" && key != "centering" && key != "nohead" && key != "nofoot") {
+      } else if (key == "includehead" || key == "includeheadfoot" || key == "includeall") {
+        include_head = true;
+        if (key != "includehead") include_foot = true;
+      } else if (key == "includefoot") {
+        include_foot = true;
+      } else if (key != "twoside" && key != "showframe" && key != "pass" && key != "centering" && key != "nohead" &&
+                 key != "nofoot" && key != "noheadfoot" && key != "includemp") {
         diagnostics(1, "geometry option <%s> ignored", key.c_str());
       }
       continue;
@@ -201,7 +222,8 @@ void setGeometry(const std::string& options) {
                                                         {"bottom", 3},  {"bmargin", 3}};
     auto side = std::find_if(std::begin(sides), std::end(sides), [&](const auto& s) { return key == s.first; });
     bool known = side != std::end(sides) || key == "margin" || key == "hmargin" || key == "vmargin" ||
-                 key == "textwidth" || key == "width" || key == "textheight" || key == "height";
+                 key == "textwidth" || key == "width" || key == "textheight" || key == "height" ||
+                 key == "headheight" || key == "headsep" || key == "footskip";
     if (!known) {
       diagnostics(1, "geometry option <%s> ignored", key.c_str());
       continue;
@@ -223,10 +245,17 @@ void setGeometry(const std::string& options) {
       m[3] = second;
     } else if (key == "textwidth" || key == "width") {
       text_width = first;
+    } else if (key == "headheight" || key == "headsep" || key == "footskip") {
+      setLength(key, first);
+    } else if (key == "textheight") {
+      text_only_height = first;
     } else {
       text_height = first;
     }
   }
+  int head = include_head ? getLength("headheight") + getLength("headsep") : 0;
+  int foot = include_foot ? getLength("footskip") : 0;
+  if (text_only_height) text_height = *text_only_height + head + foot;
   int width = getLength("pagewidth"), height = getLength("pageheight");
   if (g_preambleLandscape && width < height) std::swap(width, height);
   // One direction: the two margins and the text between them fill the paper.
@@ -252,9 +281,11 @@ void setGeometry(const std::string& options) {
   };
   settle(m[0], m[1], text_width, width);
   settle(m[2], m[3], text_height, height);
-  g_geometryMargins = std::array<int, 4>{*m[0], *m[1], *m[2], *m[3]};
+  // The margins that the reader gets run to the text itself.
+  int text = std::max(*text_height - head - foot, height / 10);
+  g_geometryMargins = std::array<int, 4>{*m[0], *m[1], *m[2] + head, height - *m[2] - head - text};
   setLength("textwidth", *text_width);
-  setLength("textheight", *text_height);
+  setLength("textheight", text);
 }
 
 void setPackageFont(const std::string& font) {
@@ -491,11 +522,186 @@ std::string InfoRtf(const std::string& text) {
   return rtf;
 }
 
+// A title command's text applied as LaTeX applies it: the last title and date
+// count; in amsart and its kin each \author adds an author.
+void ApplyTitle(TitleInfo& info, int code, const std::string& text) {
+  if (code == 1)
+    info.title = text;
+  else if (code == 2)
+    info.author = g_class_kin && info.author ? *info.author + "\\and " + text : text;
+  else if (code == 3)
+    info.date = text;
+}
+
+// The argument at j of a scanned text (an optional [..] before it skipped): its text
+// and the place after it; none when no braced argument follows or its braces stay open.
+std::optional<std::string> ScannedArgument(std::string_view text, size_t* j) {
+  size_t k = *j;
+  auto blanks = [&] {
+    while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) k++;
+  };
+  blanks();
+  if (k < text.size() && text[k] == '[') {
+    size_t close = text.find(']', k);
+    if (close == std::string_view::npos) return std::nullopt;
+    k = close + 1;
+    blanks();
+  }
+  if (k >= text.size() || text[k] != '{') return std::nullopt;
+  int depth = 0;
+  for (size_t start = k; k < text.size(); k++) {
+    if (text[k] == '\\') {
+      k++;
+      continue;
+    }
+    if (text[k] == '{') depth++;
+    if (text[k] == '}' && --depth == 0) {
+      *j = k + 1;
+      return std::string(text.substr(start + 1, k - start - 1));
+    }
+  }
+  return std::nullopt;
+}
+
+// The \title, \author and \date that the body sets before its title block: the
+// header is written at \begin{document}, so the document's properties read them
+// ahead. Notes whether a title block follows.
+TitleInfo ScanBodyTitle(TitleInfo info) {
+  std::string_view text = UnreadSourceText();
+  static const char* const verbatims[] = {"verbatim", "verbatim*", "lstlisting", "comment", "minted", "Verbatim"};
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '%') {
+      size_t nl = text.find('\n', i);
+      i = nl == std::string_view::npos ? text.size() : nl + 1;
+      continue;
+    }
+    if (c != '\\') {
+      i++;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j]))) j++;
+    std::string_view name = text.substr(i + 1, j - i - 1);
+    if (name.empty()) {
+      i = j + 1;  // \%, \\ and the like
+      continue;
+    }
+    if (name == "maketitle") {
+      g_title_block_ahead = true;
+      break;
+    }
+    if (name == "begin" || name == "end") {
+      size_t k = j;
+      std::optional<std::string> env = ScannedArgument(text, &k);
+      if (!env) break;
+      if (name == "end" && *env == "document") break;
+      if (name == "end" && *env == "frontmatter") {
+        g_title_block_ahead = true;
+        break;
+      }
+      if (name == "begin" && std::find(std::begin(verbatims), std::end(verbatims), *env) != std::end(verbatims)) {
+        size_t close = text.find("\\end{" + *env + "}", k);
+        if (close == std::string_view::npos) break;
+        k = close + 1;
+      }
+      i = k;
+      continue;
+    }
+    int code = name == "title" ? 1 : name == "author" ? 2 : name == "date" ? 3 : 0;
+    if (code != 0) {
+      std::optional<std::string> argument = ScannedArgument(text, &j);
+      if (!argument) break;  // the command will say what is wrong when it is read
+      ApplyTitle(info, code, *argument);
+    }
+    i = j;
+  }
+  return info;
+}
+
+// A date as \creatim writes it: "22 December 2026", "December 22, 2026", "Dec. 22,
+// 2026", "2026-12-22" or \today, with the month names of English and of the
+// document's language; none for any other text.
+std::optional<CalendarDay> ParseDate(const std::string& plain) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : plain) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || u >= 0x80) {
+      word += static_cast<char>(std::tolower(u));
+      continue;
+    }
+    if (!word.empty()) words.push_back(word);
+    word.clear();
+    if (!std::strchr(" ,.-/", c)) return std::nullopt;
+  }
+  if (!word.empty()) words.push_back(word);
+  if (words.size() != 3) return std::nullopt;
+  auto number = [](std::string w, bool ordinal) -> std::optional<int> {
+    if (ordinal && w.size() > 2) {
+      std::string tail = w.substr(w.size() - 2);
+      if (tail == "st" || tail == "nd" || tail == "rd" || tail == "th") w.resize(w.size() - 2);
+    }
+    if (w.empty() || w.size() > 4 || !std::all_of(w.begin(), w.end(), [](char d) { return std::isdigit(d); }))
+      return std::nullopt;
+    return std::atoi(w.c_str());
+  };
+  static const char* const english[] = {"january", "february", "march",     "april",   "may",      "june",
+                                        "july",    "august",   "september", "october", "november", "december"};
+  auto month = [&](const std::string& w) -> std::optional<int> {
+    for (int m = 1; m <= 12; m++) {
+      std::string full = english[m - 1];
+      if (w == full || (w.size() >= 3 && full.rfind(w, 0) == 0)) return m;
+      if (std::optional<std::string> own = SearchRtfCmd("MONTH" + std::to_string(m), CONFIG_LANGUAGE)) {
+        std::string name = PlainInfoText(*own);
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (w == name) return m;
+      }
+    }
+    return std::nullopt;
+  };
+  std::optional<int> year, mon, day;
+  if (words[0].size() == 4 && number(words[0], false)) {  // 2026-12-22
+    year = number(words[0], false);
+    mon = number(words[1], false);
+    day = number(words[2], false);
+  } else if (words[2].size() == 4 && (mon = month(words[0]))) {  // December 22, 2026
+    day = number(words[1], true);
+    year = number(words[2], false);
+  } else if (words[2].size() == 4 && (mon = month(words[1]))) {  // 22 December 2026
+    day = number(words[0], true);
+    year = number(words[2], false);
+  }
+  if (!year || !mon || !day) return std::nullopt;
+  if (*mon < 1 || *mon > 12 || *day < 1) return std::nullopt;
+  static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+  if (*day > lengths[*mon - 1] + (*mon == 2 && leap ? 1 : 0)) return std::nullopt;
+  return CalendarDay{*year, *mon, *day};
+}
+
+// \today in a date as the text it stands for, so that the date can be read.
+std::string WithToday(std::string tex) {
+  for (size_t at = tex.find("\\today"); at != std::string::npos; at = tex.find("\\today", at)) {
+    size_t after = at + 6;
+    if (after < tex.size() && std::isalpha(static_cast<unsigned char>(tex[after]))) {
+      at = after;
+      continue;
+    }
+    std::string today = TodayText();
+    tex.replace(at, 6, today);
+    at += today.size();
+  }
+  return tex;
+}
+
 void WriteInfo() {
+  TitleInfo scanned = ScanBodyTitle(g_titleInfo);
   const std::pair<const char*, std::optional<std::string>> fields[] = {
-      {"title", g_pdfTitle ? g_pdfTitle : g_preambleTitle},
+      {"title", g_pdfTitle ? g_pdfTitle : scanned.title},
       {"subject", g_pdfSubject},
-      {"author", g_pdfAuthor ? g_pdfAuthor : g_preambleAuthor},
+      {"author", g_pdfAuthor ? g_pdfAuthor : scanned.author},
       {"keywords", g_pdfKeywords},
   };
   std::string info;
@@ -503,6 +709,15 @@ void WriteInfo() {
     if (!text) continue;
     std::string plain = PlainInfoText(*text);
     if (!plain.empty()) info += FormatString("{\\%s %s}", name, InfoRtf(plain).c_str());
+  }
+  // The date is the creation time when it names a day; other text (a season, "Draft
+  // of \today") is kept as the document's comment.
+  if (scanned.date) {
+    std::string plain = PlainInfoText(WithToday(*scanned.date));
+    if (std::optional<CalendarDay> day = ParseDate(plain))
+      info += FormatString("{\\creatim\\yr%d\\mo%d\\dy%d}", day->year, day->month, day->day);
+    else if (!plain.empty())
+      info += FormatString("{\\doccomm %s}", InfoRtf(plain).c_str());
   }
   if (!info.empty()) fprintRTF("{\\info%s}\n", info.c_str());
 }
@@ -536,7 +751,8 @@ void WritePageSize() {
   int top = 1440 + getLength("topmargin") + getLength("voffset") + getLength("headheight") + getLength("headsep");
   fprintRTF("\\margt%d", top);
   diagnostics(4, "Writepagesize top    margin =%d pt", top / 20);
-  int bottom = pageheight - (getLength("textheight") + getLength("footskip") + top);
+  // The body ends with the text block; the foot lies in the margin below it.
+  int bottom = pageheight - (getLength("textheight") + top);
   // The portrait text height does not fit a landscape page: the text gets shorter.
   if (g_preambleLandscape && bottom < 1440) bottom = 1440;
   fprintRTF("\\margb%d", bottom);
@@ -616,6 +832,35 @@ void SetHeadFoot(const std::string& selectors, bool head, bool foot, const std::
           if (pages[page] && lines[line] && places[place]) g_headfoot[page][line][place] = text;
   }
 }
+// The document properties of a hyperref key=value list (of \hypersetup or of the
+// package's options): pdftitle, pdfauthor, pdfsubject and pdfkeywords.
+void SetPdfInfo(const std::string& options) {
+  int depth = 0;
+  for (size_t i = 0; i < options.size(); i++) {
+    if (options[i] == '\\')
+      i++;
+    else if (options[i] == '{')
+      depth++;
+    else if (options[i] == '}')
+      depth--;
+  }
+  if (depth != 0)
+    diagnostics(1, "hyperref options <%s> with unbalanced braces: a value may take the keys after it", options.c_str());
+  for (const std::string& pair : SplitOptions(options)) {
+    size_t eq = pair.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Unbraced(pair.substr(0, eq)), value = Unbraced(pair.substr(eq + 1));
+    if (key == "pdftitle")
+      g_pdfTitle = value;
+    else if (key == "pdfauthor")
+      g_pdfAuthor = value;
+    else if (key == "pdfsubject")
+      g_pdfSubject = value;
+    else if (key == "pdfkeywords")
+      g_pdfKeywords = value;
+  }
+}
+
 void ConvertTitlePart(const std::optional<std::string>& text) {
   if (text && !text->empty()) ConvertString(*text);
 }
@@ -801,18 +1046,38 @@ void CmdDocumentStyle(int) {
            it != std::end(kin)) {
     g_document_type = it->second;
     g_class_kin = true;
+    g_class_ams = cls.rfind("ams", 0) == 0;
     diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
   } else
     diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
-  // Books and reports, and every KOMA-Script class, number down to subsections only.
-  bool shallow = g_document_type == 2 || g_document_type == 3 || cls.rfind("scr", 0) == 0;
-  setCounter("secnumdepth", shallow ? 2 : 3);
-  if (options) setDocumentOptions(*strdup_noblanks(options));
+  // How deep the class numbers its headings and lists them in the contents.
+  static const struct {
+    const char* cls;
+    int secnumdepth, tocdepth;
+  } depths[] = {{"amsart", 3, 2}, {"amsproc", 3, 1}, {"amsbook", 3, 1}, {"memoir", 1, 1}};
+  bool chapters = g_document_type == 2 || g_document_type == 3;
+  setCounter("secnumdepth", chapters ? 2 : 3);
+  setCounter("tocdepth", chapters ? 2 : 3);
+  for (const auto& d : depths)
+    if (cls == d.cls) {
+      setCounter("secnumdepth", d.secnumdepth);
+      setCounter("tocdepth", d.tocdepth);
+    }
+  std::string list = options ? *strdup_noblanks(options) : "";
+  // The class's page layout depends on its type size: the size first, then the
+  // paper (letter unless an option names another) in that size.
+  for (const std::string& option : SplitAt(list, ','))
+    if (option == "10pt" || option == "11pt" || option == "12pt") setPointSize(option);
+  if (g_document_type != 5) setPaperSize("letterpaper");
+  if (options) setDocumentOptions(list);
 }
 
 void CmdUsepackage(int) {
-  std::optional<std::string> options = strdup_noblanks(getBracketParam());
+  std::optional<std::string> given = getBracketParam();
+  std::optional<std::string> options = strdup_noblanks(given);
   std::string package = *strdup_noblanks(getBraceParam());
+  // hyperref's values (a title, the authors) keep their blanks.
+  if (given && package == "hyperref") SetPdfInfo(*given);
   if (options)
     diagnostics(4, "Package {%s} with options [%s]", package.c_str(), options->c_str());
   else
@@ -841,12 +1106,14 @@ void CmdUsepackage(int) {
 }
 
 void CmdTitle(int code) {
+  getBracketParam();  // a short form for the running heads, or elsarticle's labels
   std::string text = getBraceParam();
   UpdateLineNumber(text);
+  ApplyTitle(g_titleInfo, code, text);
   if (code == 1)
     g_preambleTitle = text;
   else if (code == 2)
-    g_preambleAuthor = text;
+    g_preambleAuthor = g_class_kin && g_preambleAuthor ? *g_preambleAuthor + "\\and " + text : text;
   else if (code == 3)
     g_preambleDate = text;
 }
@@ -863,17 +1130,18 @@ void CmdAuthorDetail(int code) {
     return;
   }
   if (code == 2) return;  // details a word processor has no place for: read and dropped
-  // The details amsart prints, with the words it prints before them.
+  // The details amsart prints, with the words it prints before them (a colon is
+  // written with its blank, and a blank after a full stop would be a second one).
   static const char* const labels[] = {"",
                                        "",
                                        "",
                                        "",
                                        "",
-                                       "Email address: ",
-                                       "URL: ",
-                                       "Current address: ",
-                                       "Key words and phrases. ",
-                                       "Mathematics Subject Classification. "};
+                                       "Email address:",
+                                       "URL:",
+                                       "Current address:",
+                                       "Key words and phrases.\\ ",
+                                       "Mathematics Subject Classification.\\ "};
   if (code >= 5 && code <= 9) {
     std::string label = labels[code];
     if (code == 9 && short_form) label = *short_form + " " + label;
@@ -893,6 +1161,12 @@ void CmdAuthorDetail(int code) {
     CmdEndParagraph(0);
     return;
   }
+  // The labelled details (e-mail, keywords ...) follow the abstract, as amsart sets
+  // them apart from the names, at the foot of the first page.
+  if (code >= 5) {
+    g_title_details.push_back(text);
+    return;
+  }
   g_preambleAuthor = g_preambleAuthor.value_or("") + (g_preambleAuthor ? "\\\\ " : "") + text;
 }
 
@@ -904,37 +1178,7 @@ void CmdHypersetup(int) {
     diagnostics(1, "Ignored command missing {} expected %d - found %d", 1, 0);
     return;
   }
-  std::string options = getBraceParam();
-  // key=value pairs split at the commas outside braces.
-  std::vector<std::string> pairs(1);
-  int depth = 0;
-  for (char c : options) {
-    if (c == '{') depth++;
-    if (c == '}' && depth > 0) depth--;
-    if (c == ',' && depth == 0)
-      pairs.emplace_back();
-    else
-      pairs.back() += c;
-  }
-  auto trim = [](std::string t) {
-    size_t a = t.find_first_not_of(" \t\n"), b = t.find_last_not_of(" \t\n");
-    t = a == std::string::npos ? "" : t.substr(a, b - a + 1);
-    if (t.size() >= 2 && t.front() == '{' && t.back() == '}') t = t.substr(1, t.size() - 2);
-    return t;
-  };
-  for (const std::string& pair : pairs) {
-    size_t eq = pair.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = trim(pair.substr(0, eq)), value = trim(pair.substr(eq + 1));
-    if (key == "pdftitle")
-      g_pdfTitle = value;
-    else if (key == "pdfauthor")
-      g_pdfAuthor = value;
-    else if (key == "pdfsubject")
-      g_pdfSubject = value;
-    else if (key == "pdfkeywords")
-      g_pdfKeywords = value;
-  }
+  SetPdfInfo(getBraceParam());
 }
 
 void CmdGeometry(int) { setGeometry(*strdup_noblanks(getBraceParam())); }
@@ -958,13 +1202,90 @@ void CmdMakeTitle(int) {
   fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
   ConvertTitlePart(g_preambleAuthor);
   fprintRTF("}");
-  fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
-  ConvertTitlePart(g_preambleDate);
-  fprintRTF("}");
-  fprintRTF("\n\\par\n\\par\\pard\\q%c ", alignment);
+  if (!g_class_ams) {
+    fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
+    ConvertTitlePart(g_preambleDate);
+    fprintRTF("}");
+  } else if (g_preambleDate && !g_preambleDate->empty()) {
+    g_title_details.insert(g_title_details.begin(), "Date:" + *g_preambleDate);
+  }
+  // The text that follows opens a paragraph of its own, justified and indented:
+  // left in the title block's, it would be centred.
+  fprintRTF("\n\\par\n\\par\\pard ");
   alignment = 'j';
+  g_TeX_mode = MODE_VERTICAL;
+  FlushHeldFrontMatter();
+  for (const std::string& detail : g_title_details) {
+    CmdIndent(1);
+    CmdStartParagraph(0);
+    ConvertString(detail);
+    CmdEndParagraph(0);
+  }
+  g_title_details.clear();
   if (titlepage) fprintRTF("\\page ");
   PopTrackLineNumber();
+}
+
+bool HoldThanks() {
+  if (!g_class_ams || g_title_written) return false;
+  std::optional<std::string> mark = getBracketParam();
+  std::string note = "\\thanks" + (mark ? "[" + *mark + "]" : "") + "{" + getBraceParam() + "}";
+  g_preambleAuthor = g_preambleAuthor.value_or("") + note;
+  return true;
+}
+
+bool HoldForTitleBlock(const std::string& env) {
+  if (!g_class_kin || g_title_written || !g_title_block_ahead || g_processing_preamble) return false;
+  std::string end = "\\end{" + env + "}";
+  std::string body = getTexUntil(end, true);
+  UpdateLineNumber(body);
+  g_held_front += "\\begin{" + env + "}" + body + end + "\n";
+  return true;
+}
+
+void FlushHeldFrontMatter() {
+  if (g_held_front.empty()) return;
+  std::string held;
+  held.swap(g_held_front);
+  ConvertString(held);
+}
+
+void CmdKeywordEnv(int code) {
+  if (!(code & ON)) return;
+  const std::string end = "\\end{keyword}";
+  if (!HoldForTitleBlock("keyword")) {
+    std::string body = getTexUntil(end, true);
+    UpdateLineNumber(body);
+    // elsarticle's \sep separates the keywords.
+    std::string text;
+    for (size_t i = 0; i < body.size(); i++) {
+      if (body.compare(i, 4, "\\sep") == 0 &&
+          (i + 4 >= body.size() || !std::isalpha(static_cast<unsigned char>(body[i + 4])))) {
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+        text += ", ";
+        i += 3;
+        while (i + 1 < body.size() && (body[i + 1] == ' ' || body[i + 1] == '\n')) i++;
+        continue;
+      }
+      text += body[i];
+    }
+    text.erase(0, text.find_first_not_of(" \n"));
+    CmdEndParagraph(0);
+    CmdIndent(1);
+    CmdStartParagraph(0);
+    fprintRTF("{\\i Keywords:} ");
+    ConvertString(text);
+    CmdEndParagraph(0);
+  }
+  ConvertString(end);
+}
+
+void CmdFrontMatter(int code) {
+  // elsarticle writes its title block where the front matter ends.
+  if (code & ON) return;
+  CmdEndParagraph(0);
+  if (!g_title_written && (g_preambleTitle || g_preambleAuthor)) CmdMakeTitle(0);
+  FlushHeldFrontMatter();
 }
 
 namespace {
@@ -1093,6 +1414,7 @@ void ResetPreamble() {
   g_preambleLandscape = false;
   g_title_written = false;
   g_class_kin = false;
+  g_class_ams = false;
   g_geometryMargins.reset();
   g_preambleTitle.reset();
   g_preambleAuthor.reset();
@@ -1101,6 +1423,10 @@ void ResetPreamble() {
   g_pdfSubject.reset();
   g_pdfKeywords.reset();
   g_preambleDate.reset();
+  g_titleInfo = TitleInfo();
+  g_title_block_ahead = false;
+  g_held_front.clear();
+  g_title_details.clear();
   for (auto& page : g_headfoot)
     for (auto& line : page)
       for (auto& text : line) text.reset();

@@ -22,6 +22,20 @@ void CmdDocumentStyle(int code);
 void CmdUsepackage(int code);
 void CmdTitle(int code);
 void CmdMakeTitle(int code);
+// In amsart and its kin an abstract or keyword environment that comes before the
+// title block is set in it: when one follows, the environment's text (up to its \end,
+// which is read) is held for it and true returned.
+bool HoldForTitleBlock(const std::string& env);
+// A \thanks of its own in the AMS classes, before the title block: the note goes
+// with the authors in the title block instead of standing before it (true when held).
+bool HoldThanks();
+// Writes what is held (the title block writes it; the end of the document, when no
+// title block came after all).
+void FlushHeldFrontMatter();
+// elsarticle's keyword environment, "Keywords: a, b" with \sep between them.
+void CmdKeywordEnv(int code);
+// elsarticle's frontmatter environment, whose end writes the title block.
+void CmdFrontMatter(int code);
 // The author's address or affiliation (0, 1), written under the name in the title
 // block; a detail such as \orcid that is read and dropped (2); IEEEtran's author
 // blocks (3, 4); or a detail amsart prints with its label (5 to 9, \email and the like).

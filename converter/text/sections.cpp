@@ -20,6 +20,7 @@
 #include "refs/xref.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
+#include "text/preamble.h"
 
 bool g_processing_table = false;
 
@@ -133,13 +134,13 @@ void CmdSection(int code) {
 
   static const char* const levels[] = {"part",          "chapter",   "section",     "subsection",
                                        "subsubsection", "paragraph", "subparagraph"};
-  // LaTeX's own levels, so that a document's \setcounter{secnumdepth}{N} numbers what LaTeX numbers.
-  static const int thresholds[] = {-1, 0, 1, 2, 3, 4, 5};
+  // LaTeX's depth of each unit, against which secnumdepth is compared.
+  static const int depths[] = {-1, 0, 1, 2, 3, 4, 5};
   bool starred = code > 10;
   int level = starred ? code - 10 : code;
   if (level >= 1 && level <= 7) {
     const char* unit = levels[level - 1];
-    bool numbered = !starred && (level == 1 || getCounter("secnumdepth") >= thresholds[level - 1]);
+    bool numbered = !starred && getCounter("secnumdepth") >= depths[level - 1];
     std::string number;
     if (numbered) {
       incrementCounter(unit);
@@ -252,8 +253,10 @@ std::optional<std::vector<std::string>> ContentsGroups(const std::string& line, 
 
 void CmdTableOfContents(int code) {
   static const char* const extensions[] = {"toc", "lof", "lot"};
-  static const char* const fields[] = {"TOC \\\\o \"1-3\" \\\\h ", "TOC \\\\c \"Figure\" \\\\h ",
-                                       "TOC \\\\c \"Table\" \\\\h "};
+  // The headings down to tocdepth, as outline levels.
+  int deepest = std::clamp(HeadingOutlineLevel(std::clamp(getCounter("tocdepth") + 2, 1, 7)) + 1, 1, 9);
+  const std::string fields[] = {FormatString("TOC \\\\o \"1-%d\" \\\\h ", deepest), "TOC \\\\c \"Figure\" \\\\h ",
+                                "TOC \\\\c \"Table\" \\\\h "};
   static const char* const names[] = {"CONTENTSNAME", "LISTFIGURENAME", "LISTTABLENAME"};
   if (code < 0 || code > 2) return;
   CmdEndParagraph(0);
@@ -277,7 +280,7 @@ void CmdTableOfContents(int code) {
                 path.c_str());
   }
   int width = getLength("textwidth");
-  fprintRTF("{\\field{\\*\\fldinst %s}{\\fldrslt ", fields[code]);
+  fprintRTF("{\\field{\\*\\fldinst %s}{\\fldrslt ", fields[code].c_str());
   // The entries are paragraphs of their own layout: horizontal mode without the
   // body's paragraph start, whose indent would undo theirs.
   SetTexMode(MODE_RESTRICTED_HORIZONTAL);
@@ -305,8 +308,14 @@ void CmdTableOfContents(int code) {
     static const char* const units[] = {"part",      "chapter",      "section", "subsection", "subsubsection",
                                         "paragraph", "subparagraph", "figure",  "table"};
     int level = 0;
+    bool shown = true;
     for (int i = 0; i < 9; i++)
-      if (unit == units[i]) level = i < 7 ? std::max(0, HeadingOutlineLevel(i + 1)) : 0;
+      if (unit == units[i]) {
+        level = i < 7 ? std::max(0, HeadingOutlineLevel(i + 1)) : 0;
+        // LaTeX lists the units down to tocdepth (part -1, chapter 0, section 1 ...).
+        shown = i >= 7 || i - 1 <= getCounter("tocdepth");
+      }
+    if (!shown) continue;
     fprintRTF("\\pard\\li%d\\tqr\\tldot\\tx%d ", 360 * level, width);
     if (level == 0 && code == 0) fprintRTF("{\\b ");
     if (!number.empty()) {
@@ -384,6 +393,17 @@ std::optional<std::string> ExtractCaptionTag(std::string* text) {
 }
 
 void CmdAbstract(int code) {
+  // An abstract held for the title block that follows it: its \end writes nothing.
+  static bool held = false;
+  if (held && !(code & ON)) {
+    held = false;
+    return;
+  }
+  if ((code & ON) && HoldForTitleBlock("abstract")) {
+    held = true;
+    ConvertString("\\end{abstract}");
+    return;
+  }
   CmdEndParagraph(0);
   if (code & ON) {
     if (g_document_type == 2) fprintRTF("\\page ");

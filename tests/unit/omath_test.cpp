@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <string>
 
+#include "defs/definitions.h"
+#include "math/linear.h"
+#include "test_env.h"
+
 namespace {
 
 struct Case {
@@ -85,8 +89,94 @@ TEST(OfficeMathTree, NegationsAndLabelledArrows) {
         {"\\xrightarrow{f} B", "(limupp \\u8594? f) B"}, {"\\xleftarrow[n]{m}", "(limlow (limupp \\u8592? m) n)"});
 }
 
+// Brackets that a script or a partner of another kind ties together, and bars that pair
+// up, are delimited groups; other brackets stay runs, a bar alone is the divides sign.
+TEST(OfficeMathTree, BracketsAndBars) {
+  TREES({"(a+b)^2", "(scr ^ (delim () [a + b]) 2)"}, {"f(x)", "f ( x )"},
+        {"(a(b)c)^n", "(scr ^ (delim () [a ( b ) c]) n)"}, {"[0,1)", "(delim [) [0 , 1])"}, {"x)^2", "x (scr ^ ) 2)"},
+        {"\\{a\\}_i", "(scr _ (delim \\{\\} a) i)"}, {"|x|", "(delim || x)"}, {"|x|^2", "(scr ^ (delim || x) 2)"},
+        {"|a|+|b|", "(delim || a) + (delim || b)"}, {"\\{x | x>0\\}", "\\{ x \\u8739? x > 0 \\}"},
+        {"\\lvert v\\rvert", "(delim || v)"}, {"\\left( |x| \\right)", "(delim () (delim || x))"});
+}
+
 TEST(OfficeMathTree, UnknownCommandsStay) {
   TREES({"\\foo{x} + 1", "'\\\\foo x + 1"}, {"a \\weird b", "a '\\\\weird b"});
+}
+
+// Definitions as the document's preamble makes them, read by the converter's own readers.
+void Define(const std::string& text, int code) {
+  PushSource(std::nullopt, text);
+  CmdNewDef(code);
+  PopSource();
+}
+
+TEST(OfficeMathTree, UserCommandsAreExpandedFirst) {
+  RtfCapture env;
+  newDefinition("X", "\\mathcal{X}", 0);
+  newDefinition("G", "{G(X|Y)}", 0);
+  newDefinition("Cw", "{\\hat C_#1(X|Y)}", 1);
+  newDefinition("pair", "\\langle #1, #2\\rangle", 2, std::string("0"));
+  newDefinition("wt", "\\widetilde", 0);
+  newDefinition("y", "y", 0);
+  newDefinition("half", "\\frac{#1}{2}", 1);
+  newDefinition("twice", "\\half{#1}\\half{#1}", 1);
+  // \vec redefined by the document: its meaning wins over the reader's own.
+  newDefinition("vec", "\\mathbf{#1}", 1);
+  Define("{\\esssup}{ess\\,sup}", DEF_MATHOPERATOR_LIMITS);
+  Define("{\\per}{per}", DEF_MATHOPERATOR);
+  TREES({"\\X + 1", "'\\u-10187?\\u-9037? + 1"}, {"\\G^2", "(scr ^ [G ( X \\u8739? Y )] 2)"},
+        {"\\Cw{1}", "[(scr _ (acc \\u770? C) 1) ( X \\u8739? Y )]"}, {"\\pair{u}{v}", "\\u10216? 0 , u \\u10217? v"},
+        {"\\pair[w]{u}{v}", "\\u10216? w , u \\u10217? v"}, {"\\wt{D}", "(acc \\u771? D)"}, {"\\alpha\\y", "\\u945? y"},
+        {"\\twice{x}", "(frac x 2) (frac x 2)"}, {"\\vec{v}", "'\\u-10187?\\u-9169?"},
+        {"\\esssup_{x} f", "(scr _ 'ess\\u8201?sup x) f"}, {"\\per A", "'per A"});
+  // A starred operator takes its limits below in displays, the other beside.
+  EXPECT_NE(OfficeMathBody("\\esssup_{x} f", true).find("\\mlimLow"), std::string::npos);
+  EXPECT_EQ(OfficeMathBody("\\per_{x} f", true).find("\\mlimLow"), std::string::npos);
+  ResetDefinitions();
+}
+
+TEST(OfficeMathTree, RunawayCommandsEnd) {
+  RtfCapture env;
+  newDefinition("again", "a\\again", 0);
+  newDefinition("loop", "\\loop", 0);
+  newDefinition("dup", "\\dup{#1#1}", 1);
+  newDefinition("grow", "\\grow\\grow", 0);
+  for (const char* latex : {"\\again", "x+\\loop+y", "x + \\dup{ab}", "\\grow", "\\frac{\\again}{\\dup{z}}"}) {
+    int depth = SourceDepth();
+    std::string zone = OfficeMathZone(latex, true);
+    EXPECT_TRUE(zone.size() < (1u << 20)) << latex;
+    EXPECT_EQ(zone.rfind("{\\mmath", 0), 0u) << latex;
+    EXPECT_EQ(SourceDepth(), depth) << latex;
+    // The runaway's name is not written once for every use left.
+    EXPECT_EQ(zone.find("again}"), std::string::npos) << latex;
+  }
+  EXPECT_EQ(OfficeMathTree("x+\\loop+y"), "x + + y");
+  ResetDefinitions();
+}
+
+TEST(OfficeMathTree, ArgumentsOfUserCommandsLeftOpen) {
+  // Arguments that the formula does not close are closed where it ends: a warning for
+  // the formula, not the end of the run.
+  RtfCapture env;
+  newDefinition("half", "\\frac{#1}{2}", 1);
+  newDefinition("pair", "\\langle #1, #2\\rangle", 2, std::string("0"));
+  TREES({"\\half{x", "(frac x 2)"}, {"\\half", "(frac [] 2)"}, {"\\pair[w", "\\u10216? w , \\u10217?"},
+        {"\\pair[{w]", "\\u10216? [w ,] \\u10217?"}, {"a\\half{\\half{b", "a (frac (frac b 2) 2)"});
+  EXPECT_EQ(LinearForm("\\half{x"), "x/2");
+  ResetDefinitions();
+}
+
+TEST(OfficeMathTree, ConditionalsAreDecidedOrLeftOut) {
+  RtfCapture env;
+  // As testmath.tex defines it: a vertical bar with its subscript, sized by \right unless given.
+  newDefinition("eval", "\\relax\n  \\ifx#1\\right\\relax \\left.\\fi#2#1\\rvert", 2, std::string("\\right"));
+  TREES({"\\ifx\\a\\a y\\else n\\fi", "y"}, {"\\ifx\\a\\b y\\else n\\fi", "n"}, {"\\ifx ab y\\fi z", "z"},
+        {"\\iftrue a\\else b\\fi", "a"}, {"\\iffalse a\\else b\\fi c", "b c"},
+        {"\\iffalse \\iftrue a\\else b\\fi \\else c\\fi", "c"}, {"\\ifmmode m\\fi", "m"},
+        {"\\ifnum1>0 a\\else b\\fi c", "c"}, {"\\ifcase2 a\\or b\\or c\\fi d", "d"}, {"a\\fi b", "a b"},
+        {"a\\else b", "a b"}, {"\\iftrue a", "a"}, {"\\iffalse a", ""}, {"a\\iff b", "a \\u10234? b"},
+        {"\\eval{f}_{0}", "(scr _ (delim | f) 0)"}, {"\\eval[\\big]{f}_{0}", "f (scr _ | 0)"});
+  ResetDefinitions();
 }
 
 // Braces of the RTF balance, ignoring escaped ones.
@@ -119,16 +209,39 @@ TEST(OfficeMathRtf, Elements) {
        "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc subSup}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr "
        "a}}}"},
       {"\\left. x \\right)", "{\\md{\\mdPr{\\mbegChr }{\\mendChr )}}{\\me {\\mr x}}}"},
-      {"\\lim_{n} a", "{\\mlimLow{\\me {\\mr\\msty0 lim}}{\\mlim {\\mr n}}}{\\mr a}"},
+      {"\\lim_{n} a", "{\\mlimLow{\\me {\\mr\\msty0\\mnor lim}}{\\mlim {\\mr n}}}{\\mr a}"},
       {"\\overline{x}", "{\\mbar{\\mbarPr{\\mpos top}}{\\me {\\mr x}}}"},
-      {"\\text{a\\{b}", "{\\mr\\msty0 a\\{b}"},
+      {"\\text{a\\{b}", "{\\mr\\msty0\\mnor a\\{b}"},
       {"\\mathbb{A}", "{\\mr\\msty0 \\u-10187?\\u-8904?}"},
   };
   for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
   // Inline: sums take their limits beside, limits of \lim become scripts.
   EXPECT_NE(OfficeMathBody("\\sum_{i} a", false).find("\\mlimLoc subSup"), std::string::npos);
   EXPECT_NE(OfficeMathBody("\\sum\\limits_{i} a", false).find("\\mlimLoc undOvr"), std::string::npos);
-  EXPECT_EQ(OfficeMathBody("\\lim_{n} a", false), "{\\msSub{\\me {\\mr\\msty0 lim}}{\\msub {\\mr n}}}{\\mr a}");
+  EXPECT_EQ(OfficeMathBody("\\lim_{n} a", false), "{\\msSub{\\me {\\mr\\msty0\\mnor lim}}{\\msub {\\mr n}}}{\\mr a}");
+}
+
+// Runs that a reader parsing them for operators (LibreOffice does) takes as written:
+// upright words are normal text, italic letters one to a run, and a sign at the edge of
+// a row without its operand is normal text.
+TEST(OfficeMathRtf, RunsAReaderTakesAsWritten) {
+  const Case cases[] = {
+      {"\\sup_t x", "{\\mlimLow{\\me {\\mr\\msty0\\mnor sup}}{\\mlim {\\mr t}}}{\\mr x}"},
+      {"x_{in}", "{\\msSub{\\me {\\mr x}}{\\msub {\\mr i}{\\mr n}}}"},
+      {"2ab+c", "{\\mr 2a}{\\mr b+c}"},
+      {"\\text{ if } x", "{\\mr\\msty0\\mnor \\u160?if\\u160?}{\\mr x}"},
+      {"\\mathbb{R}", "{\\mr\\msty0 \\u8477?}"},
+      {"0^+ f", "{\\msSup{\\me {\\mr 0}}{\\msup {\\mr\\mnor +}}}{\\mr f}"},
+      {"z^*", "{\\msSup{\\me {\\mr z}}{\\msup {\\mr\\mnor *}}}"},
+      {"x^{-t}", "{\\msSup{\\me {\\mr x}}{\\msup {\\mr -t}}}"},
+      {"a+b+", "{\\mr a+b}{\\mr\\mnor +}"},
+      {"\\overset{!}{=}", "{\\mlimUpp{\\me {\\mr\\mnor =}}{\\mlim {\\mr !}}}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
+  // A row of an alignment that begins with its relation.
+  EXPECT_EQ(OfficeMathRowsZone("a&=b\\\\&=c"),
+            "{\\mmath{\\*\\moMathPara{\\*\\moMath {\\meqArr{\\me {\\mr a}{\\mr{\\mrPr{\\maln}}=b}}"
+            "{\\me {\\mr{\\mrPr{\\maln}}\\mnor =}{\\mr c}}}}}}");
 }
 
 TEST(OfficeMathRtf, Zones) {

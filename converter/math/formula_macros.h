@@ -1,0 +1,14 @@
+#pragma once
+// A formula's text with the document's own commands expanded and TeX's conditionals
+// decided, for a reader that knows only LaTeX's mathematics.
+
+#include <string>
+#include <string_view>
+
+// The text with every use of a command of the document (\newcommand, \def,
+// \DeclareMathOperator ...) replaced by its expansion, again and again until none is
+// left, as TeX would. \ifx, \iftrue, \iffalse and \ifmmode keep the branch they choose;
+// other conditionals cannot be decided here and are left out, \if ... \fi, with a
+// warning. Expansion stops with a warning after a bound, so a command that calls
+// itself or doubles its text ends.
+std::string ExpandFormulaMacros(std::string_view latex);
