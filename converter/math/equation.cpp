@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -693,9 +694,58 @@ void WriteOfficeMathRow(const Kind& k, const RowMarks& m, bool first, const Zone
   OpenDisplayRow(first);
   // A display is a paragraph of its own, ended after it even where it follows another.
   SetTexMode(MODE_DISPLAYMATH);
-  WriteZone(OfficeMathZone(m.body, true), m.body, picture);
+  // The "&" of an alignment's row are its alignment points; anywhere else they are stray.
+  bool aligned = IsRowKind(k) && k.layout != Layout::Multline;
+  WriteZone(aligned ? OfficeMathRowZone(m.body) : OfficeMathZone(m.body, true), m.body, picture);
   WriteRowNumber(k, m);
 }
+
+// An \intertext (or \shortintertext) at the start of an alignment's row: its text,
+// taken out of the row.
+std::optional<std::string> TakeInterText(std::string* body) {
+  size_t b = body->find_first_not_of(" \t\n");
+  if (b == std::string::npos) return std::nullopt;
+  size_t after = 0;
+  for (const char* name : {"\\intertext", "\\shortintertext"}) {
+    size_t n = strlen(name);
+    if (body->compare(b, n, name) == 0 &&
+        (b + n >= body->size() || !isalpha(static_cast<unsigned char>((*body)[b + n]))))
+      after = b + n;
+  }
+  if (!after) return std::nullopt;
+  while (after < body->size() && isspace(static_cast<unsigned char>((*body)[after]))) after++;
+  if (after >= body->size() || (*body)[after] != '{') return std::nullopt;
+  int level = 0;
+  size_t close = after;
+  for (; close < body->size(); close++) {
+    if ((*body)[close] == '\\') {
+      close++;
+      continue;
+    }
+    if ((*body)[close] == '{') level++;
+    if ((*body)[close] == '}' && --level == 0) break;
+  }
+  std::string text = body->substr(after + 1, std::min(close, body->size()) - after - 1);
+  *body = close < body->size() ? body->substr(close + 1) : "";
+  return text;
+}
+
+// The text between the rows of an alignment: a paragraph of its own between zones.
+void WriteInterText(const std::string& text, bool first) {
+  fprintRTF(first ? "\\par\\par\n\\pard " : "\\par\n\\pard ");
+  // It goes on from the rows above, not indented.
+  SetTexMode(MODE_VERTICAL);
+  CmdIndent(2);
+  SetTexMode(MODE_HORIZONTAL);
+  ConvertString(text);
+  SetTexMode(MODE_DISPLAYMATH);
+}
+
+struct OfficeMathRow {
+  RowMarks marks;
+  std::optional<std::string> inter;  // an \intertext before the row
+  bool empty = false;                // nothing but the \intertext
+};
 
 void WriteEquationAsOfficeMath(int kind, const std::string& pre, const std::string& eq, int line, bool with_picture) {
   const Kind* k = FindKind(kind);
@@ -713,27 +763,54 @@ void WriteEquationAsOfficeMath(int kind, const std::string& pre, const std::stri
     picture.open = StarredOpening(*k, pre);
     picture.close = StarredClosing(*k);
   }
-  std::vector<RowMarks> rows;
+  std::vector<OfficeMathRow> rows;
   if (IsRowKind(*k) && k->layout != Layout::Multline) {
     for (const std::string& row : SplitEquationRows(eq)) {
-      RowMarks m = ReadRowMarks(row);
-      if (m.body.find_first_not_of(" \t\n") != std::string::npos || m.tag || m.label) rows.push_back(m);
+      OfficeMathRow r;
+      r.marks = ReadRowMarks(row);
+      r.inter = TakeInterText(&r.marks.body);
+      r.empty = r.marks.body.find_first_not_of(" \t\n") == std::string::npos && !r.marks.tag && !r.marks.label;
+      if (!r.empty || r.inter) rows.push_back(r);
     }
   } else {
-    rows.push_back(ReadRowMarks(eq));
+    rows.push_back({ReadRowMarks(eq), std::nullopt, false});
   }
   bool numbered = false;
-  for (const RowMarks& m : rows) numbered = numbered || m.tag || m.label || (k->numbered && !m.no_number);
-  if (rows.size() > 1 && !numbered) {
+  size_t shown = 0;
+  for (const OfficeMathRow& r : rows) {
+    const RowMarks& m = r.marks;
+    if (!r.empty) shown++;
+    numbered = numbered || m.tag || m.label || (k->numbered && !m.no_number && !r.empty);
+  }
+  bool first = true;
+  if (shown > 1 && !numbered) {
+    // Unnumbered rows are one aligned zone; an \intertext ends one and begins the next.
     std::string body;
-    for (size_t r = 0; r < rows.size(); r++) body += (r ? "\\\\" : "") + rows[r].body;
-    fprintRTF("\\par\\par\n\\pard\\qc ");
-    SetTexMode(MODE_DISPLAYMATH);
-    WriteZone(OfficeMathRowsZone(body), body, picture);
+    auto flush = [&] {
+      if (body.empty()) return;
+      fprintRTF(first ? "\\par\\par\n\\pard\\qc " : "\\par\n\\pard\\qc ");
+      SetTexMode(MODE_DISPLAYMATH);
+      WriteZone(OfficeMathRowsZone(body), body, picture);
+      body.clear();
+      first = false;
+    };
+    for (const OfficeMathRow& r : rows) {
+      if (r.inter) {
+        flush();
+        WriteInterText(*r.inter, first);
+        first = false;
+      }
+      if (!r.empty) body += (body.empty() ? "" : "\\\\") + r.marks.body;
+    }
+    flush();
   } else {
-    bool first = true;
-    for (const RowMarks& m : rows) {
-      WriteOfficeMathRow(*k, m, first, picture);
+    for (const OfficeMathRow& r : rows) {
+      if (r.inter) {
+        WriteInterText(*r.inter, first);
+        first = false;
+      }
+      if (r.empty) continue;
+      WriteOfficeMathRow(*k, r.marks, first, picture);
       first = false;
     }
   }

@@ -22,7 +22,25 @@ namespace {
 // recursion without end on hostile input, far beyond what a real formula needs.
 constexpr int kMaxDepth = 64;
 
-enum class T { Run, Row, Frac, Scr, Rad, Nary, Delim, Acc, Bar, GroupChr, LimLow, LimUpp, Box, Matrix, EqArr };
+enum class T {
+  Run,
+  Row,
+  Frac,
+  Scr,
+  Rad,
+  Nary,
+  Delim,
+  Acc,
+  Bar,
+  GroupChr,
+  LimLow,
+  LimUpp,
+  Box,
+  Matrix,
+  EqArr,
+  Func,
+  SPre
+};
 
 struct Node {
   T t = T::Row;
@@ -33,6 +51,9 @@ struct Node {
   bool force_limits = false, no_limits = false;
   bool has_sub = false, has_sup = false;
   bool no_bar = false, hide_deg = false, top = true;
+  bool func = false;                        // a function's name: it takes what follows as its argument
+  bool post_sub = false, post_sup = false;  // an operator's own scripts (\sideset), kids 3 and 4
+  std::string jc;                           // a matrix's columns: 'l', 'c' or 'r' each
   char32_t chr = 0, end = 0, sep = 0;
   std::vector<Node> kids;
 };
@@ -90,6 +111,44 @@ const std::unordered_set<std::string_view>& LimitFunctions() {
   return f;
 }
 
+// The justification of each column of an array's column format: "l", "c", "r"; a
+// paragraph column (p, m, b) is set left. Rules, @{...} and the like take no column.
+std::string ColumnJustification(std::string_view spec, int depth = 0) {
+  std::string jc;
+  auto group = [&](size_t* k) {
+    // The braced group at *k (after blanks), moved past.
+    while (*k < spec.size() && isspace(static_cast<unsigned char>(spec[*k]))) (*k)++;
+    if (*k >= spec.size() || spec[*k] != '{') return std::string_view();
+    size_t start = ++*k;
+    int level = 1;
+    for (; *k < spec.size(); (*k)++) {
+      if (spec[*k] == '{') level++;
+      if (spec[*k] == '}' && --level == 0) break;
+    }
+    std::string_view g = spec.substr(start, *k - start);
+    if (*k < spec.size()) (*k)++;
+    return g;
+  };
+  for (size_t k = 0; k < spec.size() && jc.size() < 1000;) {
+    char c = spec[k++];
+    if (c == 'l' || c == 'c' || c == 'r') {
+      jc.push_back(c);
+    } else if (c == 'p' || c == 'm' || c == 'b' || c == 'X') {
+      if (c != 'X') group(&k);
+      jc.push_back('l');
+    } else if (c == '@' || c == '!' || c == '>' || c == '<') {
+      group(&k);
+    } else if (c == '*') {
+      std::string_view count = group(&k);
+      std::string_view what = group(&k);
+      int n = std::min(atoi(std::string(count).c_str()), 100);
+      std::string inner = depth < 8 ? ColumnJustification(what, depth + 1) : "";
+      for (int r = 0; r < n; r++) jc += inner;
+    }
+  }
+  return jc;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view s) : s_(s) {}
@@ -117,7 +176,10 @@ class Reader {
       if (c == '&') {
         if (stops.cell) break;
         i_++;
-        if (keep_amp_) seq.push_back(Run(U"&"));
+        if (keep_amp_)
+          seq.push_back(Run(U"&"));
+        else if (!amp_aligns_)
+          diagnostics(1, "& outside an array or alignment in a formula - ignored");
         continue;
       }
       if (c == '\\' && stops.cell && (Peek("\\\\") || PeekCommand("end"))) break;
@@ -169,11 +231,29 @@ class Reader {
   }
 
   size_t pos() const { return i_; }
+
+  // Whether a dimension such as "0pt" or "0.0em" is zero.
+  static bool ZeroDimension(const std::string& raw) {
+    size_t k = raw.find_first_not_of(" \t\n");
+    if (k == std::string::npos) return false;
+    bool digit = false;
+    for (; k < raw.size() &&
+           (isdigit(static_cast<unsigned char>(raw[k])) || raw[k] == '.' || raw[k] == '-' || raw[k] == '+');
+         k++) {
+      if (isdigit(static_cast<unsigned char>(raw[k]))) {
+        if (raw[k] != '0') return false;
+        digit = true;
+      }
+    }
+    return digit;
+  }
   bool keep_amp_ = false;
+  bool amp_aligns_ = false;  // the formula is a row of an alignment: its "&" are alignment points
 
  private:
   std::string_view s_;
   size_t i_ = 0;
+  int extra_cells_ = 0;  // cells that a \hdotsfor of the cell being read spans beyond its own
 
   bool Peek(std::string_view t) const { return s_.substr(i_, t.size()) == t; }
   bool PeekCommand(std::string_view name) const {
@@ -295,6 +375,65 @@ class Reader {
     return true;
   }
 
+  // The text of an argument as it stands: a group's content or a single token.
+  std::string RawArgument() {
+    SkipSpace();
+    if (i_ >= s_.size()) return "";
+    if (s_[i_] == '{') {
+      i_++;
+      return RawGroup();
+    }
+    size_t start = i_;
+    if (s_[i_] == '\\') {
+      CommandName();
+    } else {
+      Decode(s_, &i_);
+    }
+    return std::string(s_.substr(start, i_ - start));
+  }
+
+  // A delimiter given as an argument, as \genfrac takes them: empty or "." is none.
+  static char32_t DelimiterOf(std::string_view raw) {
+    size_t b = raw.find_first_not_of(" \t\n");
+    if (b == std::string_view::npos) return 0;
+    raw = raw.substr(b);
+    while (!raw.empty() && isspace(static_cast<unsigned char>(raw.back()))) raw.remove_suffix(1);
+    if (raw == ".") return 0;
+    if (raw[0] == '\\') {
+      std::string name(raw.substr(1));
+      if (char32_t d = FindDelimiter(name)) return d;
+      return name.size() == 1 ? static_cast<unsigned char>(name[0]) : 0;
+    }
+    size_t k = 0;
+    return Decode(raw, &k)[0];
+  }
+
+  // The scripts of one side of \sideset, such as "_*^*" or "'": an empty base with them.
+  std::optional<Node> SideScripts(const std::string& raw, int depth) {
+    if (raw.find_first_not_of(" \t\n") == std::string::npos || depth >= kMaxDepth) return std::nullopt;
+    Reader inner(raw);
+    std::vector<Node> seq = inner.Sequence({}, depth + 1);
+    if (seq.size() == 1 && seq[0].t == T::Scr && seq[0].kids[0].kids.size() == 1 &&
+        seq[0].kids[0].kids[0].t == T::Run && seq[0].kids[0].kids[0].text.empty())
+      return std::move(seq[0]);
+    // Anything else stands before or after the operator as it is.
+    Node s;
+    s.t = T::Scr;
+    s.has_sup = true;
+    s.kids = {Row({Run(U"")}), Row(), Row(std::move(seq))};
+    return s;
+  }
+
+  // The number of a \hdotsfor: the columns its dots fill.
+  static int ColumnCount(const std::string& raw) {
+    int n = 0;
+    for (char c : raw) {
+      if (!isdigit(static_cast<unsigned char>(c))) break;
+      n = std::min(n * 10 + (c - '0'), 1000);
+    }
+    return n;
+  }
+
   static bool IsBracketRun(const Node& n, std::u32string_view kinds) {
     return n.t == T::Run && n.sty < 0 && n.text.size() == 1 && kinds.find(n.text[0]) != std::u32string_view::npos;
   }
@@ -344,6 +483,12 @@ class Reader {
   }
 
   void Script(std::vector<Node>* seq, bool sub, Node arg) {
+    if (!seq->empty() && seq->back().t == T::SPre && seq->back().kids[2].kids.size() == 1 &&
+        seq->back().kids[2].kids[0].t == T::Nary) {
+      // The limits of an operator with scripts in front (\sideset) are its own.
+      Script(&seq->back().kids[2].kids, sub, std::move(arg));
+      return;
+    }
     // (a+b)^2: the script belongs to the bracketed group, not to its closing bracket
     // alone (a reader that parses the runs would find the brackets unbalanced).
     if (!seq->empty() && seq->back().t == T::Run && seq->back().sty < 0 && seq->back().text.size() == 1) {
@@ -390,7 +535,7 @@ class Reader {
     }
     Node s;
     s.t = T::Scr;
-    s.limits = base.t == T::Run && base.limits;
+    s.limits = base.limits && base.t != T::Nary;
     s.kids = {Row({std::move(base)}), Row(), Row()};
     (sub ? s.has_sub : s.has_sup) = true;
     s.kids[sub ? 1 : 2] = std::move(arg);
@@ -493,6 +638,7 @@ class Reader {
     }
     if (Functions().count(name) || LimitFunctions().count(name)) {
       Node n = Run(Ascii(name), 0);
+      n.func = true;
       n.limits = LimitFunctions().count(name) > 0;
       ReadLimitsOfRun(&n);
       seq->push_back(std::move(n));
@@ -505,6 +651,7 @@ class Reader {
       for (Node& a : arg)
         if (a.t == T::Run) text += a.text;
       Node n = Run(text, 0);
+      n.func = true;
       n.limits = star;
       ReadLimitsOfRun(&n);
       seq->push_back(std::move(n));
@@ -526,6 +673,156 @@ class Reader {
         seq->push_back(std::move(d));
       } else {
         seq->push_back(std::move(f));
+      }
+      return;
+    }
+    if (name == "genfrac") {
+      // \genfrac{left}{right}{thickness}{style}{numerator}{denominator}; a zero
+      // thickness draws no bar. The style is the zone's to choose.
+      char32_t open = DelimiterOf(RawArgument());
+      char32_t close = DelimiterOf(RawArgument());
+      std::string thickness = RawArgument();
+      RawArgument();
+      Node f;
+      f.t = T::Frac;
+      f.no_bar = ZeroDimension(thickness);
+      f.kids.push_back(Row(Argument(depth)));
+      f.kids.push_back(Row(Argument(depth)));
+      if (!open && !close) {
+        seq->push_back(std::move(f));
+        return;
+      }
+      Node d;
+      d.t = T::Delim;
+      d.chr = open;
+      d.end = close;
+      d.kids = {Row({std::move(f)})};
+      seq->push_back(std::move(d));
+      return;
+    }
+    if (name == "sideset") {
+      // Scripts on the left and on the right of a big operator, its limits as ever.
+      std::string left = RawArgument();
+      std::string right = RawArgument();
+      std::vector<Node> op;
+      SkipSpace();
+      if (i_ < s_.size()) Atom(&op, depth);
+      Node base = op.size() == 1 ? std::move(op[0]) : Row(std::move(op));
+      if (std::optional<Node> r = SideScripts(right, depth)) {
+        if (base.t == T::Nary) {
+          base.post_sub = r->has_sub;
+          base.post_sup = r->has_sup;
+          base.kids.push_back(std::move(r->kids[1]));
+          base.kids.push_back(std::move(r->kids[2]));
+        } else {
+          r->kids[0] = Row({std::move(base)});
+          base = std::move(*r);
+        }
+      }
+      if (std::optional<Node> l = SideScripts(left, depth)) {
+        Node pre;
+        pre.t = T::SPre;
+        pre.kids = {std::move(l->kids[1]), std::move(l->kids[2]), Row({std::move(base)})};
+        base = std::move(pre);
+      }
+      seq->push_back(std::move(base));
+      return;
+    }
+    if (name == "bmod" || name == "mod" || name == "pmod" || name == "pod") {
+      // Congruences: "mod" upright, spaced as a binary operator or in parentheses.
+      if (name == "bmod") {
+        seq->push_back(Run(U"mod", 0));
+        return;
+      }
+      std::vector<Node> arg = Argument(depth);
+      seq->push_back(Run(name == "mod" ? U"\u2003" : U"\u2003("));
+      if (name != "pod") seq->push_back(Run(U"mod\u2009", 0));
+      for (Node& a : arg) seq->push_back(std::move(a));
+      if (name != "mod") seq->push_back(Run(U")"));
+      return;
+    }
+    if (name == "varlimsup" || name == "varliminf" || name == "varinjlim" || name == "varprojlim") {
+      // lim with a bar or an arrow; its limits below in displays like \lim's.
+      Node lim = Row({Run(U"lim", 0)});
+      Node n;
+      if (name == "varlimsup" || name == "varliminf") {
+        n.t = T::Bar;
+        n.top = name == "varlimsup";
+      } else {
+        n.t = T::GroupChr;
+        n.top = false;
+        n.chr = name == "varinjlim" ? 0x2192 : 0x2190;
+      }
+      n.kids = {std::move(lim)};
+      n.limits = true;
+      ReadLimitsOfRun(&n);
+      seq->push_back(std::move(n));
+      return;
+    }
+    if (name == "underrightarrow" || name == "underleftarrow" || name == "underleftrightarrow") {
+      Node g;
+      g.t = T::GroupChr;
+      g.top = false;
+      g.chr = name == "underrightarrow" ? 0x2192 : name == "underleftarrow" ? 0x2190 : 0x2194;
+      g.kids = {Row(Argument(depth))};
+      seq->push_back(std::move(g));
+      return;
+    }
+    if (name == "idotsint") {
+      // Integral signs with dots between, the limits on the last.
+      seq->push_back(Run(U"\u222B\u22EF"));
+      Node n;
+      n.t = T::Nary;
+      n.chr = 0x222B;
+      n.kids = {Row(), Row(), Row()};
+      ReadLimits(&n);
+      seq->push_back(std::move(n));
+      return;
+    }
+    if (name == "smash") {
+      std::string ignored;
+      OptionalRaw(&ignored);
+      for (Node& a : Argument(depth)) seq->push_back(std::move(a));
+      return;
+    }
+    if (name == "uproot" || name == "leftroot") {
+      // Moves a root's index; the zone places it.
+      RawArgument();
+      return;
+    }
+    if (name == "qed") {
+      seq->push_back(Run(U"\u25A1"));
+      return;
+    }
+    if (name == "delimiterfactor" || name == "delimitershortfall" || name == "nulldelimiterspace" ||
+        name == "scriptspace") {
+      // An assignment to one of TeX's parameters of mathematics: it shows nothing.
+      SkipSpace();
+      if (i_ < s_.size() && s_[i_] == '=') i_++;
+      SkipSpace();
+      while (i_ < s_.size() && (isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.' || s_[i_] == '-')) i_++;
+      return;
+    }
+    if (name == "hdotsfor") {
+      // Dots across this and the next columns of a matrix row.
+      std::string ignored;
+      OptionalRaw(&ignored);
+      int n = ColumnCount(RawArgument());
+      seq->push_back(Run(U"\u2026"));
+      if (n > 1) extra_cells_ += n - 1;
+      return;
+    }
+    if (name == "hline" || name == "hdashline" || name == "cline") {
+      // Rules between the rows of an array: a matrix of Office Math has none.
+      if (name == "cline") RawArgument();
+      return;
+    }
+    if (name == "intertext" || name == "shortintertext") {
+      // Text between the rows of an alignment, where the rows cannot be split.
+      SkipSpace();
+      if (i_ < s_.size() && s_[i_] == '{') {
+        i_++;
+        seq->push_back(Run(TextOf(RawGroup()), 0));
       }
       return;
     }
@@ -634,6 +931,7 @@ class Reader {
         // The box of a \DeclareMathOperator is that operator, with its limits.
         if (name == "mbox") {
           if (std::optional<bool> limits = MathOperatorLimits(raw)) {
+            run.func = true;
             run.limits = *limits;
             ReadLimitsOfRun(&run);
           }
@@ -775,6 +1073,7 @@ class Reader {
       i_++;
       env = RawGroup();
     }
+    std::string jc;
     if (env == "array" || env == "alignedat" || env == "subarray") {
       SkipSpace();
       std::string ignored;
@@ -782,15 +1081,19 @@ class Reader {
       SkipSpace();
       if (i_ < s_.size() && s_[i_] == '{') {
         i_++;
-        RawGroup();
+        std::string spec = RawGroup();
+        if (env != "alignedat") jc = ColumnJustification(spec);
       }
     }
+    if (env == "cases" || env == "dcases" || env == "rcases") jc = "ll";
     bool eqarr = env == "aligned" || env == "split" || env == "gathered" || env == "alignedat";
     Stops stops;
     stops.cell = true;
     std::vector<std::vector<Node>> rows(1);
     bool saved_amp = keep_amp_;
     keep_amp_ = false;
+    int saved_extra = extra_cells_;
+    extra_cells_ = 0;
     for (;;) {
       std::vector<Node> cell = depth < kMaxDepth ? Sequence(stops, depth + 1) : std::vector<Node>{};
       if (eqarr && !rows.back().empty()) {
@@ -800,7 +1103,10 @@ class Reader {
         for (Node& n : cell) rows.back()[0].kids.push_back(std::move(n));
       } else {
         rows.back().push_back(Row(std::move(cell)));
+        // The dots of a \hdotsfor go on through the columns it spans.
+        for (; extra_cells_ > 0; extra_cells_--) rows.back().push_back(Row({Run(U"\u2026")}));
       }
+      extra_cells_ = 0;
       if (i_ >= s_.size()) {
         diagnostics(1, "Missing \\end{%s} in a formula", env.c_str());
         break;
@@ -826,6 +1132,7 @@ class Reader {
       break;
     }
     keep_amp_ = saved_amp;
+    extra_cells_ = saved_extra;
     // A row break before \end leaves an empty last row.
     if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0].kids.empty()) rows.pop_back();
     Node body;
@@ -834,6 +1141,7 @@ class Reader {
       for (auto& r : rows) body.kids.push_back(std::move(r[0]));
     } else {
       body.t = T::Matrix;
+      body.jc = jc;
       for (auto& r : rows) body.kids.push_back(Row(std::move(r)));
     }
     char32_t open = 0, close = 0;
@@ -842,7 +1150,8 @@ class Reader {
     if (env == "Bmatrix") open = '{', close = '}';
     if (env == "vmatrix") open = '|', close = '|';
     if (env == "Vmatrix") open = 0x2016, close = 0x2016;
-    if (env == "cases") open = '{';
+    if (env == "cases" || env == "dcases") open = '{';
+    if (env == "rcases") close = '}';
     if (open || close) {
       Node d;
       d.t = T::Delim;
@@ -864,7 +1173,62 @@ bool IsRelationRun(const Node& n) {
          c == 0x2261 || c == 0x00B1 || c == 0x2213;
 }
 
-// A big operator takes what follows it, up to a relation or a sign, as its operand.
+// The operator itself, or the one that scripts in front of it (\sideset) hold.
+Node* NaryOf(Node* n) {
+  if (n->t == T::Nary) return n;
+  if (n->t == T::SPre && n->kids[2].kids.size() == 1 && n->kids[2].kids[0].t == T::Nary) return &n->kids[2].kids[0];
+  return nullptr;
+}
+
+// A function's name, with or without scripts (\sin^2, \lim_{n}).
+bool IsFunctionName(const Node& n) {
+  if (n.t == T::Run) return n.func;
+  if (n.t != T::Scr) return false;
+  const Node& base = n.kids[0];
+  return base.kids.size() == 1 && base.kids[0].t == T::Run && base.kids[0].func;
+}
+
+// Whether a node can begin a function's argument: not a relation, a sign or a
+// closing bracket, and not an alignment point.
+bool BeginsArgument(const Node& n) {
+  if (n.t != T::Run) return true;
+  if (n.text.empty() || n.aln || IsRelationRun(n)) return false;
+  char32_t c = n.text[0];
+  return c != ')' && c != ']' && c != '}' && c != 0x27E9 && c != '|' && c != '.' && c != ':' && c != '!' && c != ' ' &&
+         c != 0x2009 && c != 0x2005 && c != 0x205F && c != 0x00A0 && c != 0x2003;
+}
+
+// A function takes the next atom as its argument, or a bracketed group: \sin x,
+// \log(a+b). Read from the right, so that \sin\log x nests.
+void GatherArguments(std::vector<Node>* seq) {
+  for (size_t k = seq->size(); k-- > 0;) {
+    if (!IsFunctionName((*seq)[k]) || k + 1 >= seq->size() || !BeginsArgument((*seq)[k + 1])) continue;
+    size_t end = k + 2;
+    const Node& first = (*seq)[k + 1];
+    if (first.t == T::Run && (first.text == U"(" || first.text == U"[")) {
+      char32_t open = first.text[0], close = open == '(' ? ')' : ']';
+      int level = 0;
+      for (size_t j = k + 1; j < seq->size(); j++) {
+        const Node& r = (*seq)[j];
+        if (r.t != T::Run || r.text.size() != 1) continue;
+        if (r.text[0] == open) level++;
+        if (r.text[0] == close && --level == 0) {
+          end = j + 1;
+          break;
+        }
+      }
+    }
+    Node f;
+    f.t = T::Func;
+    f.kids = {Row({std::move((*seq)[k])}), Row({})};
+    for (size_t j = k + 1; j < end; j++) f.kids[1].kids.push_back(std::move((*seq)[j]));
+    seq->erase(seq->begin() + static_cast<std::ptrdiff_t>(k + 1), seq->begin() + static_cast<std::ptrdiff_t>(end));
+    (*seq)[k] = std::move(f);
+  }
+}
+
+// A big operator takes what follows it, up to a relation or a sign, as its operand;
+// then functions take their arguments.
 void GatherOperands(std::vector<Node>* seq) {
   std::vector<Node> out;
   for (size_t k = 0; k < seq->size(); k++) {
@@ -872,23 +1236,25 @@ void GatherOperands(std::vector<Node>* seq) {
     for (Node& kid : n.kids) {
       if (kid.t == T::Row) GatherOperands(&kid.kids);
     }
-    if (n.t == T::Nary) {
+    if (Node* nary = NaryOf(&n)) {
       std::vector<Node> operand;
       while (k + 1 < seq->size() && !IsRelationRun((*seq)[k + 1])) operand.push_back(std::move((*seq)[++k]));
-      n.kids[2] = Row(std::move(operand));
+      nary->kids[2] = Row(std::move(operand));
       // What the operand took in may hold operators of its own.
-      GatherOperands(&n.kids[2].kids);
+      GatherOperands(&nary->kids[2].kids);
     }
     out.push_back(std::move(n));
   }
+  GatherArguments(&out);
   *seq = std::move(out);
 }
 
-Node Parse(const std::string& latex, bool keep_amp) {
+Node Parse(const std::string& latex, bool keep_amp, bool amp_aligns = false) {
   // The reader knows LaTeX's commands; the document's own are expanded first.
   std::string text = ExpandFormulaMacros(latex);
   Reader r(text);
   r.keep_amp_ = keep_amp;
+  r.amp_aligns_ = amp_aligns;
   Node root = Row(r.Sequence({}, 0));
   GatherOperands(&root.kids);
   return root;
@@ -975,6 +1341,18 @@ void WriteRun(std::string* out, std::u32string text, int sty, bool aln, bool fir
 }
 
 void WriteNode(std::string* out, const Node& n, bool display);
+
+// An empty cell holds an invisible word joiner: a reader may drop a cell with nothing
+// in it and shift the rest of its row.
+constexpr const char* kEmptyCell = "{\\me {\\mr \\u8288?}}";
+
+bool IsBlank(const Node& n) {
+  if (n.t == T::Run) return n.text.empty();
+  if (n.t != T::Row) return false;
+  for (const Node& k : n.kids)
+    if (!IsBlank(k)) return false;
+  return true;
+}
 
 void WriteRow(std::string* out, const Node& row, bool display) {
   // Neighbouring runs of one style are one run.
@@ -1076,6 +1454,31 @@ void WriteNode(std::string* out, const Node& n, bool display) {
       *out += "}";
       break;
     case T::Nary: {
+      if (n.post_sub || n.post_sup) {
+        // Scripts of the operator's own beside it (\sideset): the operator as a
+        // character with them, its limits below and above.
+        Node scr;
+        scr.t = T::Scr;
+        scr.has_sub = n.post_sub;
+        scr.has_sup = n.post_sup;
+        scr.kids = {Row({Run(std::u32string(1, n.chr))}), n.kids[3], n.kids[4]};
+        Node inner = Row({scr});
+        if (n.has_sub) {
+          Node low;
+          low.t = T::LimLow;
+          low.kids = {inner, n.kids[0]};
+          inner = Row({low});
+        }
+        if (n.has_sup) {
+          Node upp;
+          upp.t = T::LimUpp;
+          upp.kids = {inner, n.kids[1]};
+          inner = Row({upp});
+        }
+        WriteRow(out, inner, display);
+        WriteRow(out, n.kids[2], display);
+        break;
+      }
       bool below = n.force_limits || (n.limits && display && !n.no_limits);
       *out += "{\\mnary{\\mnaryPr{\\mchr " + Chr(n.chr) + "}{\\mlimLoc " + (below ? "undOvr" : "subSup") + "}";
       if (!n.has_sub) *out += "{\\msubHide on}";
@@ -1125,20 +1528,46 @@ void WriteNode(std::string* out, const Node& n, bool display) {
     case T::Matrix: {
       size_t columns = 1;
       for (const Node& r : n.kids) columns = std::max(columns, r.kids.size());
-      *out += "{\\mm{\\mmPr{\\mmcs{\\mmc{\\mmcPr{\\mcount " + std::to_string(columns) + "}{\\mmcJc center}}}}}";
+      // One column group for each run of columns justified alike.
+      auto jc = [&n](size_t c) { return c < n.jc.size() ? n.jc[c] : 'c'; };
+      *out += "{\\mm{\\mmPr{\\mmcs";
+      for (size_t c = 0; c < columns;) {
+        size_t e = c;
+        while (e < columns && jc(e) == jc(c)) e++;
+        *out += "{\\mmc{\\mmcPr{\\mcount " + std::to_string(e - c) + "}{\\mmcJc " +
+                (jc(c) == 'l'   ? "left"
+                 : jc(c) == 'r' ? "right"
+                                : "center") +
+                "}}}";
+        c = e;
+      }
+      *out += "}}";
       for (const Node& r : n.kids) {
         *out += "{\\mmr";
         for (size_t c = 0; c < columns; c++) {
-          if (c < r.kids.size())
+          if (c < r.kids.size() && !IsBlank(r.kids[c]))
             Group(out, "e", r.kids[c], display);
           else
-            *out += "{\\me }";
+            *out += kEmptyCell;
         }
         *out += "}";
       }
       *out += "}";
       break;
     }
+    case T::Func:
+      *out += "{\\mfunc";
+      Group(out, "fName", n.kids[0], display);
+      Group(out, "e", n.kids[1], display);
+      *out += "}";
+      break;
+    case T::SPre:
+      *out += "{\\msPre";
+      Group(out, "sub", n.kids[0], display);
+      Group(out, "sup", n.kids[1], display);
+      Group(out, "e", n.kids[2], display);
+      *out += "}";
+      break;
     case T::EqArr:
       *out += "{\\meqArr";
       for (const Node& r : n.kids) Group(out, "e", r, display);
@@ -1148,8 +1577,8 @@ void WriteNode(std::string* out, const Node& n, bool display) {
 }
 
 void TreeOf(std::string* out, const Node& n) {
-  static const char* const names[] = {"run", "row",      "frac",   "scr",    "rad", "nary",   "delim", "acc",
-                                      "bar", "groupchr", "limlow", "limupp", "box", "matrix", "eqarr"};
+  static const char* const names[] = {"run",      "row",    "frac",   "scr", "rad",    "nary",  "delim", "acc", "bar",
+                                      "groupchr", "limlow", "limupp", "box", "matrix", "eqarr", "func",  "spre"};
   if (n.t == T::Run) {
     std::string text;
     AppendText(&text, n.text);
@@ -1171,8 +1600,10 @@ void TreeOf(std::string* out, const Node& n) {
   }
   *out += "(";
   *out += names[static_cast<int>(n.t)];
+  if (n.t == T::Matrix && !n.jc.empty()) *out += "/" + n.jc;
   if ((n.t == T::Scr || n.t == T::Nary) && (n.has_sub || n.has_sup))
     *out += std::string(" ") + (n.has_sub ? "_" : "") + (n.has_sup ? "^" : "");
+  if (n.post_sub || n.post_sup) *out += std::string(" post") + (n.post_sub ? "_" : "") + (n.post_sup ? "^" : "");
   if (n.t == T::Frac && n.no_bar) *out += " nobar";
   if (n.chr || n.end) {
     *out += " ";
@@ -1213,6 +1644,13 @@ std::string OfficeMathZone(const std::string& latex, bool display) {
   std::string body = OfficeMathBody(latex, display);
   if (display) return "{\\mmath{\\*\\moMathPara{\\*\\moMath " + body + "}}}";
   return "{\\mmath{\\*\\moMath " + body + "}}";
+}
+
+std::string OfficeMathRowZone(const std::string& latex) {
+  Node root = Parse(latex, false, true);
+  std::string out;
+  WriteRow(&out, root, true);
+  return "{\\mmath{\\*\\moMathPara{\\*\\moMath " + out + "}}}";
 }
 
 std::string OfficeMathRowsZone(const std::string& latex) {

@@ -15,6 +15,10 @@ std::string OfficeMathBody(const std::string& latex, bool display);
 // {\mmath{\*\moMath ...}} inline.
 std::string OfficeMathZone(const std::string& latex, bool display);
 
+// One row of an alignment as a display zone of its own: its "&" are alignment points
+// (left out), not stray ones.
+std::string OfficeMathRowZone(const std::string& latex);
+
 // A display of several unnumbered rows (separated by "\\", aligned at "&") as one
 // zone holding an equation array.
 std::string OfficeMathRowsZone(const std::string& latex);

@@ -259,7 +259,7 @@ char32_t FindBigOperator(std::string_view name, bool* integral) {
       {"bigwedge", {0x22C0, false}}, {"bigoplus", {0x2A01, false}}, {"bigotimes", {0x2A02, false}},
       {"bigodot", {0x2A00, false}},  {"biguplus", {0x2A04, false}}, {"bigsqcup", {0x2A06, false}},
       {"int", {0x222B, true}},       {"iint", {0x222C, true}},      {"iiint", {0x222D, true}},
-      {"oint", {0x222E, true}},      {"oiint", {0x222F, true}},
+      {"oint", {0x222E, true}},      {"oiint", {0x222F, true}},     {"iiiint", {0x2A0C, true}},
   };
   auto it = ops.find(name);
   if (it == ops.end()) return 0;
@@ -296,6 +296,8 @@ char32_t FindMathAccent(std::string_view name) {
       {"Breve", 0x0306},
       {"Acute", 0x0301},
       {"Grave", 0x0300},
+      {"ddddot", 0x20DC},
+      {"overleftrightarrow", 0x20E1},
   };
   auto it = accents.find(name);
   return it == accents.end() ? 0 : it->second;

@@ -28,7 +28,7 @@ void ExpectTrees(const Case* begin, const Case* end) {
 
 TEST(OfficeMathTree, RunsAndSymbols) {
   TREES({"x+1", "x + 1"}, {"\\alpha\\Omega", "\\u945? \\u937?"}, {"a\\leq b", "a \\u8804? b"}, {"\\infty", "\\u8734?"},
-        {"x\\to\\pm y", "x \\u8594? \\u177? y"}, {"\\sin x", "'sin x"}, {"\\{a\\}", "\\{ a \\}"},
+        {"x\\to\\pm y", "x \\u8594? \\u177? y"}, {"\\sin x", "(func 'sin x)"}, {"\\{a\\}", "\\{ a \\}"},
         {"f'", "(scr ^ f \\u8242?)"});
 }
 
@@ -69,13 +69,13 @@ TEST(OfficeMathTree, AccentsBarsBraces) {
 
 TEST(OfficeMathTree, Fonts) {
   TREES({"\\mathbb{R}", "'\\u8477?"}, {"\\mathbb{A}", "'\\u-10187?\\u-8904?"}, {"\\mathrm{d}x", "'d x"},
-        {"\\text{if } x", "'if  x"}, {"\\mathcal{L}", "'\\u8466?"}, {"\\operatorname{tr} A", "'tr A"});
+        {"\\text{if } x", "'if  x"}, {"\\mathcal{L}", "'\\u8466?"}, {"\\operatorname{tr} A", "(func 'tr A)"});
 }
 
 TEST(OfficeMathTree, Matrices) {
   TREES({"\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}", "(delim () (matrix [a b] [c d]))"},
-        {"\\begin{cases} 1 & x>0 \\\\ 0 & \\text{else} \\end{cases}", "(delim \\{ (matrix [1 [x > 0]] [0 'else]))"},
-        {"\\begin{array}{cc} a & b \\end{array}", "(matrix [a b])"},
+        {"\\begin{cases} 1 & x>0 \\\\ 0 & \\text{else} \\end{cases}", "(delim \\{ (matrix/ll [1 [x > 0]] [0 'else]))"},
+        {"\\begin{array}{cc} a & b \\end{array}", "(matrix/cc [a b])"},
         {"\\begin{aligned} a &= b \\\\ c &= d \\end{aligned}", "(eqarr [a &= b] [c &= d])"});
 }
 
@@ -103,6 +103,44 @@ TEST(OfficeMathTree, UnknownCommandsStay) {
   TREES({"\\foo{x} + 1", "'\\\\foo x + 1"}, {"a \\weird b", "a '\\\\weird b"});
 }
 
+TEST(OfficeMathTree, GeneralizedFractionsAndSideScripts) {
+  TREES({"\\genfrac{}{}{0pt}{}{n+1}{2}", "(frac nobar [n + 1] 2)"},
+        {"\\genfrac{\\langle}{\\rangle}{}{}{a}{b}", "(delim \\u10216?\\u10217? (frac a b))"},
+        {"\\genfrac(]{0.4pt}{1}ab", "(delim (] (frac a b))"},
+        {"\\genfrac{[}{.}{0.0em}{0}{a}{b}", "(delim [ (frac nobar a b))"}, {"\\genfrac{}{}{}{}{a}", "(frac a [])"},
+        {"\\sideset{_*^*}{_*^*}\\prod_k", "(spre * * (nary _ post_^ \\u8719? k [] * *))"},
+        {"\\sideset{}{'}\\sum_{i} E_i", "(nary _ post^ \\u8721? i (scr _ E i) [] \\u8242?)"},
+        {"\\sideset{_a}{}\\sum x", "(spre a [] (nary \\u8721? x))"}, {"\\sideset{}{^b}X", "(scr ^ X b)"});
+}
+
+TEST(OfficeMathTree, ArrayColumnsRulesAndDots) {
+  TREES({"\\begin{array}{|l|r@{.}c|} \\hline a & b & c \\\\ \\hline \\end{array}", "(matrix/lrc [a b c])"},
+        {"\\begin{array}{*{2}{r}p{2cm}} a&b&c\\end{array}", "(matrix/rrl [a b c])"},
+        {"\\begin{array}{c} a \\\\ \\cline{1-1} b\\end{array}", "(matrix/c a b)"},
+        {"\\begin{cases} 1 & x>0 \\\\ 0 & \\end{cases}", "(delim \\{ (matrix/ll [1 [x > 0]] [0 []]))"},
+        {"\\begin{matrix} a & b & c\\\\ \\hdotsfor[2]{3} \\\\ e&f&g\\end{matrix}",
+         "(matrix [a b c] [\\u8230? \\u8230? \\u8230?] [e f g])"},
+        {"\\begin{pmatrix} a & \\hdotsfor{2} \\end{pmatrix}", "(delim () (matrix [a \\u8230? \\u8230?]))"});
+}
+
+TEST(OfficeMathTree, FunctionsTakeTheirArguments) {
+  TREES({"\\sin x^2", "(func 'sin (scr ^ x 2))"}, {"\\sin(x+y) z", "(func 'sin [( x + y )]) z"},
+        {"\\sin\\log x", "(func 'sin (func 'log x))"}, {"\\sin^2 x", "(func (scr ^ 'sin 2) x)"},
+        {"f(x) \\log_2 n", "f ( x ) (func (scr _ 'log 2) n)"}, {"\\sin = 0", "'sin = 0"}, {"\\sin", "'sin"},
+        {"(\\cos)", "( 'cos )"}, {"\\lim_{n} a_n", "(func (scr _ 'lim n) (scr _ a n))"},
+        {"\\operatorname*{arg\\,max}_x f", "(func (scr _ 'arg\\u8201?max x) f)"}, {"\\sin (x", "(func 'sin () x"},
+        {"a \\bmod b", "a 'mod b"}, {"a\\equiv b \\pmod{n}", "a \\u8801? b \\u8195?( 'mod\\u8201? n )"},
+        {"\\varlimsup_{n} a", "(scr _ (bar 'lim) n) a"}, {"\\varinjlim", "(groupchr \\u8594? 'lim)"});
+}
+
+TEST(OfficeMathTree, TextBetweenRowsAndOddCommands) {
+  TREES({"\\begin{aligned} a &= b \\\\ \\intertext{so} c &= d \\end{aligned}", "(eqarr [a &= b] ['so c &= d])"},
+        {"\\underrightarrow{AB}", "(groupchr \\u8594? [A B])"}, {"\\iiiint f", "(nary \\u10764? f)"},
+        {"\\idotsint_V f", "\\u8747?\\u8943? (nary _ \\u8747? V f)"}, {"\\smash[b]{y}", "y"},
+        {"\\sqrt[\\leftroot{2}\\uproot{3}n]{x}", "(rad n x)"}, {"{\\delimiterfactor750 x}", "x"},
+        {"\\ddddot{x}", "(acc \\u8412? x)"});
+}
+
 // Definitions as the document's preamble makes them, read by the converter's own readers.
 void Define(const std::string& text, int code) {
   PushSource(std::nullopt, text);
@@ -128,7 +166,7 @@ TEST(OfficeMathTree, UserCommandsAreExpandedFirst) {
         {"\\Cw{1}", "[(scr _ (acc \\u770? C) 1) ( X \\u8739? Y )]"}, {"\\pair{u}{v}", "\\u10216? 0 , u \\u10217? v"},
         {"\\pair[w]{u}{v}", "\\u10216? w , u \\u10217? v"}, {"\\wt{D}", "(acc \\u771? D)"}, {"\\alpha\\y", "\\u945? y"},
         {"\\twice{x}", "(frac x 2) (frac x 2)"}, {"\\vec{v}", "'\\u-10187?\\u-9169?"},
-        {"\\esssup_{x} f", "(scr _ 'ess\\u8201?sup x) f"}, {"\\per A", "'per A"});
+        {"\\esssup_{x} f", "(func (scr _ 'ess\\u8201?sup x) f)"}, {"\\per A", "(func 'per A)"});
   // A starred operator takes its limits below in displays, the other beside.
   EXPECT_NE(OfficeMathBody("\\esssup_{x} f", true).find("\\mlimLow"), std::string::npos);
   EXPECT_EQ(OfficeMathBody("\\per_{x} f", true).find("\\mlimLow"), std::string::npos);
@@ -209,16 +247,28 @@ TEST(OfficeMathRtf, Elements) {
        "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc subSup}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr "
        "a}}}"},
       {"\\left. x \\right)", "{\\md{\\mdPr{\\mbegChr }{\\mendChr )}}{\\me {\\mr x}}}"},
-      {"\\lim_{n} a", "{\\mlimLow{\\me {\\mr\\msty0\\mnor lim}}{\\mlim {\\mr n}}}{\\mr a}"},
+      {"\\lim_{n} a", "{\\mfunc{\\mfName {\\mlimLow{\\me {\\mr\\msty0\\mnor lim}}{\\mlim {\\mr n}}}}{\\me {\\mr a}}}"},
       {"\\overline{x}", "{\\mbar{\\mbarPr{\\mpos top}}{\\me {\\mr x}}}"},
       {"\\text{a\\{b}", "{\\mr\\msty0\\mnor a\\{b}"},
       {"\\mathbb{A}", "{\\mr\\msty0 \\u-10187?\\u-8904?}"},
+      {"\\sin x", "{\\mfunc{\\mfName {\\mr\\msty0\\mnor sin}}{\\me {\\mr x}}}"},
+      {"\\genfrac{}{}{0pt}{}{a}{b}", "{\\mf{\\mfPr{\\mtype noBar}}{\\mnum {\\mr a}}{\\mden {\\mr b}}}"},
+      {"\\sideset{_a}{}X", "{\\msPre{\\msub {\\mr a}}{\\msup }{\\me {\\mr X}}}"},
+      {"\\begin{array}{lcr} a & & c \\end{array}",
+       "{\\mm{\\mmPr{\\mmcs{\\mmc{\\mmcPr{\\mcount 1}{\\mmcJc left}}}{\\mmc{\\mmcPr{\\mcount 1}{\\mmcJc center}}}"
+       "{\\mmc{\\mmcPr{\\mcount 1}{\\mmcJc right}}}}}{\\mmr{\\me {\\mr a}}{\\me {\\mr \\u8288?}}{\\me {\\mr c}}}}"},
+      {"\\begin{matrix} a & b \\\\ c \\end{matrix}",
+       "{\\mm{\\mmPr{\\mmcs{\\mmc{\\mmcPr{\\mcount 2}{\\mmcJc center}}}}}{\\mmr{\\me {\\mr a}}{\\me {\\mr b}}}"
+       "{\\mmr{\\me {\\mr c}}{\\me {\\mr \\u8288?}}}}"},
+      {"\\sideset{}{'}\\sum_{i} a",
+       "{\\mlimLow{\\me {\\msSup{\\me {\\mr \\u8721?}}{\\msup {\\mr \\u8242?}}}}{\\mlim {\\mr i}}}{\\mr a}"},
   };
   for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
   // Inline: sums take their limits beside, limits of \lim become scripts.
   EXPECT_NE(OfficeMathBody("\\sum_{i} a", false).find("\\mlimLoc subSup"), std::string::npos);
   EXPECT_NE(OfficeMathBody("\\sum\\limits_{i} a", false).find("\\mlimLoc undOvr"), std::string::npos);
-  EXPECT_EQ(OfficeMathBody("\\lim_{n} a", false), "{\\msSub{\\me {\\mr\\msty0\\mnor lim}}{\\msub {\\mr n}}}{\\mr a}");
+  EXPECT_EQ(OfficeMathBody("\\lim_{n} a", false),
+            "{\\mfunc{\\mfName {\\msSub{\\me {\\mr\\msty0\\mnor lim}}{\\msub {\\mr n}}}}{\\me {\\mr a}}}");
 }
 
 // Runs that a reader parsing them for operators (LibreOffice does) takes as written:
@@ -226,7 +276,7 @@ TEST(OfficeMathRtf, Elements) {
 // a row without its operand is normal text.
 TEST(OfficeMathRtf, RunsAReaderTakesAsWritten) {
   const Case cases[] = {
-      {"\\sup_t x", "{\\mlimLow{\\me {\\mr\\msty0\\mnor sup}}{\\mlim {\\mr t}}}{\\mr x}"},
+      {"\\sup_t x", "{\\mfunc{\\mfName {\\mlimLow{\\me {\\mr\\msty0\\mnor sup}}{\\mlim {\\mr t}}}}{\\me {\\mr x}}}"},
       {"x_{in}", "{\\msSub{\\me {\\mr x}}{\\msub {\\mr i}{\\mr n}}}"},
       {"2ab+c", "{\\mr 2a}{\\mr b+c}"},
       {"\\text{ if } x", "{\\mr\\msty0\\mnor \\u160?if\\u160?}{\\mr x}"},
