@@ -98,28 +98,95 @@ void setPaperSize(const std::string& option) {
   setLength("columnsep", 200);
   // Page sizes in exact twips; the class's margins and text sizes for 10, 11 and
   // 12 pt as LaTeX sets them, at 20 twips to the point.
+  // Two-sided, the odd pages' inner margin is narrower (the even pages mirror
+  // them); a book sets its text a little lower.
   struct Paper {
     const char* name;
     int pageheight, pagewidth;
     int topmargin[3], odd[3], textheight[3], textwidth[3];
+    int twoside_odd[3], book_topmargin[3];
   };
   static const Paper papers[] = {
-      {"a4paper", 16838, 11906, {340, 360, 400}, {1060, 920, 620}, {11960, 11916, 11840}, {6900, 7200, 7800}},
-      {"a4", 16838, 11906, {0, 0, 0}, {800, 660, 280}, {12920, 12740, 12420}, {7220, 7520, 8240}},
-      {"a4wide", 16838, 11906, {0, 0, 0}, {360, 180, 0}, {12420, 12740, 12420}, {8500, 8860, 9220}},
-      {"letterpaper", 15840, 12240, {320, 420, 340}, {1240, 1080, 780}, {11000, 10828, 10970}, {6900, 7200, 7800}},
-      {"legalpaper", 20160, 12240, {340, 400, 340}, {1240, 1080, 780}, {15320, 15180, 15320}, {6900, 7200, 7800}},
-      {"a5paper", 11906, 8391, {380, 340, 400}, {0, 0, 0}, {6920, 7020, 6910}, {5520, 5520, 5520}},
-      {"b5paper", 14173, 9979, {320, 380, 380}, {100, 0, 0}, {9320, 9196, 9230}, {6900, 7120, 7120}},
+      {"a4paper",
+       16838,
+       11906,
+       {340, 360, 400},
+       {1060, 920, 620},
+       {11960, 11916, 11840},
+       {6900, 7200, 7800},
+       {560, 440, 200},
+       {460, 440, 460}},
+      {"a4",
+       16838,
+       11906,
+       {0, 0, 0},
+       {800, 660, 280},
+       {12920, 12740, 12420},
+       {7220, 7520, 8240},
+       {800, 660, 280},
+       {0, 0, 0}},
+      {"a4wide",
+       16838,
+       11906,
+       {0, 0, 0},
+       {360, 180, 0},
+       {12420, 12740, 12420},
+       {8500, 8860, 9220},
+       {360, 180, 0},
+       {0, 0, 0}},
+      {"letterpaper",
+       15840,
+       12240,
+       {320, 420, 340},
+       {1240, 1080, 780},
+       {11000, 10828, 10970},
+       {6900, 7200, 7800},
+       {700, 580, 340},
+       {440, 480, 400}},
+      {"legalpaper",
+       20160,
+       12240,
+       {340, 400, 340},
+       {1240, 1080, 780},
+       {15320, 15180, 15320},
+       {6900, 7200, 7800},
+       {700, 580, 340},
+       {440, 480, 380}},
+      {"a5paper",
+       11906,
+       8391,
+       {380, 340, 400},
+       {0, 0, 0},
+       {6920, 7020, 6910},
+       {5520, 5520, 5520},
+       {-280, -280, -280},
+       {500, 420, 440}},
+      {"b5paper",
+       14173,
+       9979,
+       {320, 380, 380},
+       {100, 0, 0},
+       {9320, 9196, 9230},
+       {6900, 7120, 7120},
+       {-180, -280, -280},
+       {440, 460, 420}},
   };
   int size = DefaultFontSize();
   int column = size == 20 ? 0 : size == 22 ? 1 : 2;
+  bool book = g_document_type == 3;
   for (const Paper& p : papers) {
     if (option != p.name) continue;
     setLength("pageheight", p.pageheight);
     setLength("pagewidth", p.pagewidth);
-    setLength("topmargin", p.topmargin[column]);
-    setLength("oddsidemargin", p.odd[column]);
+    setLength("topmargin", book && p.book_topmargin[column] ? p.book_topmargin[column] : p.topmargin[column]);
+    setLength("oddsidemargin", twoside ? p.twoside_odd[column] : p.odd[column]);
+    if (book) {
+      // A book's head sits closer to the text (a quarter inch or .275 in) and its
+      // foot .35 in or .38 in below it, but 30 pt at 12 pt.
+      static const int headsep[] = {361, 397, 397}, footskip[] = {506, 549, 600};
+      setLength("headsep", headsep[column]);
+      setLength("footskip", footskip[column]);
+    }
     setLength("textheight", p.textheight[column]);
     setLength("textwidth", p.textwidth[column]);
     return;
@@ -200,8 +267,10 @@ void setGeometry(const std::string& options) {
         if (key != "includehead") include_foot = true;
       } else if (key == "includefoot") {
         include_foot = true;
-      } else if (key != "twoside" && key != "showframe" && key != "pass" && key != "centering" && key != "nohead" &&
-                 key != "nofoot" && key != "noheadfoot" && key != "includemp") {
+      } else if (key == "twoside") {
+        twoside = true;
+      } else if (key != "showframe" && key != "pass" && key != "centering" && key != "nohead" && key != "nofoot" &&
+                 key != "noheadfoot" && key != "includemp") {
         diagnostics(1, "geometry option <%s> ignored", key.c_str());
       }
       continue;
@@ -729,7 +798,8 @@ void WritePageSize() {
   if (g_preambleLandscape && pagewidth < pageheight) std::swap(pagewidth, pageheight);
   fprintRTF("\\paperw%d", pagewidth);
   fprintRTF("\\paperh%d", pageheight);
-  if (twoside) fprintRTF("\\facingp");
+  // Two-sided pages mirror their margins: the left margin is the inner one.
+  if (twoside) fprintRTF("\\facingp\\margmirror");
   if (g_preambleLandscape) fprintRTF("\\landscape");
   fprintRTF("%s", SectionLayout(twocolumn).c_str());
   if (g_geometryMargins) {
@@ -996,8 +1066,8 @@ void setDocumentOptions(const std::string& optionlist) {
     } else if (option == "german" || option == "spanish" || option == "english" || option == "russian" ||
                option == "french") {
       setPackageBabel(option);
-    } else if (option == "twoside") {
-      twoside = true;
+    } else if (option == "twoside" || option == "oneside") {
+      twoside = option == "twoside";
     } else if (option == "twocolumn") {
       twocolumn = true;
     } else if (option == "titlepage") {
@@ -1064,10 +1134,14 @@ void CmdDocumentStyle(int) {
       setCounter("tocdepth", d.tocdepth);
     }
   std::string list = options ? *strdup_noblanks(options) : "";
-  // The class's page layout depends on its type size: the size first, then the
-  // paper (letter unless an option names another) in that size.
-  for (const std::string& option : SplitAt(list, ','))
+  // The class's page layout depends on its type size and on whether it is set
+  // two-sided (books are): those first, then the paper (letter unless an option
+  // names another).
+  twoside = g_document_type == 3;
+  for (const std::string& option : SplitAt(list, ',')) {
     if (option == "10pt" || option == "11pt" || option == "12pt") setPointSize(option);
+    if (option == "oneside" || option == "twoside") twoside = option == "twoside";
+  }
   if (g_document_type != 5) setPaperSize("letterpaper");
   if (options) setDocumentOptions(list);
 }
@@ -1204,7 +1278,8 @@ void CmdMakeTitle(int) {
   fprintRTF("}");
   if (!g_class_ams) {
     fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
-    ConvertTitlePart(g_preambleDate);
+    // The standard classes date the title block today when no \date is given.
+    ConvertTitlePart(g_preambleDate || g_class_kin ? g_preambleDate : std::optional<std::string>("\\today"));
     fprintRTF("}");
   } else if (g_preambleDate && !g_preambleDate->empty()) {
     g_title_details.insert(g_title_details.begin(), "Date:" + *g_preambleDate);

@@ -3,6 +3,7 @@
 #include "text/sections.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "input/parser.h"
 #include "refs/xref.h"
 #include "text/fonts.h"
+#include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
 
@@ -74,7 +76,12 @@ std::string FormatUnitNumber(const std::string& name) {
       return article && depth == 0 ? top + "." : top + rest;
     }
   }
-  if (name == "part") return FormatString("%d", c("part"));
+  // Parts are numbered in capital roman numerals.
+  if (name == "part") {
+    std::string roman = roman_item(c("part"));
+    for (char& ch : roman) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return roman;
+  }
   if (name == "chapter") return FormatString("%d", c("chapter"));
   if (name == "section")
     return article ? FormatString("%d.", c("section")) : FormatString("%d.%d", c("chapter"), c("section"));
@@ -297,6 +304,17 @@ void CmdTableOfContents(int code) {
     const std::string& unit = (*g)[0];
     std::string title = (*g)[1], number;
     size_t nl = title.find("\\numberline");
+    // Books and reports write a part's number before an \hspace instead.
+    size_t space = title.find("\\hspace");
+    if (nl == std::string::npos && unit == "part" && space != std::string::npos && space > 0 &&
+        title.find_first_of(" {\\") == space) {
+      std::optional<std::vector<std::string>> skip = ContentsGroups(title, space + 7, 1);
+      if (skip) {
+        size_t close = title.find('}', space) + 1;
+        number = title.substr(0, space);
+        title = title.substr(close);
+      }
+    }
     if (nl != std::string::npos) {
       std::optional<std::vector<std::string>> num = ContentsGroups(title, nl + 11, 1);
       if (num) {

@@ -97,7 +97,8 @@ const char kLayoutWrapper[] =
     "\\AtEndDocument{\\typeout{LAYOUT tocdepth=\\arabic{tocdepth}}"
     "\\typeout{LAYOUT paperwidth=\\the\\paperwidth}\\typeout{LAYOUT paperheight=\\the\\paperheight}"
     "\\typeout{LAYOUT hoffset=\\the\\hoffset}\\typeout{LAYOUT voffset=\\the\\voffset}"
-    "\\typeout{LAYOUT oddsidemargin=\\the\\oddsidemargin}\\typeout{LAYOUT topmargin=\\the\\topmargin}"
+    "\\typeout{LAYOUT oddsidemargin=\\the\\oddsidemargin}\\typeout{LAYOUT evensidemargin=\\the\\evensidemargin}"
+    "\\typeout{LAYOUT twoside=\\csname if@twoside\\endcsname 1\\else 0\\fi}\\typeout{LAYOUT topmargin=\\the\\topmargin}"
     "\\typeout{LAYOUT headheight=\\the\\headheight}\\typeout{LAYOUT headsep=\\the\\headsep}"
     "\\typeout{LAYOUT textwidth=\\the\\textwidth}\\typeout{LAYOUT textheight=\\the\\textheight}}\n"
     "\\input{doc}\n";
@@ -177,10 +178,15 @@ std::vector<TocEntry> ReadToc(const std::string& toc) {
     e.unit = Group(toc, at);
     std::string title = Group(toc, at);
     e.page = Group(toc, at);
+    std::smatch part;
     if (title.rfind("\\numberline", 0) == 0) {
       size_t n = 11;
       e.number = Group(title, n);
       title = title.substr(n);
+    } else if (std::regex_match(title, part, std::regex(R"(([^\\ {]+)\\hspace *\{[^}]*\}(.*))"))) {
+      // A book's or report's part: "I\hspace {1em}Title".
+      e.number = part[1].str();
+      title = part[2].str();
     }
     e.title = title;
     entries.push_back(e);
@@ -261,6 +267,7 @@ std::map<std::string, std::string> PdfInfo(const std::string& out) {
 // LibreOffice's band height holds the spacing between it and the body.
 struct PageBox {
   double width = 0, height = 0, left = 0, right = 0, top = 0, bottom = 0;  // millimetres
+  bool mirrored = false;                                                   // the even pages swap left and right
 };
 
 std::optional<PageBox> OdtPage(const std::string& fodt) {
@@ -274,10 +281,12 @@ std::optional<PageBox> OdtPage(const std::string& fodt) {
           std::regex("<style:page-layout style:name=\"" + layout_name + "\"[^>]*>([\\s\\S]*?)</style:page-layout>")))
     return std::nullopt;
   layout = m[1].str();
+  bool mirrored = Attribute(m[0].str(), "style:page-usage") == "mirrored";
   std::smatch props;
   if (!std::regex_search(layout, props, std::regex(R"(<style:page-layout-properties\b[^>]*>)"))) return std::nullopt;
   std::string tag = props[0].str();
   PageBox box;
+  box.mirrored = mirrored;
   box.width = OdfMillimetres(Attribute(tag, "fo:page-width"));
   box.height = OdfMillimetres(Attribute(tag, "fo:page-height"));
   box.left = OdfMillimetres(Attribute(tag, "fo:margin-left"));
@@ -316,7 +325,7 @@ TEST_P(StructureAgainstLatex, HeadingsContentsPropertiesAndPageAsLatexHasThem) {
   RunResult tex = RunProgram({"pdflatex", "-interaction=batchmode", "-jobname=doc", "layout.tex"}, "", 120, dir);
   ASSERT_TRUE(tex.exited && tex.status == 0) << ReadFile(dir + "/doc.log");
   std::map<std::string, double> latex = LatexLayout(ReadFile(dir + "/doc.log"));
-  ASSERT_EQ(latex.size(), 11u) << ReadFile(dir + "/doc.log");
+  ASSERT_EQ(latex.size(), 13u) << ReadFile(dir + "/doc.log");
   std::vector<TocEntry> toc = ReadToc(ReadFile(dir + "/doc.toc"));
   ASSERT_FALSE(toc.empty());
   RunResult info = RunProgram({"pdfinfo", "doc.pdf"}, "", 60, dir);
@@ -373,13 +382,20 @@ TEST_P(StructureAgainstLatex, HeadingsContentsPropertiesAndPageAsLatexHasThem) {
   };
   for (const auto& [what, got_want] : lengths)
     EXPECT_NEAR(got_want.first, got_want.second, 1.0) << what << " in mm, LibreOffice against LaTeX";
+  // Two-sided, the even pages' left margin is the odd pages' right one.
+  bool twoside = latex["twoside"] == 1;
+  EXPECT_EQ(odt->mirrored, twoside);
+  if (twoside)
+    EXPECT_NEAR(odt->right, (72.27 + latex["hoffset"] + latex["evensidemargin"]) * kMmPerPt, 1.0)
+        << "left margin of the even pages in mm, LibreOffice against LaTeX";
   if (!HasFailure()) RemoveTree(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, StructureAgainstLatex,
                          ::testing::Values(Document{"article", {{1, "Contents"}}, {{1, "Acknowledgements"}}},
                                            Document{"report", {{1, "Contents"}}, {{1, "Afterword"}}},
-                                           Document{"classic", {{1, "Contents"}}, {}}),
+                                           Document{"classic", {{1, "Contents"}}, {}},
+                                           Document{"book", {{1, "Contents"}}, {}}),
                          [](const ::testing::TestParamInfo<Document>& info) { return std::string(info.param.name); });
 
 }  // namespace
