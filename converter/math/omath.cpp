@@ -111,6 +111,78 @@ const std::unordered_set<std::string_view>& LimitFunctions() {
   return f;
 }
 
+bool IsBracketRun(const Node& n, std::u32string_view kinds) {
+  return n.t == T::Run && n.sty < 0 && n.text.size() == 1 && kinds.find(n.text[0]) != std::u32string_view::npos;
+}
+
+bool IsOpening(const Node& n) { return IsBracketRun(n, U"([{"); }
+bool IsClosing(const Node& n) { return IsBracketRun(n, U")]}"); }
+
+// Whether the runs strictly between (*seq)[from] and (*seq)[to] hold as many opening
+// brackets as closing ones, none closed before it was opened.
+bool BracketsBalance(const std::vector<Node>& seq, size_t from, size_t to) {
+  int depth = 0;
+  for (size_t k = from + 1; k < to && depth >= 0; k++) depth += IsOpening(seq[k]) ? 1 : IsClosing(seq[k]) ? -1 : 0;
+  return depth == 0;
+}
+
+// The runs from (*seq)[open] to (*seq)[close], both brackets, become one delimited group.
+void Enclose(std::vector<Node>* seq, size_t open, size_t close) {
+  Node d;
+  d.t = T::Delim;
+  d.chr = (*seq)[open].text[0];
+  d.end = (*seq)[close].text[0];
+  std::vector<Node> inner(std::make_move_iterator(seq->begin() + open + 1),
+                          std::make_move_iterator(seq->begin() + close));
+  d.kids = {Row(std::move(inner))};
+  seq->erase(seq->begin() + open + 1, seq->begin() + close + 1);
+  (*seq)[open] = std::move(d);
+}
+
+// Brackets of two kinds that pair up, as in [0,1), brackets that pair up only in the
+// order they come, as in ]0,1[ or [t,s[, and bars that pair up, as in |x|, become
+// delimited groups; a bar left alone is the divides sign, which is what it stands for
+// in a set or a bracket of bra and ket. (As bare runs, such brackets leave a reader
+// that parses the runs with groups it cannot close, and a bare bar reads there as a
+// logical or.)
+void Tidy(std::vector<Node>* seq) {
+  std::vector<size_t> open, unpaired;
+  for (size_t k = 0; k < seq->size(); k++) {
+    if (IsOpening((*seq)[k])) {
+      open.push_back(k);
+    } else if (IsClosing((*seq)[k])) {
+      if (open.empty()) {
+        unpaired.push_back(k);
+        continue;
+      }
+      size_t j = open.back();
+      open.pop_back();
+      char32_t a = (*seq)[j].text[0], b = (*seq)[k].text[0];
+      if ((a == '(' && b != ')') || (a == '[' && b != ']') || (a == '{' && b != '}')) {
+        Enclose(seq, j, k);
+        k = j;
+      }
+    }
+  }
+  // What is left: closing brackets that came first, then openings never closed. From
+  // the right, so that the places still to pair stay where they were.
+  unpaired.insert(unpaired.end(), open.begin(), open.end());
+  for (size_t p = unpaired.size() / 2 * 2; p >= 2; p -= 2) Enclose(seq, unpaired[p - 2], unpaired[p - 1]);
+  std::vector<size_t> bars;
+  for (size_t k = 0; k < seq->size(); k++)
+    if (IsBracketRun((*seq)[k], U"|")) bars.push_back(k);
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t p = 0; p < bars.size(); p++) {
+    if (p + 1 < bars.size() && BracketsBalance(*seq, bars[p], bars[p + 1])) {
+      pairs.emplace_back(bars[p], bars[p + 1]);
+      p++;
+    } else {
+      (*seq)[bars[p]].text = U"\u2223";
+    }
+  }
+  for (size_t p = pairs.size(); p-- > 0;) Enclose(seq, pairs[p].first, pairs[p].second);
+}
+
 // The justification of each column of an array's column format: "l", "c", "r"; a
 // paragraph column (p, m, b) is set left. Rules, @{...} and the like take no column.
 std::string ColumnJustification(std::string_view spec, int depth = 0) {
@@ -434,54 +506,6 @@ class Reader {
     return n;
   }
 
-  static bool IsBracketRun(const Node& n, std::u32string_view kinds) {
-    return n.t == T::Run && n.sty < 0 && n.text.size() == 1 && kinds.find(n.text[0]) != std::u32string_view::npos;
-  }
-
-  // The runs from (*seq)[open] to (*seq)[close], both brackets, become one delimited group.
-  static void Enclose(std::vector<Node>* seq, size_t open, size_t close) {
-    Node d;
-    d.t = T::Delim;
-    d.chr = (*seq)[open].text[0];
-    d.end = (*seq)[close].text[0];
-    std::vector<Node> inner(std::make_move_iterator(seq->begin() + open + 1),
-                            std::make_move_iterator(seq->begin() + close));
-    d.kids = {Row(std::move(inner))};
-    seq->erase(seq->begin() + open + 1, seq->begin() + close + 1);
-    (*seq)[open] = std::move(d);
-  }
-
-  // Brackets of two kinds that pair up, as in [0,1), and bars that pair up, as in
-  // |x|, become delimited groups; a bar left alone is the divides sign, which is what
-  // it stands for in a set or a bracket of bra and ket. (As bare runs, such brackets
-  // leave a reader that parses the runs with groups it cannot close, and a bare bar
-  // reads there as a logical or.)
-  static void Tidy(std::vector<Node>* seq) {
-    std::vector<size_t> open;
-    for (size_t k = 0; k < seq->size(); k++) {
-      if (IsBracketRun((*seq)[k], U"([{")) {
-        open.push_back(k);
-      } else if (IsBracketRun((*seq)[k], U")]}") && !open.empty()) {
-        size_t j = open.back();
-        open.pop_back();
-        char32_t a = (*seq)[j].text[0], b = (*seq)[k].text[0];
-        if ((a == '(' && b != ')') || (a == '[' && b != ']') || (a == '{' && b != '}')) {
-          Enclose(seq, j, k);
-          k = j;
-        }
-      }
-    }
-    std::vector<size_t> bars;
-    for (size_t k = 0; k < seq->size(); k++)
-      if (IsBracketRun((*seq)[k], U"|")) bars.push_back(k);
-    if (bars.size() % 2) {
-      (*seq)[bars.back()].text = U"\u2223";
-      bars.pop_back();
-    }
-    // From the right, so that the places still to pair stay where they were.
-    for (size_t p = bars.size(); p >= 2; p -= 2) Enclose(seq, bars[p - 2], bars[p - 1]);
-  }
-
   void Script(std::vector<Node>* seq, bool sub, Node arg) {
     if (!seq->empty() && seq->back().t == T::SPre && seq->back().kids[2].kids.size() == 1 &&
         seq->back().kids[2].kids[0].t == T::Nary) {
@@ -494,11 +518,13 @@ class Reader {
     if (!seq->empty() && seq->back().t == T::Run && seq->back().sty < 0 && seq->back().text.size() == 1) {
       char32_t c = seq->back().text[0];
       if (c == '|') {
-        for (size_t j = seq->size() - 1; j-- > 0;)
-          if (IsBracketRun((*seq)[j], U"|")) {
-            Enclose(seq, j, seq->size() - 1);
-            break;
-          }
+        size_t j = seq->size() - 1;
+        while (j-- > 0 && !IsBracketRun((*seq)[j], U"|")) {
+        }
+        if (j < seq->size() && BracketsBalance(*seq, j, seq->size() - 1))
+          Enclose(seq, j, seq->size() - 1);
+        else
+          seq->back().text = U"\u2223";  // alone, as in \Big|_{x=0}
       } else if (IsBracketRun(seq->back(), U")]}")) {
         int level = 0;
         for (size_t j = seq->size() - 1; j-- > 0;) {
@@ -1237,8 +1263,16 @@ void GatherOperands(std::vector<Node>* seq) {
       if (kid.t == T::Row) GatherOperands(&kid.kids);
     }
     if (Node* nary = NaryOf(&n)) {
+      // Brackets opened in the operand close in it; one it did not open ends it.
       std::vector<Node> operand;
-      while (k + 1 < seq->size() && !IsRelationRun((*seq)[k + 1])) operand.push_back(std::move((*seq)[++k]));
+      int depth = 0;
+      while (k + 1 < seq->size()) {
+        const Node& next = (*seq)[k + 1];
+        if (IsClosing(next) && depth-- == 0) break;
+        if (IsOpening(next)) depth++;
+        if (depth == 0 && IsRelationRun(next)) break;
+        operand.push_back(std::move((*seq)[++k]));
+      }
       nary->kids[2] = Row(std::move(operand));
       // What the operand took in may hold operators of its own.
       GatherOperands(&nary->kids[2].kids);
@@ -1329,13 +1363,22 @@ void WriteRun(std::string* out, std::u32string text, int sty, bool aln, bool fir
     rest.remove_suffix(1);
   }
   // Italic letters are variables each: no two of them share a run, so that no reader
-  // takes "in" or "over" for a word of its own.
+  // takes "in" or "over" for a word of its own. The characters that such a reader's
+  // language keeps for itself (scripts, columns, spaces, names of symbols) are normal
+  // text, which it takes as they stand; its escape, the backslash, is written as the
+  // reverse solidus operator, a character of the same look.
   size_t from = 0;
-  for (size_t k = 1; k <= rest.size(); k++) {
-    if (k < rest.size() && !(sty < 0 && IsAsciiLetter(rest[k - 1]) && IsAsciiLetter(rest[k]))) continue;
+  for (size_t k = 0; k <= rest.size(); k++) {
+    bool special = k < rest.size() && std::u32string_view(U"%#&_^~`\\").find(rest[k]) != std::u32string_view::npos;
+    bool word = k > 0 && k < rest.size() && sty < 0 && IsAsciiLetter(rest[k - 1]) && IsAsciiLetter(rest[k]);
+    if (k < rest.size() && !special && !word) continue;
     WritePiece(out, rest.substr(from, k - from), sty, aln, false);
+    if (special && rest[k] == '\\')
+      WritePiece(out, U"\u29F5", sty, aln && k == from, false);
+    else if (special)
+      WritePiece(out, rest.substr(k, 1), sty, aln && k == from, true);
     aln = false;
-    from = k;
+    from = special ? k + 1 : k;
   }
   WritePiece(out, tail, sty, aln, true);
 }

@@ -331,6 +331,15 @@ const PaperFormula kPaper[] = {
       "<msup><mi>x</mi><mn>2</mn></msup><mo>+</mo><mn>2</mn>", "</mtd></mtr><mtr><mtd>", "=",
       "<msup><mi>x</mi><mn>3</mn></msup><mo>+</mo><mn>3</mn>", "<msup><mi>x</mi><mn>2</mn></msup><mo>+</mo><mn>3</mn>",
       "<mi>x</mi><mo>+</mo><mn>1</mn>", "</mtd></mtr></mtable>"}},
+    {"[0,1)", {"<mo fence>[</mo>", "0", "1", "<mo fence>)</mo>"}},
+    {"P(A|B)", {"<mi>P</mi><mrow><mo fence>(</mo>", "<mi>A</mi><mi>\u2223</mi><mi>B</mi>", "<mo fence>)</mo>"}},
+    {"50\\%", {"<mn>50</mn><mtext>%</mtext>"}},
+    {"\\Omega\\setminus S", {"<mi>\u03A9</mi><mi>\u2216</mi><mi>S</mi>"}},
+    {"\\sum_i (a_i + b_i)^2 \\le 4",
+     {"<mo>\u2211</mo><mi>i</mi>",
+      "<msup><mrow><mo fence>(</mo><mrow><mrow><msub><mi>a</mi><mi>i</mi></msub><mo>+</mo><msub><mi>b</mi><mi>i</mi></"
+      "msub></mrow></mrow><mo fence>)</mo></mrow><mn>2</mn></msup>",
+      "<mi>\u2264</mi><mn>4</mn>"}},
 };
 
 // A paper's worth of formulas: every one arrives as a formula object of the structure

@@ -96,7 +96,13 @@ TEST(OfficeMathTree, BracketsAndBars) {
         {"(a(b)c)^n", "(scr ^ (delim () [a ( b ) c]) n)"}, {"[0,1)", "(delim [) [0 , 1])"}, {"x)^2", "x (scr ^ ) 2)"},
         {"\\{a\\}_i", "(scr _ (delim \\{\\} a) i)"}, {"|x|", "(delim || x)"}, {"|x|^2", "(scr ^ (delim || x) 2)"},
         {"|a|+|b|", "(delim || a) + (delim || b)"}, {"\\{x | x>0\\}", "\\{ x \\u8739? x > 0 \\}"},
-        {"\\lvert v\\rvert", "(delim || v)"}, {"\\left( |x| \\right)", "(delim () (delim || x))"});
+        {"\\lvert v\\rvert", "(delim || v)"}, {"\\left( |x| \\right)", "(delim () (delim || x))"},
+        {"]0,1[", "(delim ][ [0 , 1])"}, {"[t,s[", "(delim [[ [t , s])"},
+        {"A(I|I) B(J|J)", "A ( I \\u8739? I ) B ( J \\u8739? J )"}, {"|I| A(I|I)", "(delim || I) A ( I \\u8739? I )"},
+        {"f\\Big|_{x=0}", "f (scr _ \\u8739? [x = 0])"});
+  // The operand of a big operator keeps its brackets whole and ends at one it did not open.
+  TREES({"\\sum_i f(x,y) = 0", "(nary _ \\u8721? i [f ( x , y )]) = 0"},
+        {"(\\prod_j x_j) H", "( (nary _ \\u8719? j (scr _ x j)) ) H"});
 }
 
 TEST(OfficeMathTree, UnknownCommandsStay) {
@@ -213,7 +219,7 @@ TEST(OfficeMathTree, ConditionalsAreDecidedOrLeftOut) {
         {"\\iffalse \\iftrue a\\else b\\fi \\else c\\fi", "c"}, {"\\ifmmode m\\fi", "m"},
         {"\\ifnum1>0 a\\else b\\fi c", "c"}, {"\\ifcase2 a\\or b\\or c\\fi d", "d"}, {"a\\fi b", "a b"},
         {"a\\else b", "a b"}, {"\\iftrue a", "a"}, {"\\iffalse a", ""}, {"a\\iff b", "a \\u10234? b"},
-        {"\\eval{f}_{0}", "(scr _ (delim | f) 0)"}, {"\\eval[\\big]{f}_{0}", "f (scr _ | 0)"});
+        {"\\eval{f}_{0}", "(scr _ (delim | f) 0)"}, {"\\eval[\\big]{f}_{0}", "f (scr _ \\u8739? 0)"});
   // The linear form (an equation field's shown result) leaves no trace of them either,
   // also where a command of the document brings them.
   EXPECT_EQ(LinearForm("\\ifx\\a\\a y\\else n\\fi"), "y");
@@ -290,6 +296,10 @@ TEST(OfficeMathRtf, RunsAReaderTakesAsWritten) {
       {"x^{-t}", "{\\msSup{\\me {\\mr x}}{\\msup {\\mr -t}}}"},
       {"a+b+", "{\\mr a+b}{\\mr\\mnor +}"},
       {"\\overset{!}{=}", "{\\mlimUpp{\\me {\\mr\\mnor =}}{\\mlim {\\mr !}}}"},
+      {"5\\% of x", "{\\mr 5}{\\mr\\mnor %}{\\mr o}{\\mr f}{\\mr x}"},
+      {"a\\#b\\_c", "{\\mr a}{\\mr\\mnor #}{\\mr b}{\\mr\\mnor _}{\\mr c}"},
+      {"x\\&y", "{\\mr x}{\\mr\\mnor &}{\\mr y}"},
+      {"\\Omega\\backslash S", "{\\mr \\u937?}{\\mr \\u10741?}{\\mr S}"},
   };
   for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
   // A row of an alignment that begins with its relation.
