@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -33,6 +34,9 @@ bool rtf_document_opened = false;
 // closing can end every group a broken document left open.
 long rtf_group_depth = 0;
 bool rtf_escape = false;
+// Whether the encoder may still hold part of a character: only the bytes passed to it
+// here fill it, so until one is, asking it to flush would do nothing.
+bool eight_bit_fed = true;
 bool closing_for_exit = false;
 // Inside a table cell every \pard must be followed by \intbl, or the paragraph leaves
 // the table. Destinations opened in the cell (a footnote's text) are not cell text.
@@ -120,7 +124,8 @@ void EmitRtf(const char* text, size_t n) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (!kRtfSpecial.special[c]) continue;
     // A UTF-8 character cut short must be reported before the text that cut it.
-    if (i > run || c < 128) {
+    if ((i > run || c < 128) && eight_bit_fed) {
+      eight_bit_fed = false;
       hooks.flush_eight_bit();
       out = fRtf;
       if (!out) return;
@@ -133,6 +138,7 @@ void EmitRtf(const char* text, size_t n) {
     if (c == 0) continue;
     if (c >= 128) {
       rtf_escape = false;
+      eight_bit_fed = true;
       hooks.eight_bit_char(static_cast<char>(c));
       out = fRtf;
       if (!out) return;
@@ -176,25 +182,42 @@ void EmitRtf(const char* text, size_t n) {
     }
   }
   if (n > run) {
-    hooks.flush_eight_bit();
-    out = fRtf;
-    if (!out) return;
+    if (eight_bit_fed) {
+      eight_bit_fed = false;
+      hooks.flush_eight_bit();
+      out = fRtf;
+      if (!out) return;
+    }
     Out(out, text + run, n - run);
     rtf_escape = false;
   }
 }
 
 // The RTF writer's formats are nearly all plain %d, %c, %s and %u: those are formatted
-// here, which costs far less than a trip through vsnprintf for every small write.
-bool SimpleFormat(const char* format) {
-  for (const char* p = format; (p = strchr(p, '%')) != nullptr; p += 2) {
-    char k = p[1];
-    if (k != 'd' && k != 'c' && k != 's' && k != 'u' && k != '%') return false;
+// here, into a buffer on the stack, which costs far less than a trip through
+// vsnprintf for every small write.
+class FormatBuffer {
+ public:
+  void Append(const char* p, size_t n) {
+    if (!spill_.empty() || len_ + n > sizeof small_) {
+      if (spill_.empty()) spill_.assign(small_, len_);
+      spill_.append(p, n);
+      return;
+    }
+    memcpy(small_ + len_, p, n);
+    len_ += n;
   }
-  return true;
-}
+  void Push(char c) { Append(&c, 1); }
+  const char* data() const { return spill_.empty() ? small_ : spill_.data(); }
+  size_t size() const { return spill_.empty() ? len_ : spill_.size(); }
 
-void AppendInt(std::string* out, long long v) {
+ private:
+  char small_[512];
+  size_t len_ = 0;
+  std::string spill_;
+};
+
+void AppendInt(FormatBuffer* out, long long v) {
   char buf[24];
   int n = 0;
   unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
@@ -202,30 +225,31 @@ void AppendInt(std::string* out, long long v) {
     buf[n++] = static_cast<char>('0' + u % 10);
     u /= 10;
   } while (u);
-  if (v < 0) out->push_back('-');
-  while (n) out->push_back(buf[--n]);
+  if (v < 0) buf[n++] = '-';
+  std::reverse(buf, buf + n);
+  out->Append(buf, static_cast<size_t>(n));
 }
 
-void FormatSimple(std::string* out, const char* format, va_list ap) {
-  for (const char* p = format; *p; p++) {
-    if (*p != '%') {
-      const char* next = strchr(p, '%');
-      size_t len = next ? static_cast<size_t>(next - p) : strlen(p);
-      out->append(p, len);
-      p += len - 1;
-      continue;
-    }
-    switch (*++p) {
+// False, with out unfinished, for a conversion other than those four.
+bool FormatSimple(FormatBuffer* out, const char* format, va_list ap) {
+  for (const char* p = format;;) {
+    const char* next = strchrnul(p, '%');
+    out->Append(p, static_cast<size_t>(next - p));
+    if (!*next) return true;
+    switch (next[1]) {
       case 'd': AppendInt(out, va_arg(ap, int)); break;
       case 'u': AppendInt(out, va_arg(ap, unsigned)); break;
-      case 'c': out->push_back(static_cast<char>(va_arg(ap, int))); break;
+      case 'c': out->Push(static_cast<char>(va_arg(ap, int))); break;
       case 's': {
         const char* str = va_arg(ap, const char*);
-        out->append(str ? str : "(null)");
+        if (!str) str = "(null)";
+        out->Append(str, strlen(str));
         break;
       }
-      default: out->push_back('%'); break;
+      case '%': out->Push('%'); break;
+      default: return false;
     }
+    p = next + 2;
   }
 }
 
@@ -244,6 +268,7 @@ void SetOutputHooks(const OutputHooks& h) {
 void SetHiddenRtfStream(FILE* f) { hidden_rtf = f; }
 
 void DiscardRtfOutput() {
+  eight_bit_fed = true;
   olen = 0;
   obuf_file = nullptr;
   rtf_escape = false;
@@ -309,19 +334,24 @@ void CloseRtfAndExit(int status) {
 void fprintRTF(const char* format, ...) {
   if (!fRtf) return;
   // Most calls are fixed texts; they need no formatting pass.
-  if (!strchr(format, '%')) {
-    EmitRtf(format, strlen(format));
+  const char* percent = strchrnul(format, '%');
+  if (!*percent) {
+    EmitRtf(format, static_cast<size_t>(percent - format));
     return;
   }
   va_list ap;
   va_start(ap, format);
-  std::string s;
-  if (SimpleFormat(format))
-    FormatSimple(&s, format, ap);
-  else
-    s = FormatStringV(format, ap);
+  va_list again;
+  va_copy(again, ap);
+  FormatBuffer simple;
+  if (FormatSimple(&simple, format, ap)) {
+    EmitRtf(simple.data(), simple.size());
+  } else {
+    std::string s = FormatStringV(format, again);
+    EmitRtf(s.data(), s.size());
+  }
+  va_end(again);
   va_end(ap);
-  EmitRtf(s.data(), s.size());
 }
 
 void MarkRtfDocumentOpened() { rtf_document_opened = true; }
@@ -341,6 +371,15 @@ void WritePlainRtf(const char* text, size_t length) {
   if (!fRtf) return;
   Out(fRtf, text, length);
   rtf_escape = false;
+}
+
+void WriteFlatRtf(const char* text, size_t length) {
+  // After a lone backslash the first byte would be escaped: the careful writer decides.
+  if (rtf_escape) {
+    EmitRtf(text, length);
+    return;
+  }
+  WritePlainRtf(text, length);
 }
 
 void WriteRtfByte(char c) {

@@ -19,6 +19,10 @@ void putRtfChar(char c);
 void WriteRtfText(const char* text, size_t length);
 // Text known to hold no brace, backslash or 8-bit byte: written as it is.
 void WritePlainRtf(const char* text, size_t length);
+// RTF that opens and closes no group and holds no 8-bit byte, whose only control words
+// are \uN, \tab and \line and whose other backslashes escape a character: none of it
+// touches the font state, so it goes out without a look at each byte.
+void WriteFlatRtf(const char* text, size_t length);
 // One character of RTF, the same as fprintRTF("%c", c).
 void WriteRtfByte(char c);
 // Text that RTF must take as it stands, in a field instruction, a bookmark name or a

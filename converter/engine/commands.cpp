@@ -782,6 +782,26 @@ int FindRow(const CommandArray* table, const std::string& name) {
   return row == it->second.end() ? -1 : row->second;
 }
 
+// The tables that have a row of each name, with that row: one look-up per command
+// finds the row of every table on the environment stack.
+using TableRows = std::vector<std::pair<const CommandArray*, int>>;
+const TableRows* RowsNamed(const std::string& name) {
+  static const std::unordered_map<std::string_view, TableRows> rows = [] {
+    std::unordered_map<std::string_view, TableRows> m;
+    for (const TableInfo& t : kTables) {
+      for (int j = 0; t.table[j].cpCommand[0] != '\0'; j++) {
+        TableRows& r = m[t.table[j].cpCommand];
+        bool known = false;
+        for (const auto& [table, row] : r) known = known || table == t.table;
+        if (!known) r.emplace_back(t.table, j);
+      }
+    }
+    return m;
+  }();
+  auto it = rows.find(name);
+  return it == rows.end() ? nullptr : &it->second;
+}
+
 }  // namespace
 
 int EnvironmentDepth() { return static_cast<int>(Environments.size()); }
@@ -799,9 +819,13 @@ int CallCommandFunc(const std::string& name) {
       return 1;
     }
   }
+  const TableRows* rows = RowsNamed(name);
+  if (!rows) return 0;
   for (int i = EnvironmentDepth() - 1; i >= 0; i--) {
     const CommandArray* table = Environments[i];
-    int j = FindRow(table, name);
+    int j = -1;
+    for (const auto& [t, row] : *rows)
+      if (t == table) j = row;
     if (j < 0) continue;
     if (!table[j].func) return 0;
     if (table[j].func == CmdIgnoreParameter) diagnostics(1, "Command \\%s ignored", name.c_str());

@@ -593,6 +593,14 @@ int TranslateCommand() {
   std::string name;
   while (isalpha(static_cast<unsigned char>(c)) || c == '*') {
     name.push_back(c);
+    // The rest of the name is taken in one piece from a string source.
+    std::string_view rest;
+    size_t at = 0;
+    if (PeekStringSource(&rest, &at)) {
+      size_t end = at;
+      while (end < rest.size() && (((rest[end] | 0x20) >= 'a' && (rest[end] | 0x20) <= 'z') || rest[end] == '*')) end++;
+      if (end > at && TakeStringSource(end - at, true)) name.append(rest.data() + at, end - at);
+    }
     c = getRawTexChar();
   }
   if (c == '%') {

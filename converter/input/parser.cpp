@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,16 @@ void DropNulBytes(std::string* s) {
   s->swap(out);
 }
 
+// Puts the entry at the new top of the stack (g_parser_depth).
+void PlaceSource(InputStackType&& entry) {
+  if (g_parser_stack.size() == static_cast<size_t>(g_parser_depth)) {
+    g_parser_stack.push_back(std::move(entry));
+    return;
+  }
+  g_parser_stack.resize(g_parser_depth + 1);
+  g_parser_stack[g_parser_depth] = std::move(entry);
+}
+
 }  // namespace
 
 void ResetParser() {
@@ -166,8 +177,7 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
   }
   entry.file_line = g_parser_line;
   g_parser_depth++;
-  g_parser_stack.resize(g_parser_depth + 1);
-  g_parser_stack[g_parser_depth] = std::move(entry);
+  PlaceSource(std::move(entry));
   g_top = &g_parser_stack[g_parser_depth];
   if (g_verbosity_level >= 5) {
     const InputStackType& e = g_parser_stack[g_parser_depth];
@@ -187,8 +197,7 @@ void PushSourceOwned(std::string&& text) {
   if (g_parser_depth >= 0) entry.file_name = g_parser_stack[g_parser_depth].file_name;
   entry.file_line = g_parser_line;
   g_parser_depth++;
-  g_parser_stack.resize(g_parser_depth + 1);
-  g_parser_stack[g_parser_depth] = std::move(entry);
+  PlaceSource(std::move(entry));
   g_top = &g_parser_stack[g_parser_depth];
   if (g_verbosity_level >= 5) diagnostics(5, "Opening Source string <%s>", g_top->text.substr(0, 25).c_str());
 }
@@ -279,6 +288,90 @@ void AdvanceStringSource(size_t count, int newlines) {
   g_parser_lastChar = count >= 2 ? t[p - 2] : 0;
   g_parser_penultimateChar = count >= 3 ? t[p - 3] : 0;
 }
+
+bool TakeStringSource(size_t count, bool raw) {
+  InputStackType* e = g_top;
+  if (!e || e->is_file || !g_text_runs || g_verbosity_level >= 6 || count > e->text.size() - e->pos) return false;
+  if (count == 0) return true;
+  const char* t = e->text.data() + e->pos;
+  e->pos += count;
+  if (Tracking()) g_parser_line += static_cast<int>(std::count(t, t + count, '\n'));
+  if (!raw) {
+    // The backslashes that end the run continue those read before it.
+    size_t trailing = 0;
+    while (trailing < count && t[count - 1 - trailing] == '\\') trailing++;
+    g_parser_backslashes =
+        trailing == count ? g_parser_backslashes + static_cast<int>(count) : static_cast<int>(trailing);
+  }
+  if (count >= 3) {
+    g_parser_penultimateChar = t[count - 3];
+    g_parser_lastChar = t[count - 2];
+  } else if (count == 2) {
+    g_parser_penultimateChar = g_parser_currentChar;
+    g_parser_lastChar = t[0];
+  } else {
+    g_parser_penultimateChar = g_parser_lastChar;
+    g_parser_lastChar = g_parser_currentChar;
+  }
+  g_parser_currentChar = t[count - 1];
+  return true;
+}
+
+namespace {
+
+bool AsciiLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// The letters at the read position of the top source, when it has no characters
+// pushed back and a character other than a letter follows them there; empty otherwise.
+std::string_view PeekLetters() {
+  InputStackType* e = g_top;
+  if (!e || !e->pushed.empty() || !g_text_runs) return {};
+  size_t p = e->pos;
+  while (p < e->text.size() && AsciiLetter(e->text[p])) p++;
+  // A name that runs to the end of its source may go on in the one below.
+  if (p == e->text.size()) return {};
+  return std::string_view(e->text).substr(e->pos, p - e->pos);
+}
+
+// For "begin" or "end" at the read position of the top source (word letters long): the
+// length of the text up to the brace that closes "{name" when the brace comes in the
+// same source, the name holds no character that ends an environment marker or that the
+// reader would normalise, and the marker stays within the length a marker may have;
+// 0 otherwise.
+size_t MarkerUpToBrace(size_t word) {
+  InputStackType* e = g_top;
+  if (!e || !e->pushed.empty()) return 0;
+  std::string_view rest = std::string_view(e->text).substr(e->pos);
+  if (rest.size() <= word || rest[word] != '{') return 0;
+  for (size_t j = word + 1; j < rest.size() && j - word <= 100; j++) {
+    char c = rest[j];
+    if (c == '}') return j;
+    if (c == '{' || c == '\\' || c == '\n' || c == '%' || c == '\r' || c == '\t' || c == '\0') return 0;
+  }
+  return 0;
+}
+
+// Moves past count characters of the top source (letters, or others that the reader
+// takes as they are), as getRawTexChar would read them.
+void SkipLetters(size_t count) {
+  if (count == 0) return;
+  InputStackType* e = g_top;
+  const char* t = e->text.data() + e->pos;
+  e->pos += count;
+  if (count >= 3) {
+    g_parser_penultimateChar = t[count - 3];
+    g_parser_lastChar = t[count - 2];
+  } else if (count == 2) {
+    g_parser_penultimateChar = g_parser_currentChar;
+    g_parser_lastChar = t[0];
+  } else {
+    g_parser_penultimateChar = g_parser_lastChar;
+    g_parser_lastChar = g_parser_currentChar;
+  }
+  g_parser_currentChar = t[count - 1];
+}
+
+}  // namespace
 
 size_t TakeRawRun(std::string* out) {
   InputStackType* e = g_top;
@@ -411,6 +504,27 @@ std::string getDelimitedText(char left, char right, bool raw) {
   std::string text;
   int depth = 1;
   bool escaped = false;  // the previous character is an escaping backslash
+  // Most arguments lie whole in the string on top: found there, they are taken in one
+  // piece (a comment sign inside leaves the work to the loop, which drops comments).
+  std::string_view rest;
+  size_t at = 0;
+  if (PeekStringSource(&rest, &at)) {
+    for (size_t i = at; i < rest.size(); i++) {
+      char c = rest[i];
+      if (c == '%' && !raw) break;
+      if (!escaped && c == right) {
+        if (--depth == 0) {
+          if (!TakeStringSource(i + 1 - at, raw)) break;
+          return std::string(rest.substr(at, i - at));
+        }
+      } else if (!escaped && c == left) {
+        depth++;
+      }
+      escaped = (c == '\\' && !escaped);
+    }
+    depth = 1;
+    escaped = false;
+  }
   for (;;) {
     char c = raw ? getRawTexChar() : getTexChar();
     if (c == 0 && !StillSource()) {
@@ -730,10 +844,10 @@ bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
 
 // The displays besides equation and eqnarray whose \label names an equation.
 bool IsNumberedDisplay(const std::string& name) {
-  static const char* const names[] = {"equation*", "eqnarray*", "align",   "align*",   "gather",  "gather*",
-                                      "multline",  "multline*", "flalign", "flalign*", "alignat", "alignat*"};
-  for (const char* n : names)
-    if (name == n) return true;
+  static const std::string_view names[] = {"equation*", "eqnarray*", "align",   "align*",   "gather",  "gather*",
+                                           "multline",  "multline*", "flalign", "flalign*", "alignat", "alignat*"};
+  for (std::string_view n : names)
+    if (n.size() == name.size() && n[0] == name[0] && n == name) return true;
   return false;
 }
 
@@ -752,6 +866,28 @@ bool MayBeEnvironmentMarker(std::string_view text) {
       if (c == '{' || c == '\\' || c == '\n' || c == '%') return false;
     return true;
   }
+  return false;
+}
+
+// Whether a command of this name can start one of the splitter's texts: a heading,
+// \label, \input and the others by their whole name, \begin and \end by what follows.
+bool IsSplitterWord(std::string_view name) {
+  static const struct Words {
+    bool first[256] = {};
+    std::vector<std::string_view> words;
+    Words() {
+      words = {"begin", "end"};
+      for (const SplitEntry& e : kSectionEntries) {
+        std::string_view word(e.text + 1);
+        if (word.back() == '*') word.remove_suffix(1);
+        if (word.find('{') == std::string_view::npos) words.push_back(word);
+      }
+      for (std::string_view w : words) first[static_cast<unsigned char>(w[0])] = true;
+    }
+  } kWords;
+  if (!kWords.first[static_cast<unsigned char>(name[0])]) return false;
+  for (std::string_view w : kWords.words)
+    if (w.size() == name.size() && w[0] == name[0] && w.back() == name.back() && w == name) return true;
   return false;
 }
 
@@ -843,6 +979,41 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
         candidate_count = 0;
         match = 1;
         command_at = buffer.size() - 1;
+        // A command name that is none of the splitter's words, with no user command
+        // that it could call, is copied whole: letter by letter it would come to
+        // nothing.
+        if (splitter.definition_count() == 0 && g_verbosity_level < 5) {
+          std::string_view name = PeekLetters();
+          if (!name.empty() && !IsSplitterWord(name)) {
+            buffer.append(name);
+            SkipLetters(name.size());
+            match = 0;
+            backslashes = 0;
+          } else if (name == "begin" || name == "end") {
+            // "\begin{name" is read in one piece up to its closing brace, which then
+            // goes through the look-ups below as the last letter would.
+            size_t to_brace = MarkerUpToBrace(name.size());
+            if (to_brace > 0) {
+              std::string_view read(g_top->text.data() + g_top->pos, to_brace);
+              std::string marker = "\\" + std::string(read);
+              candidate_count = 0;
+              bool exact = false;
+              for (int i = 0; i < kEntries; i++) {
+                std::string_view t = kSectionEntries[i].text;
+                if (t.size() < marker.size() || t[1] != marker[1] || t.substr(0, marker.size()) != marker) continue;
+                if (t.size() == marker.size()) exact = true;
+                candidates[candidate_count++] = i;
+              }
+              if (!exact) {
+                buffer.append(read);
+                SkipLetters(to_brace);
+                match = to_brace + 1;
+              } else {
+                candidate_count = 0;
+              }
+            }
+          }
+        }
         continue;
       }
     } else {
@@ -911,9 +1082,19 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
 
     // The entries that begin with the command's first letter.
     if (match == 1) {
-      candidate_count = 0;
-      for (int i = 0; i < kEntries; i++)
-        if (kSectionEntries[i].text[1] == c) candidates[candidate_count++] = i;
+      static const struct ByFirstLetter {
+        int first[256][kEntries];
+        int count[256] = {};
+        ByFirstLetter() {
+          for (int i = 0; i < kEntries; i++) {
+            unsigned char f = static_cast<unsigned char>(kSectionEntries[i].text[1]);
+            first[f][count[f]++] = i;
+          }
+        }
+      } kByFirst;
+      unsigned char f = static_cast<unsigned char>(c);
+      candidate_count = kByFirst.count[f];
+      std::copy(kByFirst.first[f], kByFirst.first[f] + candidate_count, candidates);
     }
     int matched = -1;
     bool any = false;

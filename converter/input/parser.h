@@ -23,6 +23,11 @@ char getRawTexChar();
 // the top source when it is a string, and moving past characters it has taken.
 bool PeekStringSource(std::string_view* text, size_t* pos);
 void AdvanceStringSource(size_t count, int newlines);
+// Moves past count characters of the string source on top, leaving the reader as
+// count calls of getTexChar (raw: getRawTexChar) would leave it; the caller has made
+// sure that none of them is a comment sign. False (and nothing read) when the top
+// source is not a string holding that many characters, or when a trace is wanted.
+bool TakeStringSource(size_t count, bool raw);
 // Appends to out the run of bytes of the top source up to the next backslash, comment
 // sign or byte that the reader would normalise; returns its length.
 size_t TakeRawRun(std::string* out);

@@ -41,12 +41,25 @@ void InitializeStack() {
 void CleanStack() {
   if (g_verbosity_level >= 5) diagnostics(5, "Cleaning Stack");
   if (top < 4) return;
-  int a_level, a_depth, b_level, b_depth;
-  BasicPop(&a_level, &a_depth);
-  BasicPop(&b_level, &b_depth);
-  while (b_level == a_level && b_depth == a_depth && top > 0) BasicPop(&b_level, &b_depth);
-  BasicPush(b_level, b_depth);
-  if (b_level != a_level || b_depth != a_depth) BasicPush(a_level, a_depth);
+  // The top pair and the copies of it right below collapse into one, in place.
+  int a_level = stack[top - 1], a_depth = stack[top];
+  int t = top - 2;
+  int b_level = stack[t - 1], b_depth = stack[t];
+  t -= 2;
+  while (b_level == a_level && b_depth == a_depth && t > 0) {
+    b_level = stack[t - 1];
+    b_depth = stack[t];
+    t -= 2;
+  }
+  stack[t + 1] = b_level;
+  stack[t + 2] = b_depth;
+  t += 2;
+  if (b_level != a_level || b_depth != a_depth) {
+    stack[t + 1] = a_level;
+    stack[t + 2] = a_depth;
+    t += 2;
+  }
+  top = t;
 }
 
 void DropLevelsAbove(int level) {

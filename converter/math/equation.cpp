@@ -135,6 +135,18 @@ bool EndsWith(const std::string& s, const char* tail) {
 std::string CaptureUntil(const std::string& post, bool* found) {
   std::string buffer;
   *found = false;
+  // A formula that ends in the string being read, with no comment in it, is taken
+  // in one piece.
+  std::string_view rest;
+  size_t at = 0;
+  if (PeekStringSource(&rest, &at)) {
+    size_t end = rest.find(post, at);
+    if (end != std::string_view::npos && rest.substr(at, end - at).find('%') == std::string_view::npos &&
+        TakeStringSource(end + post.size() - at, false)) {
+      *found = true;
+      return std::string(rest.substr(at, end - at));
+    }
+  }
   for (;;) {
     char c = getTexChar();
     if (c == 0 && !StillSource()) break;
@@ -191,7 +203,9 @@ void OpenEquationField();
 // Opens the paragraph or group of the kind and, when needed and none is open yet, the
 // equation field. Gives whether it opened the field.
 bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
-  int w = getLength("textwidth");
+  // Only displays are laid out by the text width.
+  bool display = kind != EQ_DOLLAR && kind != EQ_PAREN && kind != EQ_MATH;
+  int w = display ? getLength("textwidth") : 0;
   int a = static_cast<int>(w * 0.45);
   int b = static_cast<int>(w * 0.5);
   int c = static_cast<int>(w * 0.55);
@@ -277,20 +291,20 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
 
 // Whether the first construct of a formula is an accent drawn by the overstrike switch.
 bool StartsWithAccent(const std::string& text) {
-  static const char* const accents[] = {"hat", "check", "breve", "acute", "grave",   "tilde",
-                                        "bar", "vec",   "dot",   "ddot",  "widehat", "widetilde"};
-  static const char* const fonts[] = {"mathbf", "mathrm", "mathit", "mathsf", "mathtt", "boldsymbol", "text"};
+  static const std::string_view accents[] = {"hat", "check", "breve", "acute", "grave",   "tilde",
+                                             "bar", "vec",   "dot",   "ddot",  "widehat", "widetilde"};
+  static const std::string_view fonts[] = {"mathbf", "mathrm", "mathit", "mathsf", "mathtt", "boldsymbol", "text"};
   size_t i = 0;
   for (;;) {
     while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '{')) i++;
     if (i >= text.size() || text[i] != '\\') return false;
     size_t j = i + 1;
     while (j < text.size() && isalpha(static_cast<unsigned char>(text[j]))) j++;
-    std::string name = text.substr(i + 1, j - i - 1);
-    for (const char* a : accents)
+    std::string_view name = std::string_view(text).substr(i + 1, j - i - 1);
+    for (std::string_view a : accents)
       if (name == a) return true;
     bool font = false;
-    for (const char* f : fonts) font = font || name == f;
+    for (std::string_view f : fonts) font = font || name == f;
     if (!font) return false;
     i = j;
   }
@@ -308,7 +322,7 @@ void OpenEquationField() {
 void CloseEquationField() {
   if (CloseOpenDelimiters() > 0) diagnostics(1, "\\left without \\right in a formula");
   fprintRTF("}}{\\fldrslt ");
-  if (field_row < field_rows.size()) WriteLinearText(LinearForm(field_rows[field_row]));
+  if (field_row < field_rows.size()) WriteLinearForm(field_rows[field_row]);
   fprintRTF("}}");
 }
 
@@ -454,7 +468,7 @@ void WriteEquationAsRTF(int kind, std::string* eq) {
   formula_has_tag = eq->find("\\tag") != std::string::npos;
   int cells = k->layout == Layout::Align ? GridColumns(*eq) : 3;
   bool opened = PrepareRtfEquation(kind, EQ_Needed, cells);
-  ConvertString(*eq);
+  ConvertString(std::move(*eq));
   FinishRtfEquation(kind, opened);
   field_rows = std::move(outer_rows);
   field_row = outer_row;
@@ -815,8 +829,8 @@ std::vector<std::string> SplitEquationRows(const std::string& eq) {
   int depth = 0;
   for (size_t i = 0; i < eq.size(); i++) {
     if (eq[i] != '\\' || i + 1 >= eq.size()) continue;
-    if (eq.compare(i, 7, "\\begin{") == 0) depth++;
-    if (eq.compare(i, 5, "\\end{") == 0) depth--;
+    if (eq[i + 1] == 'b' && eq.compare(i, 7, "\\begin{") == 0) depth++;
+    if (eq[i + 1] == 'e' && eq.compare(i, 5, "\\end{") == 0) depth--;
     if (eq[i + 1] == '\\' && depth == 0) {
       rows.push_back(eq.substr(start, i - start));
       i += 2;
@@ -842,6 +856,38 @@ std::string SlurpDollarEquation(bool* found) {
   int depth = 0;
   int backslashes = 0;
   if (found) *found = false;
+  // The same reading over the string on top, taken in one piece when the formula ends
+  // there with no comment in it.
+  std::string_view rest;
+  size_t at = 0;
+  if (PeekStringSource(&rest, &at)) {
+    // Both words end in 't'.
+    auto after = [&rest, at](size_t i, std::string_view word) {
+      return i > at && rest[i - 1] == 't' && i - at >= word.size() && rest.substr(i - word.size(), word.size()) == word;
+    };
+    for (size_t i = at; i < rest.size(); i++) {
+      char c = rest[i];
+      if (c == '%') break;
+      if (c == '\\') {
+        backslashes++;
+        continue;
+      }
+      bool even = backslashes % 2 == 0;
+      if (c == '{' && even && !after(i, "\\left") && !after(i, "\\right")) {
+        depth++;
+      } else if (c == '}' && even && !after(i, "\\left") && !after(i, "\\right")) {
+        depth--;
+      } else if (c == '$' && even && depth == 0) {
+        if (!TakeStringSource(i + 1 - at, false)) break;
+        if (found) *found = true;
+        return std::string(rest.substr(at, i - at));
+      } else {
+        backslashes = 0;
+      }
+    }
+    depth = 0;
+    backslashes = 0;
+  }
   for (;;) {
     char c = getTexChar();
     if (c == 0 && !StillSource()) break;
@@ -899,6 +945,7 @@ bool EquationNeedsFields(const std::string& eq) {
 }
 
 void ConvertOverToFrac(std::string* eq) {
+  if (g_verbosity_level < 4 && eq->find("\\over") == std::string::npos) return;
   diagnostics(4, "ConvertOverToFrac before <%s>", eq->c_str());
   size_t p = 0;
   for (;;) {
@@ -942,29 +989,44 @@ void CmdEquation(int code) {
   std::string pre, eq, post;
   int line = CurrentLineNumber();
   SlurpEquation(kind, &pre, &eq, &post);
-  diagnostics(4, "Entering CmdEquation --------%x\n<%s>\n<%s>\n<%s>", code, pre.c_str(), eq.c_str(), post.c_str());
   const Kind* k = FindKind(kind);
   bool inline_eq = k->layout == Layout::Inline;
-  int number = getCounter("equation");
-  int sub_index = subequation_index;
-  if (g_equation_comment) WriteEquationAsComment(pre, eq, post);
-  diagnostics(4, "inline=%d  inline_bitmap=%d", inline_eq, g_equation_inline_bitmap);
-  diagnostics(4, "inline=%d display_bitmap=%d", inline_eq, g_equation_display_bitmap);
-  diagnostics(4, "inline=%d  inline_rtf   =%d", inline_eq, g_equation_inline_rtf);
-  diagnostics(4, "inline=%d display_rtf   =%d", inline_eq, g_equation_display_rtf);
+  if (g_verbosity_level >= 4) {
+    diagnostics(4, "Entering CmdEquation --------%x\n<%s>\n<%s>\n<%s>", code, pre.c_str(), eq.c_str(), post.c_str());
+  }
   bool rtf_form = (inline_eq && g_equation_inline_rtf) || (!inline_eq && g_equation_display_rtf);
   bool omath_form = (inline_eq && g_equation_inline_omath) || (!inline_eq && g_equation_display_omath);
   bool bitmap_form = (inline_eq && g_equation_inline_bitmap) || (!inline_eq && g_equation_display_bitmap);
+  // Each form after the first numbers the formula again from the same count.
+  bool forms_after_first = (bitmap_form && !omath_form) + omath_form + rtf_form > 1;
+  int number = forms_after_first ? getCounter("equation") : 0;
+  int sub_index = subequation_index;
+  if (g_equation_comment) WriteEquationAsComment(pre, eq, post);
+  if (g_verbosity_level >= 4) {
+    diagnostics(4, "inline=%d  inline_bitmap=%d", inline_eq, g_equation_inline_bitmap);
+    diagnostics(4, "inline=%d display_bitmap=%d", inline_eq, g_equation_display_bitmap);
+    diagnostics(4, "inline=%d  inline_rtf   =%d", inline_eq, g_equation_inline_rtf);
+    diagnostics(4, "inline=%d display_rtf   =%d", inline_eq, g_equation_display_rtf);
+  }
+  bool first_form = true;
+  auto restart_count = [&] {
+    if (!first_form) {
+      setCounter("equation", number);
+      subequation_index = sub_index;
+    }
+    first_form = false;
+  };
   // With Office Math, the bitmap is the zone's own picture for readers without it.
-  if (bitmap_form && !omath_form) WriteEquationAsBitmap(kind, pre, eq, line, !rtf_form);
+  if (bitmap_form && !omath_form) {
+    restart_count();
+    WriteEquationAsBitmap(kind, pre, eq, line, !rtf_form);
+  }
   if (omath_form) {
-    setCounter("equation", number);
-    subequation_index = sub_index;
+    restart_count();
     WriteEquationAsOfficeMath(kind, pre, eq, line, bitmap_form);
   }
   if (rtf_form) {
-    setCounter("equation", number);
-    subequation_index = sub_index;
+    restart_count();
     WriteEquationAsRTF(kind, &eq);
   }
   if (IsEnvironmentKind(kind)) {

@@ -39,7 +39,7 @@ void ConvertMath(const std::string& arg) {
   }
   if (!deep_warned) diagnostics(1, "Formula nested too deeply: its innermost part is written as plain text");
   deep_warned = true;
-  WriteLinearText(LinearForm(arg), g_processing_fields != 0);
+  WriteLinearForm(arg, g_processing_fields != 0);
 }
 
 // Reads a delimiter after \left or \right whole: one character, an escaped character
@@ -149,8 +149,8 @@ int GridColumns(const std::string& body) {
   for (size_t i = 0; i < body.size(); i++) {
     char c = body[i];
     if (c == '\\' && i + 1 < body.size()) {
-      if (body.compare(i, 7, "\\begin{") == 0) depth++;
-      if (body.compare(i, 5, "\\end{") == 0) depth--;
+      if (body[i + 1] == 'b' && body.compare(i, 7, "\\begin{") == 0) depth++;
+      if (body[i + 1] == 'e' && body.compare(i, 5, "\\end{") == 0) depth--;
       if (body[i + 1] == '\\' && depth == 0) cells = 1;
       i++;
       continue;
@@ -368,7 +368,7 @@ void CmdMathFont(int code) {
         return;
       }
       std::string arg = getBraceParam();
-      WriteLinearText(LinearForm(prefix[code - 6] + arg + "}"), g_processing_fields != 0);
+      WriteLinearForm(prefix[code - 6] + arg + "}", g_processing_fields != 0);
       return;
     }
     case 9: {

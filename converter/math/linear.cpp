@@ -103,6 +103,35 @@ std::optional<char32_t> Lookup(const Pair (&table)[N], char32_t c) {
   return std::nullopt;
 }
 
+// The script tables are read for every character of every script: ASCII comes from
+// an index (the first entry of a character wins, as in the table), the rest from the
+// table.
+struct ScriptIndex {
+  char32_t to[128] = {};
+  template <size_t N>
+  explicit ScriptIndex(const Pair (&t)[N]) {
+    for (size_t i = N; i-- > 0;)
+      if (t[i].from < 128) to[t[i].from] = t[i].to;
+  }
+};
+
+template <size_t N>
+std::optional<char32_t> ScriptLookup(const Pair (&table)[N], const ScriptIndex& index, char32_t c) {
+  if (c >= 128) return Lookup(table, c);
+  if (!index.to[c]) return std::nullopt;
+  return index.to[c];
+}
+
+std::optional<char32_t> Superscript(char32_t c) {
+  static const ScriptIndex index(kSuperscripts);
+  return ScriptLookup(kSuperscripts, index, c);
+}
+
+std::optional<char32_t> Subscript(char32_t c) {
+  static const ScriptIndex index(kSubscripts);
+  return ScriptLookup(kSubscripts, index, c);
+}
+
 // The symbols and operator names of mathematics; what is not here comes from the
 // Unicode character in direct.cfg's value, so the two cannot drift apart for most
 // symbols, and these entries cover what direct.cfg draws differently or lacks.
@@ -489,6 +518,8 @@ char32_t Fraktur(char32_t c) {
 }
 
 std::optional<char32_t> VulgarFraction(const u32& a, const u32& b) {
+  // Every entry is one digit over one or two.
+  if (a.size() != 1 || b.empty() || b.size() > 2) return std::nullopt;
   static const struct {
     const char32_t* num;
     const char32_t* den;
@@ -626,27 +657,42 @@ class Renderer {
 
   u32 Math() {
     u32 out;
-    while (p_ < s_.size()) MathAtom(out);
+    MathInto(out);
     return out;
   }
 
-  // Text mode (\text and friends): blanks count, dollars switch to mathematics.
   u32 Text() {
     u32 out;
+    TextInto(out);
+    return out;
+  }
+
+  // Appends the rendering to out; what out held before is the caller's.
+  void MathInto(u32& out) {
+    base_ = out.size();
+    while (p_ < s_.size()) MathAtom(out);
+  }
+
+  // Text mode (\text and friends): blanks count, dollars switch to mathematics.
+  void TextInto(u32& out) {
+    base_ = out.size();
     while (p_ < s_.size()) {
       char c = s_[p_];
       if (c == ' ' || c == '\n' || c == '\t' || c == '~') {
         p_++;
-        if (out.empty() || out.back() != ' ') out.push_back(' ');
+        if (out.size() == base_ || out.back() != ' ') out.push_back(' ');
       } else if (c == '{' || c == '}') {
         p_++;
       } else if (c == '$') {
         size_t end = s_.find('$', p_ + 1);
         if (end == std::string_view::npos) end = s_.size();
-        out += Sub(s_.substr(p_ + 1, end - p_ - 1));
+        SubInto(out, s_.substr(p_ + 1, end - p_ - 1));
         p_ = end + 1;
       } else if (c == '\\') {
         Command(out, true);
+      } else if (static_cast<unsigned char>(c) < 0x80) {
+        p_++;
+        out.push_back(static_cast<unsigned char>(c));
       } else {
         size_t start = p_;
         p_++;
@@ -654,18 +700,31 @@ class Renderer {
         out += Decode(s_.substr(start, p_ - start));
       }
     }
-    return out;
   }
 
  private:
   std::string_view s_;
   size_t p_ = 0;
   int depth_;
+  size_t base_ = 0;  // where this renderer's part of the output begins
 
   u32 Sub(std::string_view text, bool text_mode = false) const {
     if (depth_ >= kMaxDepth) return Decode(text);
     Renderer r(text, depth_ + 1);
     return text_mode ? r.Text() : r.Math();
+  }
+
+  // The same as out += Sub(text, text_mode), without a string of its own.
+  void SubInto(u32& out, std::string_view text, bool text_mode = false) const {
+    if (depth_ >= kMaxDepth) {
+      out += Decode(text);
+      return;
+    }
+    Renderer r(text, depth_ + 1);
+    if (text_mode)
+      r.TextInto(out);
+    else
+      r.MathInto(out);
   }
 
   void SkipBlanks() {
@@ -745,7 +804,7 @@ class Renderer {
     bool all = !arg.empty();
     for (char32_t c : arg) {
       if (c == ' ') continue;
-      auto m = super ? Lookup(kSuperscripts, c) : Lookup(kSubscripts, c);
+      auto m = super ? Superscript(c) : Subscript(c);
       if (!m) {
         all = false;
         break;
@@ -773,7 +832,7 @@ class Renderer {
       case '{': {
         size_t end = MatchBrace(p_, '{', '}');
         size_t inner_end = end <= s_.size() && end > p_ + 1 && s_[end - 1] == '}' ? end - 1 : end;
-        out += Sub(s_.substr(p_ + 1, inner_end - p_ - 1));
+        SubInto(out, s_.substr(p_ + 1, inner_end - p_ - 1));
         p_ = end;
         return;
       }
@@ -797,7 +856,7 @@ class Renderer {
         return;
       case '\'':
         p_++;
-        if (!out.empty() && out.back() == 0x2032)
+        if (out.size() > base_ && out.back() == 0x2032)
           out.back() = 0x2033;
         else
           out.push_back(0x2032);
@@ -847,8 +906,8 @@ class Renderer {
     for (size_t i = 0; i < body.size(); i++) {
       char c = body[i];
       if (c == '\\' && i + 1 < body.size()) {
-        if (body.compare(i, 7, "\\begin{") == 0) depth++;
-        if (body.compare(i, 5, "\\end{") == 0) depth--;
+        if (body[i + 1] == 'b' && body.compare(i, 7, "\\begin{") == 0) depth++;
+        if (body[i + 1] == 'e' && body.compare(i, 5, "\\end{") == 0) depth--;
         if (body[i + 1] == '\\' && depth == 0) {
           rows.back().push_back(body.substr(cell, i - cell));
           rows.emplace_back();
@@ -903,7 +962,7 @@ class Renderer {
     bool lines = n == "aligned" || n == "gathered" || n == "split" || n == "alignedat" || n == "multlined";
     bool grid = lines || n == "cases" || n == "array" || n == "subarray" || n.find("matrix") != std::string::npos;
     if (!grid) {
-      out += Sub(body);
+      SubInto(out, body);
       return;
     }
     out += open;
@@ -912,7 +971,7 @@ class Renderer {
       if (r) out += lines ? U"\n" : U"; ";
       for (size_t k = 0; k < rows[r].size(); k++) {
         if (k && !lines) out += U", ";
-        out += Sub(rows[r][k]);
+        SubInto(out, rows[r][k]);
       }
     }
     out += close;
@@ -995,7 +1054,7 @@ class Renderer {
           out.push_back(0x221C);
         } else {
           for (char32_t c : idx) {
-            auto m = Lookup(kSuperscripts, c);
+            auto m = Superscript(c);
             out.push_back(m ? *m : c);
           }
           out.push_back(0x221A);
@@ -1009,7 +1068,7 @@ class Renderer {
         u32 idx = Sub(s_.substr(p_, of == std::string_view::npos ? 0 : of - p_));
         if (of != std::string_view::npos) p_ = of + 3;
         for (char32_t c : idx) {
-          auto m = Lookup(kSuperscripts, c);
+          auto m = Superscript(c);
           out.push_back(m ? *m : c);
         }
         out.push_back(0x221A);
@@ -1043,14 +1102,13 @@ class Renderer {
         u32 base = Sub(Arg());
         out += base.size() == 1 ? base : Wrap(base);
         for (char32_t c : mark) {
-          auto m = name == "underset" ? Lookup(kSubscripts, c) : Lookup(kSuperscripts, c);
+          auto m = name == "underset" ? Subscript(c) : Superscript(c);
           if (!m) {
             out += (name == "underset" ? U"_(" : U"^(") + mark + U")";
             return;
           }
         }
-        for (char32_t c : mark)
-          out.push_back(*(name == "underset" ? Lookup(kSubscripts, c) : Lookup(kSuperscripts, c)));
+        for (char32_t c : mark) out.push_back(*(name == "underset" ? Subscript(c) : Superscript(c)));
         return;
       }
       case Kind::Text: {
@@ -1063,7 +1121,7 @@ class Renderer {
         if (name == "operatorname") OperatorSpace(out);
         return;
       }
-      case Kind::MathFont: out += Sub(Arg()); return;
+      case Kind::MathFont: SubInto(out, Arg()); return;
       case Kind::Alphabet:
         for (char32_t c : Sub(Arg()))
           out.push_back(name == "mathcal" || name == "mathscr" ? Script(c)
@@ -1072,7 +1130,7 @@ class Renderer {
         return;
       case Kind::TextColor:
         Arg();
-        out += Sub(Arg());
+        SubInto(out, Arg());
         return;
       case Kind::Pmod: out += U" (mod " + Sub(Arg()) + U")"; return;
       case Kind::Reference: {
@@ -1122,7 +1180,7 @@ class Renderer {
     p_ += read;
     if (!text) return true;
     expanded_bytes += text->size();
-    out += Sub(*text, text_mode);
+    SubInto(out, *text, text_mode);
     return true;
   }
 
@@ -1163,22 +1221,23 @@ class Renderer {
 
 }  // namespace
 
-std::string LinearForm(const std::string& latex) {
+namespace {
+
+u32 LinearCharacters(const std::string& latex) {
   expanded_bytes = 0;
   Renderer r(latex, 0);
   u32 out = r.Math();
   // Blanks at the start or end of a row or cell show nothing useful.
   u32 tidy;
+  tidy.reserve(out.size());
   for (char32_t c : out) {
     if (c == ' ' && (tidy.empty() || tidy.back() == ' ' || tidy.back() == '\t' || tidy.back() == '\n')) continue;
     if ((c == '\t' || c == '\n') && !tidy.empty() && tidy.back() == ' ') tidy.pop_back();
     tidy.push_back(c);
   }
   while (!tidy.empty() && tidy.back() == ' ') tidy.pop_back();
-  return Encode(tidy);
+  return tidy;
 }
-
-namespace {
 
 // "\uN?" for a signed 16-bit value N.
 void AppendUnicode(std::string& rtf, int n) {
@@ -1189,17 +1248,18 @@ void AppendUnicode(std::string& rtf, int n) {
     digits[count++] = static_cast<char>('0' + u % 10);
     u /= 10;
   } while (u);
-  rtf += "\\u";
-  if (n < 0) rtf.push_back('-');
-  while (count) rtf.push_back(digits[--count]);
-  rtf.push_back('?');
+  char word[12] = {'\\', 'u'};
+  size_t len = 2;
+  if (n < 0) word[len++] = '-';
+  while (count) word[len++] = digits[--count];
+  word[len++] = '?';
+  rtf.append(word, len);
 }
 
-}  // namespace
-
-std::string LinearRtf(const std::string& utf8, bool field_text) {
+std::string RtfOf(const u32& text, bool field_text) {
   std::string rtf;
-  for (char32_t c : Decode(utf8)) {
+  rtf.reserve(text.size() * 2 + 16);
+  for (char32_t c : text) {
     if (field_text && (c == '(' || c == ')' || c == static_cast<unsigned char>(g_field_separator))) {
       rtf += "\\\\";
       rtf.push_back(static_cast<char>(c));
@@ -1228,6 +1288,24 @@ std::string LinearRtf(const std::string& utf8, bool field_text) {
   return rtf;
 }
 
+}  // namespace
+
+std::string LinearForm(const std::string& latex) { return Encode(LinearCharacters(latex)); }
+
+std::string LinearRtf(const std::string& utf8, bool field_text) { return RtfOf(Decode(utf8), field_text); }
+
+void WriteLinearForm(const std::string& latex, bool field_text) {
+  u32 text = LinearCharacters(latex);
+  // What UTF-8 cannot carry is written as its text in UTF-8 would read back.
+  for (char32_t c : text)
+    if (c > 0x1FFFFF) {
+      text = Decode(Encode(text));
+      break;
+    }
+  std::string rtf = RtfOf(text, field_text);
+  WriteFlatRtf(rtf.data(), rtf.size());
+}
+
 std::string LinearTextForm(const std::string& latex) {
   expanded_bytes = 0;
   Renderer r(latex, 0);
@@ -1240,7 +1318,7 @@ std::string LinearTextForm(const std::string& latex) {
 
 void WriteLinearText(const std::string& utf8, bool field_text) {
   std::string rtf = LinearRtf(utf8, field_text);
-  WriteRtfText(rtf.data(), rtf.size());
+  WriteFlatRtf(rtf.data(), rtf.size());
 }
 
 void ResetLinearForm() { direct_symbols.clear(); }

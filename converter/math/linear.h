@@ -17,6 +17,8 @@ std::string LinearForm(const std::string& latex);
 std::string LinearTextForm(const std::string& latex);
 
 void WriteLinearText(const std::string& utf8, bool field_text = false);
+// Writes the linear form of a formula's LaTeX text: WriteLinearText(LinearForm(latex)).
+void WriteLinearForm(const std::string& latex, bool field_text = false);
 // The same RTF as a text.
 std::string LinearRtf(const std::string& utf8, bool field_text = false);
 

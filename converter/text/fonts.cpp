@@ -4,6 +4,7 @@
 #include "text/fonts.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "base/globals.h"
 #include "base/output.h"
@@ -199,7 +200,7 @@ void MonitorFontChanges(std::string_view text) {
         f.shape = 5;
       break;
     case 's':
-      if (text.substr(0, 6) == "\\scaps") {
+      if (text.size() >= 6 && memcmp(text.data(), "\\scaps", 6) == 0) {
         if (at(6) == '0')
           f.shape = 13;
         else if (at(6) == ' ' || at(6) == '\\')
@@ -213,7 +214,7 @@ void MonitorFontChanges(std::string_view text) {
         f.family = n;
       break;
     case 'p':
-      if (text.substr(0, 6) == "\\plain") f = RtfFontInfo[0];
+      if (text.size() >= 6 && memcmp(text.data(), "\\plain", 6) == 0) f = RtfFontInfo[0];
       break;
     default: return;
   }
