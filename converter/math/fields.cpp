@@ -24,7 +24,14 @@ int upright = 0;
 // \right still gets a closed bracket switch.
 int open_lefts = 0;
 
-std::string Trimmed(const std::string& s) { return strdup_noendblanks(s).value_or(""); }
+// The text without the blanks and line ends around it.
+std::string Trimmed(std::string s) {
+  size_t b = s.find_first_not_of(" \n");
+  if (b == std::string::npos) return std::string();
+  s.erase(s.find_last_not_of(" \n") + 1);
+  s.erase(0, b);
+  return s;
+}
 
 // Each converted argument is one more input source, and their number is bounded; an
 // argument nested so deeply that the bound is near is written as its linear form, so
@@ -193,7 +200,7 @@ void CmdFraction(int) {
   diagnostics(4, "CmdFraction -- denominator = <%s>", denominator.c_str());
   fprintRTF(" \\\\F(");
   ConvertMath(std::move(numerator));
-  fprintRTF("%c", g_field_separator);
+  WriteRtfByte(g_field_separator);
   ConvertMath(std::move(denominator));
   fprintRTF(")");
 }
@@ -204,7 +211,7 @@ void CmdBinomial(int) {
   std::string k = Trimmed(getBraceParam());
   fprintRTF(" \\\\b (\\\\a (");
   ConvertMath(std::move(n));
-  fprintRTF("%c", g_field_separator);
+  WriteRtfByte(g_field_separator);
   ConvertMath(std::move(k));
   fprintRTF("))");
 }
@@ -214,7 +221,7 @@ void CmdRoot(int) {
   std::string radicand = getBraceParam();
   fprintRTF(" \\\\R(");
   if (index && !index->empty()) ConvertMath(std::move(*index));
-  fprintRTF("%c", g_field_separator);
+  WriteRtfByte(g_field_separator);
   ConvertMath(std::move(radicand));
   fprintRTF(")");
 }
@@ -269,7 +276,7 @@ void CmdIntegral(int code) {
     default: diagnostics(0, "Illegal code to CmdIntegral"); return;
   }
   if (lower) ConvertMath(std::move(*lower));
-  fprintRTF("%c", g_field_separator);
+  WriteRtfByte(g_field_separator);
   if (upper) ConvertMath(std::move(*upper));
   fprintRTF("%c )", g_field_separator);
 }
