@@ -30,7 +30,7 @@ bool IsConditional(std::string_view name) { return name.size() >= 2 && name.subs
 
 class Expander {
  public:
-  explicit Expander(std::string_view latex) : rest_(latex.rbegin(), latex.rend()) {}
+  Expander(std::string_view latex, bool commands) : rest_(latex.rbegin(), latex.rend()), commands_(commands) {}
 
   std::string Run() {
     while (!rest_.empty()) {
@@ -50,7 +50,7 @@ class Expander {
         continue;
       }
       if (Conditional(name)) continue;
-      int def = existsDefinition(name);
+      int def = commands_ ? existsDefinition(name) : -1;
       if (def >= 0) {
         Expand(name, def);
         continue;
@@ -65,6 +65,7 @@ class Expander {
  private:
   std::string rest_;  // the text still to read, its last character first
   std::string out_;
+  bool commands_;  // the document's commands are expanded, not only conditionals decided
   bool after_word_ = false;
   int open_ = 0;  // conditionals whose kept branch is being read
   int count_ = 0;
@@ -198,5 +199,12 @@ class Expander {
 std::string ExpandFormulaMacros(std::string_view latex) {
   // Nothing to do in the common formula: no command of the document's, no conditional.
   if (latex.find('\\') == std::string_view::npos) return std::string(latex);
-  return Expander(latex).Run();
+  return Expander(latex, true).Run();
+}
+
+std::string DecideFormulaConditionals(std::string_view latex) {
+  if (latex.find("\\if") == std::string_view::npos && latex.find("\\fi") == std::string_view::npos &&
+      latex.find("\\else") == std::string_view::npos)
+    return std::string(latex);
+  return Expander(latex, false).Run();
 }

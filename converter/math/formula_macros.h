@@ -12,3 +12,7 @@
 // warning. Expansion stops with a warning after a bound, so a command that calls
 // itself or doubles its text ends.
 std::string ExpandFormulaMacros(std::string_view latex);
+
+// The conditionals alone decided (or left out) as above, the commands left as they are:
+// for a reader that expands the document's commands itself, as it meets them.
+std::string DecideFormulaConditionals(std::string_view latex);

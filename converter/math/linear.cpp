@@ -17,6 +17,7 @@
 #include "config/cfg.h"
 #include "defs/definitions.h"
 #include "input/parser.h"
+#include "math/formula_macros.h"
 #include "refs/xref.h"
 
 namespace {
@@ -1177,7 +1178,8 @@ class Renderer {
     p_ += read;
     if (!text) return true;
     expanded_bytes += text->size();
-    SubInto(out, *text, text_mode);
+    // What the expansion brings in may be a conditional, as \ifx#1 ... \fi.
+    SubInto(out, DecideFormulaConditionals(*text), text_mode);
     return true;
   }
 
@@ -1222,7 +1224,9 @@ namespace {
 
 u32 LinearCharacters(const std::string& latex) {
   expanded_bytes = 0;
-  Renderer r(latex, 0);
+  // A conditional shows nothing of itself, only the branch it keeps.
+  std::string text = DecideFormulaConditionals(latex);
+  Renderer r(text, 0);
   u32 out = r.Math();
   // Blanks at the start or end of a row or cell show nothing useful.
   u32 tidy;

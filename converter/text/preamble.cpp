@@ -41,6 +41,9 @@ std::optional<std::array<int, 4>> g_geometryMargins;
 bool g_class_kin = false;
 // The class is one of the AMS ones, which print the date with the authors' details.
 bool g_class_ams = false;
+// The class sets an abstract given before \maketitle in its title block (amsart,
+// revtex, acmart, elsarticle); the others print it where it stands.
+bool g_class_holds_front = false;
 std::optional<std::string> g_preambleTitle, g_preambleAuthor, g_preambleDate;
 // The title, the authors (without the affiliations that the title block sets under
 // them) and the date, as the document's properties show them.
@@ -1117,6 +1120,7 @@ void CmdDocumentStyle(int) {
     g_document_type = it->second;
     g_class_kin = true;
     g_class_ams = cls.rfind("ams", 0) == 0;
+    g_class_holds_front = g_class_ams || cls.rfind("revtex", 0) == 0 || cls == "acmart" || cls == "elsarticle";
     diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
   } else
     diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
@@ -1310,11 +1314,21 @@ bool HoldThanks() {
 }
 
 bool HoldForTitleBlock(const std::string& env) {
-  if (!g_class_kin || g_title_written || !g_title_block_ahead || g_processing_preamble) return false;
-  std::string end = "\\end{" + env + "}";
-  std::string body = getTexUntil(end, true);
+  if (!g_class_holds_front || g_title_written || !g_title_block_ahead || g_processing_preamble) return false;
+  const std::string begin = "\\begin{" + env + "}", end = "\\end{" + env + "}";
+  // Without its end the environment would take the rest of the document with it.
+  if (UnreadSourceText().find(end) == std::string_view::npos) return false;
+  // An environment of the same name inside ends at its own \end, not this one's.
+  std::string body;
+  for (size_t open = 1; open > 0 && StillSource();) {
+    if (!body.empty()) body += end;
+    size_t from = body.size();
+    body += getTexUntil(end, true);
+    for (size_t at = body.find(begin, from); at != std::string::npos; at = body.find(begin, at + begin.size())) open++;
+    open--;
+  }
   UpdateLineNumber(body);
-  g_held_front += "\\begin{" + env + "}" + body + end + "\n";
+  g_held_front += begin + body + end + "\n";
   return true;
 }
 
@@ -1490,6 +1504,7 @@ void ResetPreamble() {
   g_title_written = false;
   g_class_kin = false;
   g_class_ams = false;
+  g_class_holds_front = false;
   g_geometryMargins.reset();
   g_preambleTitle.reset();
   g_preambleAuthor.reset();

@@ -22,8 +22,8 @@ void CmdDocumentStyle(int code);
 void CmdUsepackage(int code);
 void CmdTitle(int code);
 void CmdMakeTitle(int code);
-// In amsart and its kin an abstract or keyword environment that comes before the
-// title block is set in it: when one follows, the environment's text (up to its \end,
+// In amsart, revtex, acmart and elsarticle an abstract or keyword environment that
+// comes before the title block is set in it: when one follows, the environment's text (up to its \end,
 // which is read) is held for it and true returned.
 bool HoldForTitleBlock(const std::string& env);
 // A \thanks of its own in the AMS classes, before the title block: the note goes

@@ -220,6 +220,10 @@ TEST(OfficeMathTree, ConditionalsAreDecidedOrLeftOut) {
         {"\\ifnum1>0 a\\else b\\fi c", "c"}, {"\\ifcase2 a\\or b\\or c\\fi d", "d"}, {"a\\fi b", "a b"},
         {"a\\else b", "a b"}, {"\\iftrue a", "a"}, {"\\iffalse a", ""}, {"a\\iff b", "a \\u10234? b"},
         {"\\eval{f}_{0}", "(scr _ (delim | f) 0)"}, {"\\eval[\\big]{f}_{0}", "f (scr _ \\u8739? 0)"});
+  // The linear form (an equation field's shown result) leaves no trace of them either,
+  // also where a command of the document brings them.
+  EXPECT_EQ(LinearForm("\\ifx\\a\\a y\\else n\\fi"), "y");
+  EXPECT_EQ(LinearForm("g=\\eval{f}_{0}"), "g=f|\u2080");
   ResetDefinitions();
 }
 
