@@ -905,6 +905,36 @@ void SetHeadFoot(const std::string& selectors, bool head, bool foot, const std::
           if (pages[page] && lines[line] && places[place]) g_headfoot[page][line][place] = text;
   }
 }
+// The option list of \usepackage, where a value in braces may hold a ']' (as in
+// pdftitle={A [draft]}), as LaTeX reads it. Braces left open, a comment or a source
+// that is not a string: the first ']' ends the list, as for any optional argument.
+std::optional<std::string> PackageOptions() {
+  std::string_view t;
+  size_t pos;
+  if (!PeekStringSource(&t, &pos)) return getBracketParam();
+  size_t open = pos;
+  while (open < t.size() && (t[open] == ' ' || t[open] == '\n')) open++;
+  if (open >= t.size() || t[open] != '[') return getBracketParam();
+  int depth = 0;
+  for (size_t k = open + 1; k < t.size(); k++) {
+    char c = t[k];
+    if (c == '\\') {
+      k++;
+    } else if (c == '%') {
+      break;
+    } else if (c == '{') {
+      depth++;
+    } else if (c == '}' && depth > 0) {
+      depth--;
+    } else if (c == ']' && depth == 0) {
+      std::string_view taken = t.substr(pos, k + 1 - pos);
+      AdvanceStringSource(taken.size(), static_cast<int>(std::count(taken.begin(), taken.end(), '\n')));
+      return std::string(t.substr(open + 1, k - open - 1));
+    }
+  }
+  return getBracketParam();
+}
+
 // The document properties of a hyperref key=value list (of \hypersetup or of the
 // package's options): pdftitle, pdfauthor, pdfsubject and pdfkeywords.
 void SetPdfInfo(const std::string& options) {
@@ -1151,7 +1181,7 @@ void CmdDocumentStyle(int) {
 }
 
 void CmdUsepackage(int) {
-  std::optional<std::string> given = getBracketParam();
+  std::optional<std::string> given = PackageOptions();
   std::optional<std::string> options = strdup_noblanks(given);
   std::string package = *strdup_noblanks(getBraceParam());
   // hyperref's values (a title, the authors) keep their blanks.
