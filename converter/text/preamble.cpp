@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,9 +90,15 @@ void setPointSize(const std::string& option) {
   setLength("parskip", 0);
 }
 
+namespace {
+// The standard paper last chosen, so that a later landscape option can lay it out again.
+std::string g_paperName = "letterpaper";
+}  // namespace
+
 void setPaperSize(const std::string& option) {
   if (option == "landscape") {
     g_preambleLandscape = true;
+    setPaperSize(g_paperName);
     return;
   }
   setLength("hoffset", 0);
@@ -102,101 +109,70 @@ void setPaperSize(const std::string& option) {
   setLength("marginparpush", 100);
   setLength("marginparsep", 200);
   setLength("columnsep", 200);
-  // Page sizes in exact twips; the class's margins and text sizes for 10, 11 and
-  // 12 pt as LaTeX sets them, at 20 twips to the point.
-  // Two-sided, the odd pages' inner margin is narrower (the even pages mirror
-  // them); a book sets its text a little lower.
-  struct Paper {
-    const char* name;
-    int pageheight, pagewidth;
-    int topmargin[3], odd[3], textheight[3], textwidth[3];
-    int twoside_odd[3], book_topmargin[3];
-  };
-  static const Paper papers[] = {
-      {"a4paper",
-       16838,
-       11906,
-       {340, 360, 400},
-       {1060, 920, 620},
-       {11960, 11916, 11840},
-       {6900, 7200, 7800},
-       {560, 440, 200},
-       {460, 440, 460}},
-      {"a4",
-       16838,
-       11906,
-       {0, 0, 0},
-       {800, 660, 280},
-       {12920, 12740, 12420},
-       {7220, 7520, 8240},
-       {800, 660, 280},
-       {0, 0, 0}},
-      {"a4wide",
-       16838,
-       11906,
-       {0, 0, 0},
-       {360, 180, 0},
-       {12420, 12740, 12420},
-       {8500, 8860, 9220},
-       {360, 180, 0},
-       {0, 0, 0}},
-      {"letterpaper",
-       15840,
-       12240,
-       {320, 420, 340},
-       {1240, 1080, 780},
-       {11000, 10828, 10970},
-       {6900, 7200, 7800},
-       {700, 580, 340},
-       {440, 480, 400}},
-      {"legalpaper",
-       20160,
-       12240,
-       {340, 400, 340},
-       {1240, 1080, 780},
-       {15320, 15180, 15320},
-       {6900, 7200, 7800},
-       {700, 580, 340},
-       {440, 480, 380}},
-      {"a5paper",
-       11906,
-       8391,
-       {380, 340, 400},
-       {0, 0, 0},
-       {6920, 7020, 6910},
-       {5520, 5520, 5520},
-       {-280, -280, -280},
-       {500, 420, 440}},
-      {"b5paper",
-       14173,
-       9979,
-       {320, 380, 380},
-       {100, 0, 0},
-       {9320, 9196, 9230},
-       {6900, 7120, 7120},
-       {-180, -280, -280},
-       {440, 460, 420}},
-  };
   int size = DefaultFontSize();
   int column = size == 20 ? 0 : size == 22 ? 1 : 2;
-  bool book = g_document_type == 3;
-  for (const Paper& p : papers) {
+  // The a4 and a4wide packages' own layouts, at 20 twips to the point.
+  struct Package {
+    const char* name;
+    int odd[3], textheight[3], textwidth[3];
+  };
+  static const Package packages[] = {
+      {"a4", {800, 660, 280}, {12920, 12740, 12420}, {7220, 7520, 8240}},
+      {"a4wide", {360, 180, 0}, {12420, 12740, 12420}, {8500, 8860, 9220}},
+  };
+  for (const Package& p : packages) {
     if (option != p.name) continue;
-    setLength("pageheight", p.pageheight);
-    setLength("pagewidth", p.pagewidth);
-    setLength("topmargin", book && p.book_topmargin[column] ? p.book_topmargin[column] : p.topmargin[column]);
-    setLength("oddsidemargin", twoside ? p.twoside_odd[column] : p.odd[column]);
-    if (book) {
-      // A book's head sits closer to the text (a quarter inch or .275 in) and its
-      // foot .35 in or .38 in below it, but 30 pt at 12 pt.
-      static const int headsep[] = {361, 397, 397}, footskip[] = {506, 549, 600};
-      setLength("headsep", headsep[column]);
-      setLength("footskip", footskip[column]);
-    }
+    setLength("pageheight", 16838);
+    setLength("pagewidth", 11906);
+    setLength("topmargin", 0);
+    setLength("oddsidemargin", p.odd[column]);
     setLength("textheight", p.textheight[column]);
     setLength("textwidth", p.textwidth[column]);
     return;
   }
+  // The papers in exact twips, as a word processor names them.
+  static const std::pair<const char*, std::pair<int, int>> papers[] = {
+      {"a4paper", {11906, 16838}}, {"letterpaper", {12240, 15840}}, {"legalpaper", {12240, 20160}},
+      {"a5paper", {8391, 11906}},  {"b5paper", {9979, 14173}},
+  };
+  auto paper = std::find_if(std::begin(papers), std::end(papers), [&](const auto& p) { return option == p.first; });
+  if (paper == std::end(papers)) return;
+  g_paperName = option;
+  setLength("pagewidth", paper->second.first);
+  setLength("pageheight", paper->second.second);
+  // The page as the classes lay it out, in points (1/72.27 inch) rounded down to
+  // whole points as they round them; the lengths are kept at 20 twips to the point.
+  double width = paper->second.first * 72.27 / 1440, height = paper->second.second * 72.27 / 1440;
+  if (g_preambleLandscape) std::swap(width, height);
+  const double inch = 72.27;
+  static const double text_widths[] = {345, 360, 390}, baselineskips[] = {12, 13.6, 14.5}, topskips[] = {10, 11, 12};
+  // A book's head sits closer to the text (a quarter inch or .275 in) and its foot
+  // .35 in or .38 in below it, but 30 pt at 12 pt.
+  static const double book_headseps[] = {18.07, 19.87, 19.87}, book_footskips[] = {25.29, 27.46, 30};
+  bool book = g_document_type == 3;
+  double headheight = 12, headsep = book ? book_headseps[column] : 25, footskip = book ? book_footskips[column] : 30;
+  // One column is as wide as the size sets it, two are twice as wide, but no
+  // wider than the paper less two inches.
+  double room = width - 2 * inch, wanted = (twocolumn ? 2 : 1) * text_widths[column];
+  double textwidth = std::trunc(room > wanted ? wanted : room);
+  // One-sided the text is centred; two-sided the inner margin takes 2/5 of the rest.
+  double odd = std::trunc((twoside ? 0.4 : 0.5) * (width - textwidth) - inch);
+  // Whole lines in the paper less 3.5 inches, and the top margin halves what is left.
+  double lines = std::trunc((height - 3.5 * inch) / baselineskips[column]);
+  double textheight = lines * baselineskips[column] + topskips[column];
+  double topmargin = std::trunc((height - 2 * inch - headheight - headsep - textheight - footskip) / 2);
+  // The text width is kept at 20 twips to the point like the document's other
+  // widths, which tables and tab stops fill; the lengths that only place the text
+  // on the page are exact, so that the margins are LaTeX's on any paper.
+  auto twips = [](double points) { return static_cast<int>(std::lround(points * 20)); };
+  auto exact = [](double points) { return static_cast<int>(std::lround(points * 1440 / 72.27)); };
+  setLength("headheight", exact(headheight));
+  setLength("headsep", exact(headsep));
+  setLength("footskip", exact(footskip));
+  setLength("textwidth", twips(textwidth));
+  setLength("oddsidemargin", exact(odd));
+  setLength("textheight", exact(textheight));
+  setLength("topmargin", exact(topmargin));
 }
 
 // A TeX length such as "2cm", "1.5in" or "72pt" in twips; none when it is not one.
@@ -253,7 +229,7 @@ void setGeometry(const std::string& options) {
   std::optional<int> m[4], text_width, text_height;  // left, right, top, bottom
   // The head and the foot count in the body that the margins frame when included;
   // textheight is the text alone, height the whole body.
-  bool include_head = false, include_foot = false;
+  bool include_head = false, include_foot = false, centering = false;
   std::optional<int> text_only_height;
   for (const std::string& piece : SplitOptions(options)) {
     std::string item = Unbraced(piece);
@@ -275,8 +251,10 @@ void setGeometry(const std::string& options) {
         include_foot = true;
       } else if (key == "twoside") {
         twoside = true;
-      } else if (key != "showframe" && key != "pass" && key != "centering" && key != "nohead" && key != "nofoot" &&
-                 key != "noheadfoot" && key != "includemp") {
+      } else if (key == "centering") {
+        centering = true;
+      } else if (key != "showframe" && key != "pass" && key != "nohead" && key != "nofoot" && key != "noheadfoot" &&
+                 key != "includemp") {
         diagnostics(1, "geometry option <%s> ignored", key.c_str());
       }
       continue;
@@ -334,12 +312,16 @@ void setGeometry(const std::string& options) {
   int width = getLength("pagewidth"), height = getLength("pageheight");
   if (g_preambleLandscape && width < height) std::swap(width, height);
   // One direction: the two margins and the text between them fill the paper.
-  auto settle = [](std::optional<int>& a, std::optional<int>& b, std::optional<int>& text, int paper) {
+  // What neither margin fixes is shared as geometry shares it: top to bottom 2:3,
+  // inner to outer 2:3 on two-sided pages, and evenly otherwise or when centred.
+  auto settle = [](std::optional<int>& a, std::optional<int>& b, std::optional<int>& text, int paper, int ratio_a,
+                   int ratio_b) {
     if (a && !b && !text) b = a;
     if (b && !a && !text) a = b;
     if (!a && !b) {
       int t = text ? *text : paper * 7 / 10;
-      a = b = (paper - t) / 2;
+      a = (paper - t) * ratio_a / (ratio_a + ratio_b);
+      b = paper - t - *a;
     }
     if (!a) a = paper - *text - *b;
     if (!b) b = paper - *text - *a;
@@ -354,8 +336,8 @@ void setGeometry(const std::string& options) {
     }
     text = paper - *a - *b;
   };
-  settle(m[0], m[1], text_width, width);
-  settle(m[2], m[3], text_height, height);
+  settle(m[0], m[1], text_width, width, centering || !twoside ? 1 : 2, centering || !twoside ? 1 : 3);
+  settle(m[2], m[3], text_height, height, centering ? 1 : 2, centering ? 1 : 3);
   // The margins that the reader gets run to the text itself.
   int text = std::max(*text_height - head - foot, height / 10);
   g_geometryMargins = std::array<int, 4>{*m[0], *m[1], *m[2] + head, height - *m[2] - head - text};
@@ -816,9 +798,6 @@ void WritePageSize() {
     return;
   }
   int left = 1440 + getLength("oddsidemargin") + getLength("hoffset");
-  // The side margins of the portrait sheet do not fit its landscape form: the
-  // text block is centred, as the classes place it on a wide page.
-  if (g_preambleLandscape) left = std::max(720, (pagewidth - getLength("textwidth")) / 2);
   fprintRTF("\\margl%d", left);
   diagnostics(4, "Writepagesize left margin   =%d pt", left / 20);
   int right = pagewidth - (getLength("textwidth") + left);
@@ -829,8 +808,6 @@ void WritePageSize() {
   diagnostics(4, "Writepagesize top    margin =%d pt", top / 20);
   // The body ends with the text block; the foot lies in the margin below it.
   int bottom = pageheight - (getLength("textheight") + top);
-  // The portrait text height does not fit a landscape page: the text gets shorter.
-  if (g_preambleLandscape && bottom < 1440) bottom = 1440;
   fprintRTF("\\margb%d", bottom);
   diagnostics(4, "Writepagesize bottom margin =%d pt", bottom / 20);
   fprintRTF("\\pgnstart%d", getCounter("page"));
@@ -1104,8 +1081,8 @@ void setDocumentOptions(const std::string& optionlist) {
       setPackageBabel(option);
     } else if (option == "twoside" || option == "oneside") {
       twoside = option == "twoside";
-    } else if (option == "twocolumn") {
-      twocolumn = true;
+    } else if (option == "twocolumn" || option == "onecolumn") {
+      twocolumn = option == "twocolumn";
     } else if (option == "titlepage") {
       titlepage = true;
     } else if (option == "isolatin1") {
@@ -1178,6 +1155,8 @@ void CmdDocumentStyle(int) {
   for (const std::string& option : SplitAt(list, ',')) {
     if (option == "10pt" || option == "11pt" || option == "12pt") setPointSize(option);
     if (option == "oneside" || option == "twoside") twoside = option == "twoside";
+    if (option == "onecolumn" || option == "twocolumn") twocolumn = option == "twocolumn";
+    if (option == "landscape") g_preambleLandscape = true;
   }
   if (g_document_type != 5) setPaperSize("letterpaper");
   if (options) setDocumentOptions(list);
@@ -1601,6 +1580,7 @@ const std::optional<std::string>& PreambleDate() { return g_preambleDate; }
 
 void ResetPreamble() {
   g_preambleLandscape = false;
+  g_paperName = "letterpaper";
   g_title_written = false;
   g_class_kin = false;
   g_class_ams = false;

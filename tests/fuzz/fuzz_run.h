@@ -53,15 +53,19 @@ inline std::string Read(const std::string& path) {
   return s.str();
 }
 
-// Converts doc.tex in Dir() (the caller wrote it and any .aux or .bbl beside it)
-// and aborts when the RTF is not a complete, balanced document.
-inline void ConvertAndCheck() {
+// Converts doc.tex in Dir() (the caller wrote it and any .aux or .bbl beside it),
+// with the given options besides, and aborts when the RTF is not a complete,
+// balanced document.
+inline void ConvertAndCheck(std::vector<std::string> options = {}) {
   static bool quiet = freopen("/dev/null", "w", stdout) != nullptr;
   (void)quiet;
   std::string tex = Dir() + "/doc.tex", rtf = Dir() + "/doc.rtf";
   unlink(rtf.c_str());
   std::string prog = "papyrine", p = "-P", cfg = CFG_DIR, level = "-d0";
-  std::vector<char*> argv = {prog.data(), p.data(), cfg.data(), level.data(), tex.data(), nullptr};
+  std::vector<char*> argv = {prog.data(), p.data(), cfg.data(), level.data()};
+  for (std::string& o : options) argv.push_back(o.data());
+  argv.push_back(tex.data());
+  argv.push_back(nullptr);
   ResetAllModules();
   g_fatal_exit_hook = LeaveRun;
   try {
