@@ -9,6 +9,7 @@
 
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/util.h"
 #include "defs/counters.h"
 #include "defs/definitions.h"
 #include "defs/lengths.h"
@@ -832,8 +833,8 @@ int FindRow(const CommandArray* table, const std::string& name) {
 // finds the row of every table on the environment stack.
 using TableRows = std::vector<std::pair<const CommandArray*, int>>;
 const TableRows* RowsNamed(const std::string& name) {
-  static const std::unordered_map<std::string_view, TableRows> rows = [] {
-    std::unordered_map<std::string_view, TableRows> m;
+  static const std::unordered_map<std::string_view, TableRows, CommandNameHash> rows = [] {
+    std::unordered_map<std::string_view, TableRows, CommandNameHash> m;
     for (const TableInfo& t : kTables) {
       for (int j = 0; t.table[j].cpCommand[0] != '\0'; j++) {
         TableRows& r = m[t.table[j].cpCommand];

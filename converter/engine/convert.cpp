@@ -8,6 +8,7 @@
 
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/util.h"
 #include "engine/commands.h"
 #include "engine/direct.h"
 #include "engine/ignore.h"
@@ -382,7 +383,7 @@ void Convert() {
         break;
       default:
         if (math) {
-          if (isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128 && !MathLettersUpright()) {
+          if (IsAsciiLetter(c) && !MathLettersUpright()) {
             const char italic[] = {'{', '\\', 'i', ' ', c, '}'};
             WriteRtfText(italic, sizeof italic);
           } else
@@ -591,14 +592,14 @@ int TranslateCommand() {
   (void)mode;
 
   std::string name;
-  while (isalpha(static_cast<unsigned char>(c)) || c == '*') {
+  while (IsAsciiLetter(c) || c == '*') {
     name.push_back(c);
     // The rest of the name is taken in one piece from a string source.
     std::string_view rest;
     size_t at = 0;
     if (PeekStringSource(&rest, &at)) {
       size_t end = at;
-      while (end < rest.size() && (((rest[end] | 0x20) >= 'a' && (rest[end] | 0x20) <= 'z') || rest[end] == '*')) end++;
+      while (end < rest.size() && (IsAsciiLetter(rest[end]) || rest[end] == '*')) end++;
       if (end > at && TakeStringSource(end - at, true)) name.append(rest.data() + at, end - at);
     }
     c = getRawTexChar();

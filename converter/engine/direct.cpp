@@ -11,6 +11,7 @@
 
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/util.h"
 #include "config/cfg.h"
 #include "engine/convert.h"
 #include "text/fonts.h"
@@ -55,11 +56,7 @@ namespace {
 
 // What each command name writes (nullopt: direct.cfg has no entry for it), worked out
 // once per configuration: the same symbols come back in every formula.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
-std::unordered_map<std::string, std::optional<std::string>, NameHash, std::equal_to<>> expanded;
+std::unordered_map<std::string, std::optional<std::string>, CommandNameHash, std::equal_to<>> expanded;
 unsigned expanded_generation = 0;
 
 const std::optional<std::string>& DirectRtf(const std::string& name) {

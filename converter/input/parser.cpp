@@ -319,15 +319,13 @@ bool TakeStringSource(size_t count, bool raw) {
 
 namespace {
 
-bool AsciiLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-
 // The letters at the read position of the top source, when it has no characters
 // pushed back and a character other than a letter follows them there; empty otherwise.
 std::string_view PeekLetters() {
   InputStackType* e = g_top;
   if (!e || !e->pushed.empty() || !g_text_runs) return {};
   size_t p = e->pos;
-  while (p < e->text.size() && AsciiLetter(e->text[p])) p++;
+  while (p < e->text.size() && IsAsciiLetter(e->text[p])) p++;
   // A name that runs to the end of its source may go on in the one below.
   if (p == e->text.size()) return {};
   return std::string_view(e->text).substr(e->pos, p - e->pos);
@@ -551,7 +549,7 @@ std::optional<std::string> getSimpleCommand() {
   std::string name = "\\";
   for (;;) {
     c = getRawTexChar();
-    if (!isalpha(static_cast<unsigned char>(c))) break;
+    if (!IsAsciiLetter(c)) break;
     name.push_back(c);
   }
   ungetTexChar(c);
@@ -840,7 +838,7 @@ char PeekAfterExpansions() {
   return PeekRaw();
 }
 
-bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+bool IsLetter(char c) { return IsAsciiLetter(c); }
 
 // The displays besides equation and eqnarray whose \label names an equation.
 bool IsNumberedDisplay(const std::string& name) {

@@ -14,6 +14,7 @@
 
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/util.h"
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
@@ -299,7 +300,7 @@ bool StartsWithAccent(const std::string& text) {
     while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '{')) i++;
     if (i >= text.size() || text[i] != '\\') return false;
     size_t j = i + 1;
-    while (j < text.size() && isalpha(static_cast<unsigned char>(text[j]))) j++;
+    while (j < text.size() && IsAsciiLetter(text[j])) j++;
     std::string_view name = std::string_view(text).substr(i + 1, j - i - 1);
     for (std::string_view a : accents)
       if (name == a) return true;
@@ -334,7 +335,7 @@ std::string NextNumber() {
     return FormatString("%d%s", subequation_parent, letters.c_str());
   }
   incrementCounter("equation");
-  return FormatString("%d", getCounter("equation"));
+  return std::to_string(getCounter("equation"));
 }
 
 // The number of an equation or row, at the right margin, inside the bookmark of its
@@ -913,13 +914,13 @@ std::string SlurpDollarEquation(bool* found) {
 }
 
 bool EquationNeedsFields(const std::string& eq) {
-  static const std::unordered_set<std::string_view> commands = {
+  static const std::unordered_set<std::string_view, CommandNameHash> commands = {
       "frac", "sum", "int", "iint", "iiint", "prod", "left", "right", "root", "sqrt", "over", "stackrel", "dfrac",
       "lim", "liminf", "limsup",
       // Constructs of amsmath and accents that are drawn by field switches too.
       "tfrac", "cfrac", "binom", "dbinom", "tbinom", "overset", "underset", "overline", "overbrace", "underbrace",
       "hat", "widehat", "tilde", "widetilde", "vec", "dot", "ddot", "bar"};
-  static const std::unordered_set<std::string_view> environments = {
+  static const std::unordered_set<std::string_view, CommandNameHash> environments = {
       "array",       "matrix", "pmatrix", "bmatrix", "Bmatrix",  "vmatrix",  "Vmatrix",
       "smallmatrix", "cases",  "split",   "aligned", "gathered", "alignedat"};
   // Whole command names only: \rightarrow or \intertext open no field, since a field
@@ -927,7 +928,7 @@ bool EquationNeedsFields(const std::string& eq) {
   for (size_t i = 0; i < eq.size(); i++) {
     if (eq[i] != '\\') continue;
     size_t j = i + 1;
-    while (j < eq.size() && isalpha(static_cast<unsigned char>(eq[j]))) j++;
+    while (j < eq.size() && IsAsciiLetter(eq[j])) j++;
     if (j == i + 1) {
       i++;  // an escaped character, such as the second backslash of a row break
       continue;
@@ -1088,7 +1089,7 @@ void Script(const char* control) {
   if (arg.empty()) return;
   int size = CurrentFontSize();
   fprintRTF("{\\%s%d\\fs%d ", control, size / 3, static_cast<int>(size / 1.2));
-  ConvertString(arg);
+  ConvertString(std::move(arg));
   fprintRTF("}");
 }
 }  // namespace

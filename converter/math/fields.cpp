@@ -24,7 +24,14 @@ int upright = 0;
 // \right still gets a closed bracket switch.
 int open_lefts = 0;
 
-std::string Trimmed(const std::string& s) { return strdup_noendblanks(s).value_or(""); }
+// The text without the blanks and line ends around it.
+std::string Trimmed(std::string s) {
+  size_t b = s.find_first_not_of(" \n");
+  if (b == std::string::npos) return std::string();
+  s.erase(s.find_last_not_of(" \n") + 1);
+  s.erase(0, b);
+  return s;
+}
 
 // Each converted argument is one more input source, and their number is bounded; an
 // argument nested so deeply that the bound is near is written as its linear form, so
@@ -32,9 +39,10 @@ std::string Trimmed(const std::string& s) { return strdup_noendblanks(s).value_o
 constexpr int kDeepestConvertedArgument = 80;
 bool deep_warned = false;
 
-void ConvertMath(const std::string& arg) {
+// The argument is taken over: each is converted once, right after it was read.
+void ConvertMath(std::string&& arg) {
   if (SourceDepth() < kDeepestConvertedArgument) {
-    ConvertString(arg);
+    ConvertString(std::move(arg));
     return;
   }
   if (!deep_warned) diagnostics(1, "Formula nested too deeply: its innermost part is written as plain text");
@@ -128,6 +136,28 @@ bool ReadEnvironmentBody(const std::string& name, std::string* body) {
   const std::string end = "\\end{" + name + "}";
   body->clear();
   int depth = 1;
+  // A body that ends in the string being read, with no comment in it, is taken in one
+  // piece; the reading is the same as below.
+  std::string_view rest;
+  size_t at = 0;
+  if (PeekStringSource(&rest, &at)) {
+    for (size_t i = at; i < rest.size(); i++) {
+      char c = rest[i];
+      if (c == '%') break;
+      if (c != '}') continue;
+      std::string_view read = rest.substr(at, i + 1 - at);
+      if (read.size() >= end.size() && read.substr(read.size() - end.size()) == end) {
+        if (--depth == 0) {
+          if (!TakeStringSource(i + 1 - at, false)) break;
+          body->assign(read.substr(0, read.size() - end.size()));
+          return true;
+        }
+      } else if (read.size() >= begin.size() && read.substr(read.size() - begin.size()) == begin) {
+        depth++;
+      }
+    }
+    depth = 1;
+  }
   for (;;) {
     char c = getTexChar();
     if (c == 0 && !StillSource()) return false;
@@ -169,9 +199,9 @@ void CmdFraction(int) {
   diagnostics(4, "CmdFraction -- numerator   = <%s>", numerator.c_str());
   diagnostics(4, "CmdFraction -- denominator = <%s>", denominator.c_str());
   fprintRTF(" \\\\F(");
-  ConvertMath(numerator);
-  fprintRTF("%c", g_field_separator);
-  ConvertMath(denominator);
+  ConvertMath(std::move(numerator));
+  WriteRtfByte(g_field_separator);
+  ConvertMath(std::move(denominator));
   fprintRTF(")");
 }
 
@@ -180,9 +210,9 @@ void CmdBinomial(int) {
   skipSpaces();
   std::string k = Trimmed(getBraceParam());
   fprintRTF(" \\\\b (\\\\a (");
-  ConvertMath(n);
-  fprintRTF("%c", g_field_separator);
-  ConvertMath(k);
+  ConvertMath(std::move(n));
+  WriteRtfByte(g_field_separator);
+  ConvertMath(std::move(k));
   fprintRTF("))");
 }
 
@@ -190,9 +220,9 @@ void CmdRoot(int) {
   std::optional<std::string> index = getBracketParam();
   std::string radicand = getBraceParam();
   fprintRTF(" \\\\R(");
-  if (index && !index->empty()) ConvertMath(*index);
-  fprintRTF("%c", g_field_separator);
-  ConvertMath(radicand);
+  if (index && !index->empty()) ConvertMath(std::move(*index));
+  WriteRtfByte(g_field_separator);
+  ConvertMath(std::move(radicand));
   fprintRTF(")");
 }
 
@@ -206,7 +236,7 @@ void CmdLim(int code) {
   const char* name = code == 0 ? "lim" : code == 1 ? "lim sup" : "lim inf";
   if (lower) {
     fprintRTF("\\\\a\\\\ac(%s%c", name, g_field_separator);
-    ConvertMath(*lower);
+    ConvertMath(std::move(*lower));
     fprintRTF(")");
   } else {
     fprintRTF("%s", name);
@@ -245,9 +275,9 @@ void CmdIntegral(int code) {
       break;
     default: diagnostics(0, "Illegal code to CmdIntegral"); return;
   }
-  if (lower) ConvertMath(*lower);
-  fprintRTF("%c", g_field_separator);
-  if (upper) ConvertMath(*upper);
+  if (lower) ConvertMath(std::move(*lower));
+  WriteRtfByte(g_field_separator);
+  if (upper) ConvertMath(std::move(*upper));
   fprintRTF("%c )", g_field_separator);
 }
 
@@ -285,16 +315,16 @@ void CmdStackrel(int code) {
   if (code == 1) {
     // \underset{mark}{base}: the base on top, the small mark below it.
     fprintRTF(" \\\\a (");
-    ConvertMath(lower);
+    ConvertMath(std::move(lower));
     fprintRTF("%c{\\fs%d ", g_field_separator, static_cast<int>(size / 1.2));
-    ConvertMath(upper);
+    ConvertMath(std::move(upper));
     fprintRTF("}) ");
     return;
   }
   fprintRTF(" \\\\a ({\\fs%d ", static_cast<int>(size / 1.2));
-  ConvertMath(upper);
+  ConvertMath(std::move(upper));
   fprintRTF("}%c", g_field_separator);
-  ConvertMath(lower);
+  ConvertMath(std::move(lower));
   fprintRTF(") ");
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/util.h"
 #include "config/cfg.h"
 #include "defs/definitions.h"
 #include "input/parser.h"
@@ -541,11 +542,7 @@ constexpr int kMaxDepth = 200;
 
 // Symbols of direct.cfg by command name, filled as they are met; emptied with the
 // rest of the run's state, since another run may read other configuration files.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
-std::unordered_map<std::string, u32, NameHash, std::equal_to<>> direct_symbols;
+std::unordered_map<std::string, u32, CommandNameHash, std::equal_to<>> direct_symbols;
 
 // The user's commands expanded in the formula being rendered: a bound on their text,
 // since a macro may grow or call itself.
@@ -589,8 +586,8 @@ struct Known {
 
 // One look-up per command instead of a comparison with every name the renderer knows.
 const Known* Find(std::string_view name) {
-  static const std::unordered_map<std::string_view, Known> table = [] {
-    std::unordered_map<std::string_view, Known> t;
+  static const std::unordered_map<std::string_view, Known, CommandNameHash> table = [] {
+    std::unordered_map<std::string_view, Known, CommandNameHash> t;
     auto add = [&t](std::string_view n, Kind kind) {
       Known k;
       k.kind = kind;
@@ -760,8 +757,8 @@ class Renderer {
     }
     if (s_[p_] == '\\') {
       p_++;
-      if (p_ < s_.size() && isalpha(static_cast<unsigned char>(s_[p_]))) {
-        while (p_ < s_.size() && isalpha(static_cast<unsigned char>(s_[p_]))) p_++;
+      if (p_ < s_.size() && IsAsciiLetter(s_[p_])) {
+        while (p_ < s_.size() && IsAsciiLetter(s_[p_])) p_++;
       } else if (p_ < s_.size()) {
         p_++;
       }
@@ -982,7 +979,7 @@ class Renderer {
     p_++;  // the backslash
     if (p_ >= s_.size()) return;
     char first = s_[p_];
-    if (!isalpha(static_cast<unsigned char>(first))) {
+    if (!IsAsciiLetter(first)) {
       p_++;
       switch (first) {
         case '\\':
@@ -1002,7 +999,7 @@ class Renderer {
       }
     }
     size_t start = p_;
-    while (p_ < s_.size() && isalpha(static_cast<unsigned char>(s_[p_]))) p_++;
+    while (p_ < s_.size() && IsAsciiLetter(s_[p_])) p_++;
     if (p_ < s_.size() && s_[p_] == '*') {
       std::string_view starred = s_.substr(start, p_ + 1 - start);
       if (starred == "tag*" || starred == "operatorname*") p_++;
