@@ -203,8 +203,12 @@ std::string ExpandFormulaMacros(std::string_view latex) {
 }
 
 std::string DecideFormulaConditionals(std::string_view latex) {
-  if (latex.find("\\if") == std::string_view::npos && latex.find("\\fi") == std::string_view::npos &&
-      latex.find("\\else") == std::string_view::npos)
-    return std::string(latex);
+  // One pass over the backslashes for "\if", "\fi" and "\else".
+  bool conditional = false;
+  for (size_t i = latex.find('\\'); i != std::string_view::npos && !conditional; i = latex.find('\\', i + 1)) {
+    std::string_view word = latex.substr(i + 1, 4);
+    conditional = word.substr(0, 2) == "if" || word.substr(0, 2) == "fi" || word == "else";
+  }
+  if (!conditional) return std::string(latex);
   return Expander(latex, false).Run();
 }
