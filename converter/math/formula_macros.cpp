@@ -202,13 +202,16 @@ std::string ExpandFormulaMacros(std::string_view latex) {
   return Expander(latex, true).Run();
 }
 
-std::string DecideFormulaConditionals(std::string_view latex) {
+bool HoldsFormulaConditionals(std::string_view latex) {
   // One pass over the backslashes for "\if", "\fi" and "\else".
-  bool conditional = false;
-  for (size_t i = latex.find('\\'); i != std::string_view::npos && !conditional; i = latex.find('\\', i + 1)) {
+  for (size_t i = latex.find('\\'); i != std::string_view::npos; i = latex.find('\\', i + 1)) {
     std::string_view word = latex.substr(i + 1, 4);
-    conditional = word.substr(0, 2) == "if" || word.substr(0, 2) == "fi" || word == "else";
+    if (word.substr(0, 2) == "if" || word.substr(0, 2) == "fi" || word == "else") return true;
   }
-  if (!conditional) return std::string(latex);
+  return false;
+}
+
+std::string DecideFormulaConditionals(std::string_view latex) {
+  if (!HoldsFormulaConditionals(latex)) return std::string(latex);
   return Expander(latex, false).Run();
 }

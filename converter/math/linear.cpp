@@ -1225,8 +1225,10 @@ namespace {
 u32 LinearCharacters(const std::string& latex) {
   expanded_bytes = 0;
   // A conditional shows nothing of itself, only the branch it keeps.
-  std::string text = DecideFormulaConditionals(latex);
-  Renderer r(text, 0);
+  std::string decided;
+  bool conditional = HoldsFormulaConditionals(latex);
+  if (conditional) decided = DecideFormulaConditionals(latex);
+  Renderer r(conditional ? std::string_view(decided) : std::string_view(latex), 0);
   u32 out = r.Math();
   // Blanks at the start or end of a row or cell show nothing useful.
   u32 tidy;
