@@ -235,7 +235,7 @@ class Reader {
   std::vector<Node> Sequence(const Stops& stops, int depth) {
     std::vector<Node> seq;
     std::vector<Node> numerator;
-    bool over = false, choose = false;
+    bool over = false, choose = false, atop = false;
     while (i_ < s_.size()) {
       char c = s_[i_];
       if (c == '}') {
@@ -256,8 +256,9 @@ class Reader {
       }
       if (c == '\\' && stops.cell && (Peek("\\\\") || PeekCommand("end"))) break;
       if (c == '\\' && stops.right && (PeekCommand("right") || PeekCommand("middle"))) break;
-      if (c == '\\' && (PeekCommand("over") || PeekCommand("choose"))) {
+      if (c == '\\' && (PeekCommand("over") || PeekCommand("choose") || PeekCommand("atop"))) {
         choose = PeekCommand("choose");
+        atop = PeekCommand("atop");
         i_ += choose ? 7 : 5;
         if (!over) {
           numerator = std::move(seq);
@@ -289,13 +290,13 @@ class Reader {
       Tidy(&numerator);
       Node f;
       f.t = T::Frac;
-      f.no_bar = choose;
+      f.no_bar = choose || atop;
       f.kids = {Row(std::move(numerator)), Row(std::move(seq))};
-      if (!choose) return {f};
+      if (!f.no_bar) return {f};
       Node d;
       d.t = T::Delim;
-      d.chr = '(';
-      d.end = ')';
+      d.chr = choose ? '(' : 0;
+      d.end = choose ? ')' : 0;
       d.kids = {Row({f})};
       return {d};
     }
@@ -714,10 +715,12 @@ class Reader {
       f.no_bar = ZeroDimension(thickness);
       f.kids.push_back(Row(Argument(depth)));
       f.kids.push_back(Row(Argument(depth)));
-      if (!open && !close) {
+      if (!open && !close && !f.no_bar) {
         seq->push_back(std::move(f));
         return;
       }
+      // A fraction without a bar goes in a group of its own even without delimiters:
+      // LibreOffice reads a bare one as a binomial that takes in what follows it.
       Node d;
       d.t = T::Delim;
       d.chr = open;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -59,6 +60,8 @@ bool g_title_block_ahead = false;
 std::string g_held_front;
 // amsart's labelled details of the authors, written after the abstract.
 std::vector<std::string> g_title_details;
+// elsarticle's note texts by their labels (\tnotetext[t1]{...}, \cortext, \fntext).
+std::map<std::string, std::string> g_title_notes;
 // The document's properties that \hypersetup names.
 std::optional<std::string> g_pdfTitle, g_pdfAuthor, g_pdfSubject, g_pdfKeywords;
 
@@ -90,6 +93,11 @@ void setPointSize(const std::string& option) {
 namespace {
 // The standard paper last chosen, so that a later landscape option can lay it out again.
 std::string g_paperName = "letterpaper";
+// A KOMA-Script class lays its A4 page out in DIV strips (0: the size's own
+// number), less a binding correction (BCOR, in points) at the inner edge.
+bool g_koma = false;
+int g_komaDiv = 0;
+double g_komaBcor = 0;
 }  // namespace
 
 void setPaperSize(const std::string& option) {
@@ -161,6 +169,21 @@ void setPaperSize(const std::string& option) {
   // The text width is kept at 20 twips to the point like the document's other
   // widths, which tables and tab stops fill; the lengths that only place the text
   // on the page are exact, so that the margins are LaTeX's on any paper.
+  if (g_koma && option == "a4paper" && !g_preambleLandscape) {
+    // The page in DIV strips: the text 3 fewer wide and high, the inner margin one
+    // strip (a strip and a half one-sided), the top margin one; whole lines.
+    static const int divs[] = {8, 10, 12};
+    int div = g_komaDiv > 3 ? g_komaDiv : divs[column];
+    double strip_w = (width - g_komaBcor) / div, strip_h = height / div;
+    double bskip = baselineskips[column];
+    textwidth = (div - 3) * strip_w;
+    odd = g_komaBcor + (twoside ? 1 : 1.5) * strip_w - inch;
+    textheight = std::trunc((div - 3) * strip_h / bskip) * bskip + topskips[column];
+    headheight = 1.25 * bskip;
+    headsep = 1.5 * bskip;
+    footskip = 3.5 * bskip;
+    topmargin = strip_h - inch - headheight - headsep;
+  }
   auto twips = [](double points) { return static_cast<int>(std::lround(points * 20)); };
   auto exact = [](double points) { return static_cast<int>(std::lround(points * 1440 / 72.27)); };
   setLength("headheight", exact(headheight));
@@ -1070,6 +1093,11 @@ void setDocumentOptions(const std::string& optionlist) {
     diagnostics(4, "                    option   <%s>", option.c_str());
     if (option == "10pt" || option == "11pt" || option == "12pt") {
       setPointSize(option);
+    } else if (option.rfind("fontsize=", 0) == 0 || option.rfind("DIV=", 0) == 0 || option.rfind("BCOR=", 0) == 0) {
+      // KOMA-Script's own size and type area, read with the class.
+    } else if (option.rfind("paper=", 0) == 0) {
+      std::string name = option.substr(6);
+      setPaperSize(name.find("paper") == std::string::npos ? name + "paper" : name);
     } else if (option == "a4" || option == "a4paper" || option == "a4wide" || option == "b5paper" ||
                option == "a5paper" || option == "letterpaper" || option == "landscape" || option == "legalpaper") {
       setPaperSize(option);
@@ -1149,13 +1177,23 @@ void CmdDocumentStyle(int) {
   // two-sided (books are): those first, then the paper (letter unless an option
   // names another).
   twoside = g_document_type == 3;
+  // KOMA-Script's classes set 11 pt on A4 unless told otherwise.
+  g_koma = cls == "scrartcl" || cls == "scrreprt" || cls == "scrbook";
+  g_komaDiv = 0;
+  g_komaBcor = 0;
+  std::string paper = g_koma ? "a4paper" : "letterpaper";
+  if (g_koma) setPointSize("11pt");
   for (const std::string& option : SplitAt(list, ',')) {
     if (option == "10pt" || option == "11pt" || option == "12pt") setPointSize(option);
+    if (option.rfind("fontsize=", 0) == 0) setPointSize(option.substr(9));
+    if (option.rfind("DIV=", 0) == 0) g_komaDiv = std::atoi(option.c_str() + 4);
+    if (option.rfind("BCOR=", 0) == 0)
+      if (std::optional<int> bcor = ParseTwips(option.substr(5))) g_komaBcor = *bcor * 72.27 / 1440;
     if (option == "oneside" || option == "twoside") twoside = option == "twoside";
     if (option == "onecolumn" || option == "twocolumn") twocolumn = option == "twocolumn";
     if (option == "landscape") g_preambleLandscape = true;
   }
-  if (g_document_type != 5) setPaperSize("letterpaper");
+  if (g_document_type != 5) setPaperSize(paper);
   if (options) setDocumentOptions(list);
 }
 
@@ -1217,6 +1255,44 @@ void CmdAuthorDetail(int code) {
     return;
   }
   if (code == 2) return;  // details a word processor has no place for: read and dropped
+  if (code == 10) {       // llncs's \inst{1}: the author's mark
+    ConvertString("\\textsuperscript{" + text + "}");
+    return;
+  }
+  if (code == 12 || code == 13) {  // acmart's parts of an affiliation, with commas between
+    if (code == 13) fprintRTF(", ");
+    ConvertString(text);
+    return;
+  }
+  if (code == 14) {  // elsarticle's note texts, written where their marks are
+    if (short_form) g_title_notes[Unbraced(*short_form)] = text;
+    return;
+  }
+  if (code == 15) {  // \tnoteref{t1,t2}, \corref, \fnref: the notes they mark
+    for (const std::string& label : SplitOptions(text)) {
+      auto note = g_title_notes.find(Unbraced(label));
+      if (note != g_title_notes.end()) ConvertString("\\footnote{" + note->second + "}");
+    }
+    return;
+  }
+  if (code == 16) code = short_form && Unbraced(*short_form) == "url" ? 6 : 5;  // elsarticle's \ead
+  // elsarticle's affiliation as keys (organization={...}, city={...}): the values.
+  if (code == 1 && text.find('=') != std::string::npos) {
+    static const char* const keys[] = {"organization", "addressline", "city", "postcode", "state", "country"};
+    std::string joined;
+    bool all_keys = true;
+    for (const std::string& piece : SplitOptions(text)) {
+      size_t eq = piece.find('=');
+      std::string key = Unbraced(piece.substr(0, eq == std::string::npos ? 0 : eq));
+      if (eq == std::string::npos || std::find(std::begin(keys), std::end(keys), key) == std::end(keys)) {
+        all_keys = false;
+        break;
+      }
+      std::string value = Unbraced(piece.substr(eq + 1));
+      if (!value.empty()) joined += (joined.empty() ? "" : ", ") + value;
+    }
+    if (all_keys) text = joined;
+  }
   // The details amsart prints, with the words it prints before them (a colon is
   // written with its blank, and a blank after a full stop would be a second one).
   static const char* const labels[] = {"",
@@ -1228,8 +1304,10 @@ void CmdAuthorDetail(int code) {
                                        "URL:",
                                        "Current address:",
                                        "Key words and phrases.\\ ",
-                                       "Mathematics Subject Classification.\\ "};
-  if (code >= 5 && code <= 9) {
+                                       "Mathematics Subject Classification.\\ ",
+                                       "",
+                                       "PACS numbers:"};
+  if ((code >= 5 && code <= 9) || code == 11) {
     std::string label = labels[code];
     if (code == 9 && short_form) label = *short_form + " " + label;
     text = label + text;
@@ -1350,8 +1428,10 @@ void FlushHeldFrontMatter() {
 
 void CmdKeywordEnv(int code) {
   if (!(code & ON)) return;
-  const std::string end = "\\end{keyword}";
-  if (!HoldForTitleBlock("keyword")) {
+  bool ieee = (code & ~ON) == 1;
+  const std::string name = ieee ? "IEEEkeywords" : "keyword";
+  const std::string end = "\\end{" + name + "}";
+  if (!HoldForTitleBlock(name)) {
     std::string body = getTexUntil(end, true);
     UpdateLineNumber(body);
     // elsarticle's \sep separates the keywords.
@@ -1365,13 +1445,38 @@ void CmdKeywordEnv(int code) {
         while (i + 1 < body.size() && (body[i + 1] == ' ' || body[i + 1] == '\n')) i++;
         continue;
       }
+      // The classification codes that elsarticle sets after the keywords: \MSC[2010].
+      bool code_list = false;
+      for (const char* scheme : {"MSC", "PACS", "JEL"}) {
+        size_t n = std::strlen(scheme);
+        if (body.compare(i, n + 1, std::string("\\") + scheme) != 0 ||
+            (i + n + 1 < body.size() && std::isalpha(static_cast<unsigned char>(body[i + n + 1]))))
+          continue;
+        size_t j = i + n + 1;
+        std::string year;
+        if (j < body.size() && body[j] == '[') {
+          size_t close = body.find(']', j);
+          if (close != std::string::npos) {
+            year = body.substr(j + 1, close - j - 1) + " ";
+            j = close + 1;
+          }
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+        text += std::string(text.empty() ? "" : "; ") + year + scheme + ":";
+        while (j < body.size() && (body[j] == ' ' || body[j] == '\n')) j++;  // the colon writes its blank
+        i = j - 1;
+        code_list = true;
+        break;
+      }
+      if (code_list) continue;
       text += body[i];
     }
     text.erase(0, text.find_first_not_of(" \n"));
     CmdEndParagraph(0);
     CmdIndent(1);
     CmdStartParagraph(0);
-    fprintRTF("{\\i Keywords:} ");
+    // IEEEtran prints "Index Terms" and a dash, elsarticle "Keywords:".
+    fprintRTF(ieee ? "{\\b\\i Index Terms}\\emdash " : "{\\i Keywords:} ");
     ConvertString(text);
     CmdEndParagraph(0);
   }
@@ -1511,6 +1616,9 @@ const std::optional<std::string>& PreambleDate() { return g_preambleDate; }
 void ResetPreamble() {
   g_preambleLandscape = false;
   g_paperName = "letterpaper";
+  g_koma = false;
+  g_komaDiv = 0;
+  g_komaBcor = 0;
   g_title_written = false;
   g_class_kin = false;
   g_class_ams = false;
@@ -1527,6 +1635,7 @@ void ResetPreamble() {
   g_title_block_ahead = false;
   g_held_front.clear();
   g_title_details.clear();
+  g_title_notes.clear();
   for (auto& page : g_headfoot)
     for (auto& line : page)
       for (auto& text : line) text.reset();

@@ -110,7 +110,8 @@ TEST(OfficeMathTree, UnknownCommandsStay) {
 }
 
 TEST(OfficeMathTree, GeneralizedFractionsAndSideScripts) {
-  TREES({"\\genfrac{}{}{0pt}{}{n+1}{2}", "(frac nobar [n + 1] 2)"},
+  TREES({"\\genfrac{}{}{0pt}{}{n+1}{2}", "(delim (frac nobar [n + 1] 2))"},
+        {"{a \\atop b} c", "(delim (frac nobar a b)) c"},
         {"\\genfrac{\\langle}{\\rangle}{}{}{a}{b}", "(delim \\u10216?\\u10217? (frac a b))"},
         {"\\genfrac(]{0.4pt}{1}ab", "(delim (] (frac a b))"},
         {"\\genfrac{[}{.}{0.0em}{0}{a}{b}", "(delim [ (frac nobar a b))"}, {"\\genfrac{}{}{}{}{a}", "(frac a [])"},
@@ -262,7 +263,8 @@ TEST(OfficeMathRtf, Elements) {
       {"\\text{a\\{b}", "{\\mr\\msty0\\mnor a\\{b}"},
       {"\\mathbb{A}", "{\\mr\\msty0 \\u-10187?\\u-8904?}"},
       {"\\sin x", "{\\mfunc{\\mfName {\\mr\\msty0\\mnor sin}}{\\me {\\mr x}}}"},
-      {"\\genfrac{}{}{0pt}{}{a}{b}", "{\\mf{\\mfPr{\\mtype noBar}}{\\mnum {\\mr a}}{\\mden {\\mr b}}}"},
+      {"\\genfrac{}{}{0pt}{}{a}{b}",
+       "{\\md{\\mdPr{\\mbegChr }{\\mendChr }}{\\me {\\mf{\\mfPr{\\mtype noBar}}{\\mnum {\\mr a}}{\\mden {\\mr b}}}}}"},
       {"\\sideset{_a}{}X", "{\\msPre{\\msub {\\mr a}}{\\msup }{\\me {\\mr X}}}"},
       {"\\begin{array}{lcr} a & & c \\end{array}",
        "{\\mm{\\mmPr{\\mmcs{\\mmc{\\mmcPr{\\mcount 1}{\\mmcJc left}}}{\\mmc{\\mmcPr{\\mcount 1}{\\mmcJc center}}}"
