@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -59,6 +60,8 @@ bool g_title_block_ahead = false;
 std::string g_held_front;
 // amsart's labelled details of the authors, written after the abstract.
 std::vector<std::string> g_title_details;
+// elsarticle's note texts by their labels (\tnotetext[t1]{...}, \cortext, \fntext).
+std::map<std::string, std::string> g_title_notes;
 // The document's properties that \hypersetup names.
 std::optional<std::string> g_pdfTitle, g_pdfAuthor, g_pdfSubject, g_pdfKeywords;
 
@@ -1217,6 +1220,44 @@ void CmdAuthorDetail(int code) {
     return;
   }
   if (code == 2) return;  // details a word processor has no place for: read and dropped
+  if (code == 10) {       // llncs's \inst{1}: the author's mark
+    ConvertString("\\textsuperscript{" + text + "}");
+    return;
+  }
+  if (code == 12 || code == 13) {  // acmart's parts of an affiliation, with commas between
+    if (code == 13) fprintRTF(", ");
+    ConvertString(text);
+    return;
+  }
+  if (code == 14) {  // elsarticle's note texts, written where their marks are
+    if (short_form) g_title_notes[Unbraced(*short_form)] = text;
+    return;
+  }
+  if (code == 15) {  // \tnoteref{t1,t2}, \corref, \fnref: the notes they mark
+    for (const std::string& label : SplitOptions(text)) {
+      auto note = g_title_notes.find(Unbraced(label));
+      if (note != g_title_notes.end()) ConvertString("\\footnote{" + note->second + "}");
+    }
+    return;
+  }
+  if (code == 16) code = short_form && Unbraced(*short_form) == "url" ? 6 : 5;  // elsarticle's \ead
+  // elsarticle's affiliation as keys (organization={...}, city={...}): the values.
+  if (code == 1 && text.find('=') != std::string::npos) {
+    static const char* const keys[] = {"organization", "addressline", "city", "postcode", "state", "country"};
+    std::string joined;
+    bool all_keys = true;
+    for (const std::string& piece : SplitOptions(text)) {
+      size_t eq = piece.find('=');
+      std::string key = Unbraced(piece.substr(0, eq == std::string::npos ? 0 : eq));
+      if (eq == std::string::npos || std::find(std::begin(keys), std::end(keys), key) == std::end(keys)) {
+        all_keys = false;
+        break;
+      }
+      std::string value = Unbraced(piece.substr(eq + 1));
+      if (!value.empty()) joined += (joined.empty() ? "" : ", ") + value;
+    }
+    if (all_keys) text = joined;
+  }
   // The details amsart prints, with the words it prints before them (a colon is
   // written with its blank, and a blank after a full stop would be a second one).
   static const char* const labels[] = {"",
@@ -1228,8 +1269,10 @@ void CmdAuthorDetail(int code) {
                                        "URL:",
                                        "Current address:",
                                        "Key words and phrases.\\ ",
-                                       "Mathematics Subject Classification.\\ "};
-  if (code >= 5 && code <= 9) {
+                                       "Mathematics Subject Classification.\\ ",
+                                       "",
+                                       "PACS numbers:"};
+  if ((code >= 5 && code <= 9) || code == 11) {
     std::string label = labels[code];
     if (code == 9 && short_form) label = *short_form + " " + label;
     text = label + text;
@@ -1350,8 +1393,10 @@ void FlushHeldFrontMatter() {
 
 void CmdKeywordEnv(int code) {
   if (!(code & ON)) return;
-  const std::string end = "\\end{keyword}";
-  if (!HoldForTitleBlock("keyword")) {
+  bool ieee = (code & ~ON) == 1;
+  const std::string name = ieee ? "IEEEkeywords" : "keyword";
+  const std::string end = "\\end{" + name + "}";
+  if (!HoldForTitleBlock(name)) {
     std::string body = getTexUntil(end, true);
     UpdateLineNumber(body);
     // elsarticle's \sep separates the keywords.
@@ -1365,13 +1410,38 @@ void CmdKeywordEnv(int code) {
         while (i + 1 < body.size() && (body[i + 1] == ' ' || body[i + 1] == '\n')) i++;
         continue;
       }
+      // The classification codes that elsarticle sets after the keywords: \MSC[2010].
+      bool code_list = false;
+      for (const char* scheme : {"MSC", "PACS", "JEL"}) {
+        size_t n = std::strlen(scheme);
+        if (body.compare(i, n + 1, std::string("\\") + scheme) != 0 ||
+            (i + n + 1 < body.size() && std::isalpha(static_cast<unsigned char>(body[i + n + 1]))))
+          continue;
+        size_t j = i + n + 1;
+        std::string year;
+        if (j < body.size() && body[j] == '[') {
+          size_t close = body.find(']', j);
+          if (close != std::string::npos) {
+            year = body.substr(j + 1, close - j - 1) + " ";
+            j = close + 1;
+          }
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+        text += std::string(text.empty() ? "" : "; ") + year + scheme + ":";
+        while (j < body.size() && (body[j] == ' ' || body[j] == '\n')) j++;  // the colon writes its blank
+        i = j - 1;
+        code_list = true;
+        break;
+      }
+      if (code_list) continue;
       text += body[i];
     }
     text.erase(0, text.find_first_not_of(" \n"));
     CmdEndParagraph(0);
     CmdIndent(1);
     CmdStartParagraph(0);
-    fprintRTF("{\\i Keywords:} ");
+    // IEEEtran prints "Index Terms" and a dash, elsarticle "Keywords:".
+    fprintRTF(ieee ? "{\\b\\i Index Terms}\\emdash " : "{\\i Keywords:} ");
     ConvertString(text);
     CmdEndParagraph(0);
   }
@@ -1527,6 +1597,7 @@ void ResetPreamble() {
   g_title_block_ahead = false;
   g_held_front.clear();
   g_title_details.clear();
+  g_title_notes.clear();
   for (auto& page : g_headfoot)
     for (auto& line : page)
       for (auto& text : line) text.reset();

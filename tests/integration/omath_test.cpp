@@ -340,6 +340,31 @@ const PaperFormula kPaper[] = {
       "<msup><mrow><mo fence>(</mo><mrow><mrow><msub><mi>a</mi><mi>i</mi></msub><mo>+</mo><msub><mi>b</mi><mi>i</mi></"
       "msub></mrow></mrow><mo fence>)</mo></mrow><mn>2</mn></msup>",
       "<mi>\u2264</mi><mn>4</mn>"}},
+    // The document's own commands, then the constructs of amsmath beyond the basic ones.
+    {"\\R^n", {"<msup><mi>\u211D</mi><mi>n</mi></msup>"}},
+    {"\\norm{x}^2 &= \\sum_{i} x_i^2",
+     {"<msup><mrow><mo fence>\u2016</mo><mrow><mi>x</mi></mrow><mo fence>\u2016</mo></mrow><mn>2</mn></msup><mo>=</mo>",
+      "<munder><mo>\u2211</mo><mi>i</mi></munder><msubsup><mi>x</mi><mi>i</mi><mn>2</mn></msubsup>"}},
+    {"\\Tr(AB) &= \\Tr(BA)",
+     {"<mtext>Tr</mtext>", "<mo fence>(</mo><mrow><mrow><mi>A</mi><mi>B</mi></mrow></mrow><mo fence>)</mo>",
+      "<mo>=</mo>", "<mtext>Tr</mtext>",
+      "<mo fence>(</mo><mrow><mrow><mi>B</mi><mi>A</mi></mrow></mrow><mo fence>)</mo>"}},
+    {"\\genfrac{[}{]}{0pt}{}{n}{k}",
+     {"<mo fence>[</mo><mrow><mtable><mtr><mtd><mi>n</mi></mtd></mtr><mtr><mtd><mi>k</mi></mtd></mtr></mtable></"
+      "mrow><mo fence>]</mo>"}},
+    {"\\sideset{}{'}\\sum_{n<k} a_n",
+     {"<msup><munder><mi>\u2211</mi><mrow><mi>n</mi><mo>&lt;</mo><mi>k</mi></mrow></munder><mi>\u2032</mi></msup>",
+      "<msub><mi>a</mi><mi>n</mi></msub>"}},
+    {"\\sin^2\\theta + \\cos^2\\theta = 1",
+     {"<msup><mtext>sin</mtext><mn>2</mn></msup>", "<mi>\u03B8</mi><mo>+</mo><msup><mtext>cos</mtext><mn>2</mn></msup>",
+      "<mi>\u03B8</mi><mo>=</mo><mn>1</mn>"}},
+    {"\\begin{array}{lcr} a & b & c \\\\ \\hline 1 & 2 & 3 \\end{array}",
+     {"<mtable><mtr><mtd><mi>a</mi></mtd><mtd><mi>b</mi></mtd><mtd><mi>c</mi></mtd></mtr><mtr><mtd><mn>1</mn></"
+      "mtd><mtd><mn>2</mn></mtd><mtd><mn>3</mn></mtd></mtr></mtable>"}},
+    {"\\begin{pmatrix} a & b & c \\\\ \\hdotsfor{3} \\\\ x & y & z \\end{pmatrix}",
+     {"<mo fence>(</mo><mrow><mtable><mtr><mtd><mi>a</mi></mtd><mtd><mi>b</mi></mtd><mtd><mi>c</mi></mtd></mtr>",
+      "<mtr><mtd><mi>\u2026</mi></mtd><mtd><mi>\u2026</mi></mtd><mtd><mi>\u2026</mi></mtd></mtr>",
+      "<mtr><mtd><mi>x</mi></mtd><mtd><mi>y</mi></mtd><mtd><mi>z</mi></mtd></mtr></mtable></mrow><mo fence>)</mo>"}},
 };
 
 // A paper's worth of formulas: every one arrives as a formula object of the structure
@@ -351,7 +376,12 @@ TEST(OfficeMathInLibreOffice, TheFormulasOfAPaper) {
   RunResult run = RunProgram({PAPYRINE_BIN, "-M96", "paper.tex"}, "", 300, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("not found"), std::string::npos) << run.err;
-  EXPECT_EQ(CheckRtf(ReadFile(dir + "/paper.rtf")), "");
+  std::string rtf = ReadFile(dir + "/paper.rtf");
+  EXPECT_EQ(CheckRtf(rtf), "");
+  // The columns of the array keep their justification (LibreOffice's MathML does not show it).
+  EXPECT_NE(rtf.find("{\\mmcJc left}}}{\\mmc{\\mmcPr{\\mcount 1}{\\mmcJc center}}}{\\mmc{\\mmcPr{\\mcount "
+                     "1}{\\mmcJc right}}}}}{\\mmr{\\me {\\mr a}}"),
+            std::string::npos);
   std::optional<std::string> odt = RtfToFlatOdtWithLibreOffice(dir + "/paper.rtf");
   SKIP_OR_FAIL_WITHOUT(odt.has_value(), "LibreOffice");
   std::vector<std::string> f = Formulas(*odt);
@@ -368,16 +398,20 @@ TEST(OfficeMathInLibreOffice, TheFormulasOfAPaper) {
   std::vector<std::string> displays;
   for (const std::string& line : Lines(*text))
     if (!line.empty() && line[0] == '\t') displays.push_back(line);
-  const std::vector<std::string> numbers = {
-      "\t\t(1)",  "\t",       "\t\t(2)", "\t\t(3)",  "\t\t(4)", "\t", "\t\t(5)", "\t",       "\t\t(6)",  "\t",
-      "\t",       "\t\t(7)",  "\t",      "\t",       "\t\t(8)", "\t", "\t",      "\t\t(9)",  "\t",       "\t",
-      "\t\t(10)", "\t\t(11)", "\t",      "\t\t(12)", "\t",      "\t", "\t",      "\t\t(13)", "\t\t(14)", "\t\t(15)"};
+  const std::vector<std::string> numbers = {"\t\t(1)",  "\t",       "\t\t(2)",  "\t\t(3)",  "\t\t(4)", "\t", "\t\t(5)",
+                                            "\t",       "\t\t(6)",  "\t",       "\t",       "\t\t(7)", "\t", "\t",
+                                            "\t\t(8)",  "\t",       "\t",       "\t\t(9)",  "\t",      "\t", "\t\t(10)",
+                                            "\t\t(11)", "\t",       "\t\t(12)", "\t",       "\t",      "\t", "\t\t(13)",
+                                            "\t\t(14)", "\t\t(15)", "\t\t(16)", "\t\t(17)", "\t",      "\t"};
   EXPECT_EQ(displays, numbers) << *text;
   EXPECT_NE(text->find("So (1) with (2) fixes the norm; (3), (4) and (5) are three of the four field equations; "
                        "(6), (7), (8) and (9) come next; then (10) and (11), (12), (13) and (14), and last "
                        "equation\u00A015."),
             std::string::npos)
       << *text;
+  // The text of an \intertext stands between the rows it parts, as a paragraph of its own.
+  EXPECT_TRUE(InOrder(*text, {"\t\t(16)\n", "and for two matrices\n", "\t\t(17)\n"})) << *text;
+  EXPECT_NE(text->find("Hence (16) and (17)."), std::string::npos) << *text;
   RemoveTree(dir);
 }
 
