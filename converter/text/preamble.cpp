@@ -93,6 +93,11 @@ void setPointSize(const std::string& option) {
 namespace {
 // The standard paper last chosen, so that a later landscape option can lay it out again.
 std::string g_paperName = "letterpaper";
+// A KOMA-Script class lays its A4 page out in DIV strips (0: the size's own
+// number), less a binding correction (BCOR, in points) at the inner edge.
+bool g_koma = false;
+int g_komaDiv = 0;
+double g_komaBcor = 0;
 }  // namespace
 
 void setPaperSize(const std::string& option) {
@@ -164,6 +169,21 @@ void setPaperSize(const std::string& option) {
   // The text width is kept at 20 twips to the point like the document's other
   // widths, which tables and tab stops fill; the lengths that only place the text
   // on the page are exact, so that the margins are LaTeX's on any paper.
+  if (g_koma && option == "a4paper" && !g_preambleLandscape) {
+    // The page in DIV strips: the text 3 fewer wide and high, the inner margin one
+    // strip (a strip and a half one-sided), the top margin one; whole lines.
+    static const int divs[] = {8, 10, 12};
+    int div = g_komaDiv > 3 ? g_komaDiv : divs[column];
+    double strip_w = (width - g_komaBcor) / div, strip_h = height / div;
+    double bskip = baselineskips[column];
+    textwidth = (div - 3) * strip_w;
+    odd = g_komaBcor + (twoside ? 1 : 1.5) * strip_w - inch;
+    textheight = std::trunc((div - 3) * strip_h / bskip) * bskip + topskips[column];
+    headheight = 1.25 * bskip;
+    headsep = 1.5 * bskip;
+    footskip = 3.5 * bskip;
+    topmargin = strip_h - inch - headheight - headsep;
+  }
   auto twips = [](double points) { return static_cast<int>(std::lround(points * 20)); };
   auto exact = [](double points) { return static_cast<int>(std::lround(points * 1440 / 72.27)); };
   setLength("headheight", exact(headheight));
@@ -1073,6 +1093,11 @@ void setDocumentOptions(const std::string& optionlist) {
     diagnostics(4, "                    option   <%s>", option.c_str());
     if (option == "10pt" || option == "11pt" || option == "12pt") {
       setPointSize(option);
+    } else if (option.rfind("fontsize=", 0) == 0 || option.rfind("DIV=", 0) == 0 || option.rfind("BCOR=", 0) == 0) {
+      // KOMA-Script's own size and type area, read with the class.
+    } else if (option.rfind("paper=", 0) == 0) {
+      std::string name = option.substr(6);
+      setPaperSize(name.find("paper") == std::string::npos ? name + "paper" : name);
     } else if (option == "a4" || option == "a4paper" || option == "a4wide" || option == "b5paper" ||
                option == "a5paper" || option == "letterpaper" || option == "landscape" || option == "legalpaper") {
       setPaperSize(option);
@@ -1152,13 +1177,23 @@ void CmdDocumentStyle(int) {
   // two-sided (books are): those first, then the paper (letter unless an option
   // names another).
   twoside = g_document_type == 3;
+  // KOMA-Script's classes set 11 pt on A4 unless told otherwise.
+  g_koma = cls == "scrartcl" || cls == "scrreprt" || cls == "scrbook";
+  g_komaDiv = 0;
+  g_komaBcor = 0;
+  std::string paper = g_koma ? "a4paper" : "letterpaper";
+  if (g_koma) setPointSize("11pt");
   for (const std::string& option : SplitAt(list, ',')) {
     if (option == "10pt" || option == "11pt" || option == "12pt") setPointSize(option);
+    if (option.rfind("fontsize=", 0) == 0) setPointSize(option.substr(9));
+    if (option.rfind("DIV=", 0) == 0) g_komaDiv = std::atoi(option.c_str() + 4);
+    if (option.rfind("BCOR=", 0) == 0)
+      if (std::optional<int> bcor = ParseTwips(option.substr(5))) g_komaBcor = *bcor * 72.27 / 1440;
     if (option == "oneside" || option == "twoside") twoside = option == "twoside";
     if (option == "onecolumn" || option == "twocolumn") twocolumn = option == "twocolumn";
     if (option == "landscape") g_preambleLandscape = true;
   }
-  if (g_document_type != 5) setPaperSize("letterpaper");
+  if (g_document_type != 5) setPaperSize(paper);
   if (options) setDocumentOptions(list);
 }
 
@@ -1581,6 +1616,9 @@ const std::optional<std::string>& PreambleDate() { return g_preambleDate; }
 void ResetPreamble() {
   g_preambleLandscape = false;
   g_paperName = "letterpaper";
+  g_koma = false;
+  g_komaDiv = 0;
+  g_komaBcor = 0;
   g_title_written = false;
   g_class_kin = false;
   g_class_ams = false;
