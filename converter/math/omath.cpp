@@ -1234,14 +1234,13 @@ void GatherArguments(std::vector<Node>* seq) {
     if (!IsFunctionName((*seq)[k]) || k + 1 >= seq->size() || !BeginsArgument((*seq)[k + 1])) continue;
     size_t end = k + 2;
     const Node& first = (*seq)[k + 1];
-    if (first.t == T::Run && (first.text == U"(" || first.text == U"[")) {
-      char32_t open = first.text[0], close = open == '(' ? ')' : ']';
+    if (IsOpening(first)) {
+      // Up to the bracket that closes it, of whatever kind, as the brackets pair up.
       int level = 0;
       for (size_t j = k + 1; j < seq->size(); j++) {
         const Node& r = (*seq)[j];
-        if (r.t != T::Run || r.text.size() != 1) continue;
-        if (r.text[0] == open) level++;
-        if (r.text[0] == close && --level == 0) {
+        if (IsOpening(r)) level++;
+        if (IsClosing(r) && --level == 0) {
           end = j + 1;
           break;
         }

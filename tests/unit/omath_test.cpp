@@ -99,7 +99,9 @@ TEST(OfficeMathTree, BracketsAndBars) {
         {"\\lvert v\\rvert", "(delim || v)"}, {"\\left( |x| \\right)", "(delim () (delim || x))"},
         {"]0,1[", "(delim ][ [0 , 1])"}, {"[t,s[", "(delim [[ [t , s])"},
         {"A(I|I) B(J|J)", "A ( I \\u8739? I ) B ( J \\u8739? J )"}, {"|I| A(I|I)", "(delim || I) A ( I \\u8739? I )"},
-        {"f\\Big|_{x=0}", "f (scr _ \\u8739? [x = 0])"});
+        {"f\\Big|_{x=0}", "f (scr _ \\u8739? [x = 0])"},
+        // A function's argument in braces of a set runs to the brace that closes them.
+        {"\\log\\{x\\} y", "(func 'log [\\{ x \\}]) y"});
   // The operand of a big operator keeps its brackets whole and ends at one it did not open.
   TREES({"\\sum_i f(x,y) = 0", "(nary _ \\u8721? i [f ( x , y )]) = 0"},
         {"(\\prod_j x_j) H", "( (nary _ \\u8719? j (scr _ x j)) ) H"});
