@@ -206,9 +206,16 @@ std::string ExpandFormulaMacros(std::string_view latex) {
   return Expander(latex, true).Run();
 }
 
+bool HoldsFormulaConditionals(std::string_view latex) {
+  // One pass over the backslashes for "\if", "\fi" and "\else".
+  for (size_t i = latex.find('\\'); i != std::string_view::npos; i = latex.find('\\', i + 1)) {
+    std::string_view word = latex.substr(i + 1, 4);
+    if (word.substr(0, 2) == "if" || word.substr(0, 2) == "fi" || word == "else") return true;
+  }
+  return false;
+}
+
 std::string DecideFormulaConditionals(std::string_view latex) {
-  if (latex.find("\\if") == std::string_view::npos && latex.find("\\fi") == std::string_view::npos &&
-      latex.find("\\else") == std::string_view::npos)
-    return std::string(latex);
+  if (!HoldsFormulaConditionals(latex)) return std::string(latex);
   return Expander(latex, false).Run();
 }
