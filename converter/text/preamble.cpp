@@ -640,9 +640,11 @@ std::optional<std::string> ScannedArgument(std::string_view text, size_t* j) {
   return std::nullopt;
 }
 
-// The \title, \author and \date that the body sets before its title block: the
-// header is written at \begin{document}, so the document's properties read them
-// ahead. Notes whether a title block follows.
+// The \title, \author, \date and \hypersetup that the body sets before its title
+// block: the header is written at \begin{document}, so the document's properties
+// read them ahead. Notes whether a title block follows.
+void SetPdfInfo(const std::string& options);
+
 TitleInfo ScanBodyTitle(TitleInfo info) {
   std::string_view text = UnreadSourceText();
   static const char* const verbatims[] = {"verbatim", "verbatim*", "lstlisting", "comment", "minted", "Verbatim"};
@@ -684,6 +686,11 @@ TitleInfo ScanBodyTitle(TitleInfo info) {
         k = close + 1;
       }
       i = k;
+      continue;
+    }
+    if (name == "hypersetup") {  // hyperref takes the properties from the first page on
+      if (std::optional<std::string> options = ScannedArgument(text, &j)) SetPdfInfo(*options);
+      i = j;
       continue;
     }
     int code = name == "title" ? 1 : name == "author" ? 2 : name == "date" ? 3 : 0;
