@@ -620,12 +620,13 @@ int TranslateCommand() {
   if (g_verbosity_level >= 5) diagnostics(5, "TranslateCommand() <%s>", name.c_str());
   if (name.empty()) return 0;
 
-  if (name == "begin") {
+  std::string_view word = name;
+  if (word == "begin") {
     fprintRTF("{");
     PushBrace();
   }
   if (CallCommandFunc(name)) {
-    if (name == "end") {
+    if (word == "end") {
       ret = RecursionLevel - PopBrace();
       fprintRTF("}");
     }

@@ -11,6 +11,7 @@
 
 #include "base/diagnostics.h"
 #include "defs/definitions.h"
+#include "input/parser.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ constexpr size_t kMaxAddedBytes = size_t{1} << 18;
 // The arguments of a use are looked for in this much of the text at first, more
 // only when they reach its end, so a use costs what it reads and writes.
 constexpr size_t kFirstWindow = 64;
+// The arguments are read from a source of their own, which must stay below the
+// parser's bound on open sources, with room for the conversion around.
+constexpr int kDeepestSource = 80;
 
 // '@' counts as a letter: the definitions of a preamble are written with it so.
 bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) || c == '@'; }
@@ -109,7 +113,7 @@ class Expander {
   }
 
   void Expand(const std::string& name, int def) {
-    if (stopped_ || count_ >= kMaxExpansions || added_ > kMaxAddedBytes) {
+    if (stopped_ || count_ >= kMaxExpansions || added_ > kMaxAddedBytes || SourceDepth() >= kDeepestSource) {
       // The use is dropped: written as its name, a runaway would fill the formula.
       if (!stopped_)
         diagnostics(1, "Expansion of \\%s in a formula stops here: is it defined by itself?", name.c_str());
@@ -202,9 +206,16 @@ std::string ExpandFormulaMacros(std::string_view latex) {
   return Expander(latex, true).Run();
 }
 
+bool HoldsFormulaConditionals(std::string_view latex) {
+  // One pass over the backslashes for "\if", "\fi" and "\else".
+  for (size_t i = latex.find('\\'); i != std::string_view::npos; i = latex.find('\\', i + 1)) {
+    std::string_view word = latex.substr(i + 1, 4);
+    if (word.substr(0, 2) == "if" || word.substr(0, 2) == "fi" || word == "else") return true;
+  }
+  return false;
+}
+
 std::string DecideFormulaConditionals(std::string_view latex) {
-  if (latex.find("\\if") == std::string_view::npos && latex.find("\\fi") == std::string_view::npos &&
-      latex.find("\\else") == std::string_view::npos)
-    return std::string(latex);
+  if (!HoldsFormulaConditionals(latex)) return std::string(latex);
   return Expander(latex, false).Run();
 }

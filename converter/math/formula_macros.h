@@ -16,3 +16,6 @@ std::string ExpandFormulaMacros(std::string_view latex);
 // The conditionals alone decided (or left out) as above, the commands left as they are:
 // for a reader that expands the document's commands itself, as it meets them.
 std::string DecideFormulaConditionals(std::string_view latex);
+// Whether the text holds "\if", "\fi" or "\else" at all: without them the decision
+// gives the text as it is.
+bool HoldsFormulaConditionals(std::string_view latex);

@@ -1225,8 +1225,10 @@ namespace {
 u32 LinearCharacters(const std::string& latex) {
   expanded_bytes = 0;
   // A conditional shows nothing of itself, only the branch it keeps.
-  std::string text = DecideFormulaConditionals(latex);
-  Renderer r(text, 0);
+  std::string decided;
+  bool conditional = HoldsFormulaConditionals(latex);
+  if (conditional) decided = DecideFormulaConditionals(latex);
+  Renderer r(conditional ? std::string_view(decided) : std::string_view(latex), 0);
   u32 out = r.Math();
   // Blanks at the start or end of a row or cell show nothing useful.
   u32 tidy;
@@ -1240,8 +1242,8 @@ u32 LinearCharacters(const std::string& latex) {
   return tidy;
 }
 
-// "\uN?" for a signed 16-bit value N.
-void AppendUnicode(std::string& rtf, int n) {
+// Writes "\uN?" for a signed 16-bit value N at out; gives the end.
+char* PutUnicode(char* out, int n) {
   char digits[8];
   int count = 0;
   unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
@@ -1249,43 +1251,52 @@ void AppendUnicode(std::string& rtf, int n) {
     digits[count++] = static_cast<char>('0' + u % 10);
     u /= 10;
   } while (u);
-  char word[12] = {'\\', 'u'};
-  size_t len = 2;
-  if (n < 0) word[len++] = '-';
-  while (count) word[len++] = digits[--count];
-  word[len++] = '?';
-  rtf.append(word, len);
+  *out++ = '\\';
+  *out++ = 'u';
+  if (n < 0) *out++ = '-';
+  while (count) *out++ = digits[--count];
+  *out++ = '?';
+  return out;
 }
 
+// Written into room for the longest form of every character (a surrogate pair,
+// "\u-10000?\u-10000?"), then cut to what was written.
 std::string RtfOf(const u32& text, bool field_text) {
-  std::string rtf;
-  rtf.reserve(text.size() * 2 + 16);
+  constexpr size_t kLongest = 20;
+  std::string rtf(text.size() * kLongest, '\0');
+  char* out = rtf.data();
+  auto put = [&out](std::string_view word) {
+    memcpy(out, word.data(), word.size());
+    out += word.size();
+  };
   for (char32_t c : text) {
     if (field_text && (c == '(' || c == ')' || c == static_cast<unsigned char>(g_field_separator))) {
-      rtf += "\\\\";
-      rtf.push_back(static_cast<char>(c));
+      *out++ = '\\';
+      *out++ = '\\';
+      *out++ = static_cast<char>(c);
       continue;
     }
     switch (c) {
-      case '\\': rtf += "\\\\"; break;
-      case '{': rtf += "\\{"; break;
-      case '}': rtf += "\\}"; break;
-      case '\t': rtf += "\\tab "; break;
-      case '\n': rtf += "\\line "; break;
+      case '\\': put("\\\\"); break;
+      case '{': put("\\{"); break;
+      case '}': put("\\}"); break;
+      case '\t': put("\\tab "); break;
+      case '\n': put("\\line "); break;
       default:
         if (c < 0x20) break;
         if (c < 0x80) {
-          rtf.push_back(static_cast<char>(c));
+          *out++ = static_cast<char>(c);
         } else if (c < 0x10000) {
-          AppendUnicode(rtf, c < 0x8000 ? static_cast<int>(c) : static_cast<int>(c) - 65536);
+          out = PutUnicode(out, c < 0x8000 ? static_cast<int>(c) : static_cast<int>(c) - 65536);
         } else {
           char32_t v = c - 0x10000;
-          AppendUnicode(rtf, static_cast<int>(0xD800 + (v >> 10)) - 65536);
-          AppendUnicode(rtf, static_cast<int>(0xDC00 + (v & 0x3FF)) - 65536);
+          out = PutUnicode(out, static_cast<int>(0xD800 + (v >> 10)) - 65536);
+          out = PutUnicode(out, static_cast<int>(0xDC00 + (v & 0x3FF)) - 65536);
         }
         break;
     }
   }
+  rtf.resize(static_cast<size_t>(out - rtf.data()));
   return rtf;
 }
 
