@@ -192,12 +192,21 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
 void PushSourceOwned(std::string&& text) {
   if (g_parser_depth >= 0) g_parser_stack[g_parser_depth].file_line = g_parser_line;
   if (g_parser_depth + 1 >= kMaxSources) diagnostics(0, "More than %d PushSource() calls", kMaxSources);
-  InputStackType entry;
-  entry.text = std::move(text);
-  if (g_parser_depth >= 0) entry.file_name = g_parser_stack[g_parser_depth].file_name;
-  entry.file_line = g_parser_line;
-  g_parser_depth++;
-  PlaceSource(std::move(entry));
+  if (g_parser_stack.size() == static_cast<size_t>(g_parser_depth + 1)) {
+    // Built in its place on the stack: a formula's every argument comes through here.
+    InputStackType& entry = g_parser_stack.emplace_back();
+    entry.text = std::move(text);
+    if (g_parser_depth >= 0) entry.file_name = g_parser_stack[g_parser_depth].file_name;
+    entry.file_line = g_parser_line;
+    g_parser_depth++;
+  } else {
+    InputStackType entry;
+    entry.text = std::move(text);
+    if (g_parser_depth >= 0) entry.file_name = g_parser_stack[g_parser_depth].file_name;
+    entry.file_line = g_parser_line;
+    g_parser_depth++;
+    PlaceSource(std::move(entry));
+  }
   g_top = &g_parser_stack[g_parser_depth];
   if (g_verbosity_level >= 5) diagnostics(5, "Opening Source string <%s>", g_top->text.substr(0, 25).c_str());
 }
