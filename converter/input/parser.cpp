@@ -304,7 +304,9 @@ bool TakeStringSource(size_t count, bool raw) {
   if (count == 0) return true;
   const char* t = e->text.data() + e->pos;
   e->pos += count;
-  if (Tracking()) g_parser_line += static_cast<int>(std::count(t, t + count, '\n'));
+  if (Tracking())
+    for (const char* nl = t; (nl = static_cast<const char*>(memchr(nl, '\n', t + count - nl))) != nullptr; nl++)
+      g_parser_line++;
   if (!raw) {
     // The backslashes that end the run continue those read before it.
     size_t trailing = 0;
@@ -392,6 +394,9 @@ size_t TakeRawRun(std::string* out) {
   const std::string& t = e->text;
   size_t start = e->pos, p = start;
   const size_t n = t.size();
+  // The library's scan stops at the same bytes: the four named and the NUL, which also
+  // ends the text.
+  if (start < n) p = start + strcspn(t.c_str() + start, "\\%\r\t");
   while (p < n && !kStop.stop[static_cast<unsigned char>(t[p])]) p++;
   if (p == start) return 0;
   if (Tracking())
