@@ -11,6 +11,7 @@
 
 #include "base/diagnostics.h"
 #include "defs/definitions.h"
+#include "input/parser.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ constexpr size_t kMaxAddedBytes = size_t{1} << 18;
 // The arguments of a use are looked for in this much of the text at first, more
 // only when they reach its end, so a use costs what it reads and writes.
 constexpr size_t kFirstWindow = 64;
+// The arguments are read from a source of their own, which must stay below the
+// parser's bound on open sources, with room for the conversion around.
+constexpr int kDeepestSource = 80;
 
 // '@' counts as a letter: the definitions of a preamble are written with it so.
 bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) || c == '@'; }
@@ -109,7 +113,7 @@ class Expander {
   }
 
   void Expand(const std::string& name, int def) {
-    if (stopped_ || count_ >= kMaxExpansions || added_ > kMaxAddedBytes) {
+    if (stopped_ || count_ >= kMaxExpansions || added_ > kMaxAddedBytes || SourceDepth() >= kDeepestSource) {
       // The use is dropped: written as its name, a runaway would fill the formula.
       if (!stopped_)
         diagnostics(1, "Expansion of \\%s in a formula stops here: is it defined by itself?", name.c_str());

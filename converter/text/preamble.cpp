@@ -169,7 +169,18 @@ void setPaperSize(const std::string& option) {
   // The text width is kept at 20 twips to the point like the document's other
   // widths, which tables and tab stops fill; the lengths that only place the text
   // on the page are exact, so that the margins are LaTeX's on any paper.
-  if (g_koma && option == "a4paper" && !g_preambleLandscape) {
+  if (g_class_ams) {
+    // The AMS classes: a 30 pc measure and 50.5 pc (54.5 pc on A4) less the head,
+    // centred both ways, but never closer than half an inch to the edge.
+    bool book_like = g_document_type == 3;
+    headheight = 8;
+    headsep = 14;
+    footskip = book_like ? 18 : 12;
+    textwidth = 360;
+    textheight = (option == "a4paper" ? 654 : 606) - headheight - headsep;
+    odd = std::max((width - textwidth) / 2, inch / 2) - inch;
+    topmargin = std::max((height - textheight - headheight - headsep) / 2, inch / 2) - inch;
+  } else if (g_koma && option == "a4paper" && !g_preambleLandscape) {
     // The page in DIV strips: the text 3 fewer wide and high, the inner margin one
     // strip (a strip and a half one-sided), the top margin one; whole lines.
     static const int divs[] = {8, 10, 12};
@@ -825,18 +836,19 @@ void WritePageSize() {
     return;
   }
   int left = 1440 + getLength("oddsidemargin") + getLength("hoffset");
-  fprintRTF("\\margl%d", left);
-  diagnostics(4, "Writepagesize left margin   =%d pt", left / 20);
   int right = pagewidth - (getLength("textwidth") + left);
-  fprintRTF("\\margr%d", right);
-  diagnostics(4, "Writepagesize right margin  =%d pt", right / 20);
   int top = 1440 + getLength("topmargin") + getLength("voffset") + getLength("headheight") + getLength("headsep");
-  fprintRTF("\\margt%d", top);
-  diagnostics(4, "Writepagesize top    margin =%d pt", top / 20);
   // The body ends with the text block; the foot lies in the margin below it.
   int bottom = pageheight - (getLength("textheight") + top);
-  fprintRTF("\\margb%d", bottom);
-  diagnostics(4, "Writepagesize bottom margin =%d pt", bottom / 20);
+  // A text block that runs off the paper (LaTeX lets it) keeps the page's edge.
+  for (int* margin : {&left, &right, &top, &bottom})
+    if (*margin < 0) {
+      diagnostics(1, "The text block runs off the page: a margin of %d pt set to 0", *margin / 20);
+      *margin = 0;
+    }
+  fprintRTF("\\margl%d\\margr%d\\margt%d\\margb%d", left, right, top, bottom);
+  diagnostics(4, "Writepagesize margins left %d, right %d, top %d, bottom %d pt", left / 20, right / 20, top / 20,
+              bottom / 20);
   fprintRTF("\\pgnstart%d", getCounter("page"));
   fprintRTF("\\widowctrl\\qj\\ftnbj\n");
 }

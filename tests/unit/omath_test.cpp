@@ -198,6 +198,14 @@ TEST(OfficeMathTree, RunawayCommandsEnd) {
     EXPECT_EQ(zone.find("again}"), std::string::npos) << latex;
   }
   EXPECT_EQ(OfficeMathTree("x+\\loop+y"), "x + + y");
+  // A formula read where the parser has nearly all its sources open: the command is
+  // left unexpanded rather than the run ended.
+  newDefinition("cA", "\\mathcal{A}", 0);
+  int depth = SourceDepth();
+  while (SourceDepth() < 95) PushSource(std::nullopt, std::string_view(""));
+  EXPECT_EQ(OfficeMathTree("\\cA x"), "x");
+  while (SourceDepth() > depth) PopSource();
+  EXPECT_EQ(OfficeMathTree("\\cA x"), "'\\u-10187?\\u-9060? x");
   ResetDefinitions();
 }
 
