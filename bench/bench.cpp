@@ -468,18 +468,21 @@ int main(int argc, char** argv) {
            math_size / 1048576.0, m, math_speed, math_speed / prose_speed, status);
 
     // The same document with every formula as Office Math (-M96) against the RTF fields
-    // of the default form, in turn; the Office Math form should keep at least half the speed.
+    // of the default form, in turn; the Office Math form should keep at least half the
+    // speed. CPU time, steadier than the wall clock on a busy machine.
     std::vector<double> field_times, omath_times;
     int omath_status = 0;
-    for (int i = 0; i < 7; i++) {
-      field_times.push_back(Run({PAPYRINE_BIN, math}).seconds);
+    for (int i = 0; i < 11; i++) {
+      field_times.push_back(Run({PAPYRINE_BIN, math}).cpu_seconds);
       Measured o = Run({PAPYRINE_BIN, "-M96", math});
       if (o.status != 0) omath_status = o.status;
-      omath_times.push_back(o.seconds);
+      omath_times.push_back(o.cpu_seconds);
     }
     double f = Median(field_times), o = Median(omath_times);
-    printf("math-heavy as Office Math (-M96): %6.3f s against %6.3f s as RTF fields, %.2f of their speed (status %d)\n",
-           o, f, f / o, omath_status);
+    printf(
+        "math-heavy as Office Math (-M96): %6.3f s of CPU time against %6.3f s as RTF fields, %.2f of their speed "
+        "(status %d)\n",
+        o, f, f / o, omath_status);
   }
 
   // How the time of one long table grows with its number of rows.

@@ -43,8 +43,10 @@ std::optional<std::array<int, 4>> g_geometryMargins;
 bool g_class_kin = false;
 // The class is one of the AMS ones, which print the date with the authors' details.
 bool g_class_ams = false;
-// The class sets an abstract given before \maketitle in its title block (amsart,
-// revtex, acmart, elsarticle); the others print it where it stands.
+// The class collects its front matter as amsart does (the AMS classes, revtex,
+// acmart, elsarticle): each \author adds an author, and an abstract given before
+// \maketitle is set in the title block. The others replace the author and print
+// the abstract where it stands.
 bool g_class_holds_front = false;
 std::optional<std::string> g_preambleTitle, g_preambleAuthor, g_preambleDate;
 // The title, the authors (without the affiliations that the title block sets under
@@ -611,12 +613,12 @@ std::string InfoRtf(const std::string& text) {
 }
 
 // A title command's text applied as LaTeX applies it: the last title and date
-// count; in amsart and its kin each \author adds an author.
+// count; in amsart and the classes like it each \author adds an author.
 void ApplyTitle(TitleInfo& info, int code, const std::string& text) {
   if (code == 1)
     info.title = text;
   else if (code == 2)
-    info.author = g_class_kin && info.author ? *info.author + "\\and " + text : text;
+    info.author = g_class_holds_front && info.author ? *info.author + "\\and " + text : text;
   else if (code == 3)
     info.date = text;
 }
@@ -1257,7 +1259,7 @@ void CmdTitle(int code) {
   if (code == 1)
     g_preambleTitle = text;
   else if (code == 2)
-    g_preambleAuthor = g_class_kin && g_preambleAuthor ? *g_preambleAuthor + "\\and " + text : text;
+    g_preambleAuthor = g_class_holds_front && g_preambleAuthor ? *g_preambleAuthor + "\\and " + text : text;
   else if (code == 3)
     g_preambleDate = text;
 }
