@@ -192,12 +192,21 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
 void PushSourceOwned(std::string&& text) {
   if (g_parser_depth >= 0) g_parser_stack[g_parser_depth].file_line = g_parser_line;
   if (g_parser_depth + 1 >= kMaxSources) diagnostics(0, "More than %d PushSource() calls", kMaxSources);
-  InputStackType entry;
-  entry.text = std::move(text);
-  if (g_parser_depth >= 0) entry.file_name = g_parser_stack[g_parser_depth].file_name;
-  entry.file_line = g_parser_line;
-  g_parser_depth++;
-  PlaceSource(std::move(entry));
+  if (g_parser_stack.size() == static_cast<size_t>(g_parser_depth + 1)) {
+    // Built in its place on the stack: a formula's every argument comes through here.
+    InputStackType& entry = g_parser_stack.emplace_back();
+    entry.text = std::move(text);
+    if (g_parser_depth >= 0) entry.file_name = g_parser_stack[g_parser_depth].file_name;
+    entry.file_line = g_parser_line;
+    g_parser_depth++;
+  } else {
+    InputStackType entry;
+    entry.text = std::move(text);
+    if (g_parser_depth >= 0) entry.file_name = g_parser_stack[g_parser_depth].file_name;
+    entry.file_line = g_parser_line;
+    g_parser_depth++;
+    PlaceSource(std::move(entry));
+  }
   g_top = &g_parser_stack[g_parser_depth];
   if (g_verbosity_level >= 5) diagnostics(5, "Opening Source string <%s>", g_top->text.substr(0, 25).c_str());
 }
@@ -295,7 +304,9 @@ bool TakeStringSource(size_t count, bool raw) {
   if (count == 0) return true;
   const char* t = e->text.data() + e->pos;
   e->pos += count;
-  if (Tracking()) g_parser_line += static_cast<int>(std::count(t, t + count, '\n'));
+  if (Tracking())
+    for (const char* nl = t; (nl = static_cast<const char*>(memchr(nl, '\n', t + count - nl))) != nullptr; nl++)
+      g_parser_line++;
   if (!raw) {
     // The backslashes that end the run continue those read before it.
     size_t trailing = 0;
@@ -383,6 +394,9 @@ size_t TakeRawRun(std::string* out) {
   const std::string& t = e->text;
   size_t start = e->pos, p = start;
   const size_t n = t.size();
+  // The library's scan stops at the same bytes: the four named and the NUL, which also
+  // ends the text.
+  if (start < n) p = start + strcspn(t.c_str() + start, "\\%\r\t");
   while (p < n && !kStop.stop[static_cast<unsigned char>(t[p])]) p++;
   if (p == start) return 0;
   if (Tracking())

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/globals.h"
 #include "base/output.h"
@@ -110,16 +111,23 @@ std::optional<char32_t> Lookup(const Pair (&table)[N], char32_t c) {
 // table.
 struct ScriptIndex {
   char32_t to[128] = {};
+  std::vector<Pair> others;  // the entries beyond ASCII, in table order
   template <size_t N>
   explicit ScriptIndex(const Pair (&t)[N]) {
     for (size_t i = N; i-- > 0;)
       if (t[i].from < 128) to[t[i].from] = t[i].to;
+    for (const Pair& p : t)
+      if (p.from >= 128) others.push_back(p);
   }
 };
 
 template <size_t N>
-std::optional<char32_t> ScriptLookup(const Pair (&table)[N], const ScriptIndex& index, char32_t c) {
-  if (c >= 128) return Lookup(table, c);
+std::optional<char32_t> ScriptLookup(const Pair (&)[N], const ScriptIndex& index, char32_t c) {
+  if (c >= 128) {
+    for (const Pair& p : index.others)
+      if (p.from == c) return p.to;
+    return std::nullopt;
+  }
   if (!index.to[c]) return std::nullopt;
   return index.to[c];
 }
