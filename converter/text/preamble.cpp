@@ -1197,7 +1197,8 @@ void CmdDocumentStyle(int) {
   // The class's page layout depends on its type size and on whether it is set
   // two-sided (books are): those first, then the paper (letter unless an option
   // names another).
-  twoside = g_document_type == 3;
+  // Books and the AMS classes are two-sided.
+  twoside = g_document_type == 3 || g_class_ams;
   // KOMA-Script's classes set 11 pt on A4 unless told otherwise.
   g_koma = cls == "scrartcl" || cls == "scrreprt" || cls == "scrbook";
   g_komaDiv = 0;

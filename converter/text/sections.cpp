@@ -303,6 +303,16 @@ void CmdTableOfContents(int code) {
     }
     const std::string& unit = (*g)[0];
     std::string title = (*g)[1], number;
+    // The AMS classes write \tocsection{name}{number}{title} and the like.
+    if (title.rfind("\\toc", 0) == 0) {
+      size_t after = 4;
+      while (after < title.size() && std::isalpha(static_cast<unsigned char>(title[after]))) after++;
+      std::optional<std::vector<std::string>> ams = ContentsGroups(title, after, 3);
+      if (ams) {
+        number = (*ams)[1];
+        title = (*ams)[2];
+      }
+    }
     size_t nl = title.find("\\numberline");
     // Books and reports write a part's number before an \hspace instead.
     size_t space = title.find("\\hspace");

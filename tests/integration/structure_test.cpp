@@ -178,8 +178,12 @@ std::vector<TocEntry> ReadToc(const std::string& toc) {
     e.unit = Group(toc, at);
     std::string title = Group(toc, at);
     e.page = Group(toc, at);
-    std::smatch part;
-    if (title.rfind("\\numberline", 0) == 0) {
+    std::smatch part, ams;
+    if (std::regex_match(title, ams, std::regex(R"(\\toc[a-z]+ *\{[^}]*\}\{([^}]*)\}\{(.*)\})"))) {
+      // The AMS classes: \tocsection {name}{number}{title}.
+      e.number = ams[1].str();
+      title = ams[2].str();
+    } else if (title.rfind("\\numberline", 0) == 0) {
       size_t n = 11;
       e.number = Group(title, n);
       title = title.substr(n);
@@ -395,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, StructureAgainstLatex,
                          ::testing::Values(Document{"article", {{1, "Contents"}}, {{1, "Acknowledgements"}}},
                                            Document{"report", {{1, "Contents"}}, {{1, "Afterword"}}},
                                            Document{"classic", {{1, "Contents"}}, {}},
-                                           Document{"book", {{1, "Contents"}}, {}}),
+                                           Document{"book", {{1, "Contents"}}, {}},
+                                           Document{"amsart", {{1, "Contents"}}, {}}),
                          [](const ::testing::TestParamInfo<Document>& info) { return std::string(info.param.name); });
 
 }  // namespace
