@@ -48,6 +48,8 @@ bool g_class_ams = false;
 // \maketitle is set in the title block. The others replace the author and print
 // the abstract where it stands.
 bool g_class_holds_front = false;
+// \maketitle prints today's date when the document gives none.
+bool g_class_dated = true;
 std::optional<std::string> g_preambleTitle, g_preambleAuthor, g_preambleDate;
 // The title, the authors (without the affiliations that the title block sets under
 // them) and the date, as the document's properties show them.
@@ -1177,6 +1179,7 @@ void CmdDocumentStyle(int) {
     g_class_kin = true;
     g_class_ams = cls.rfind("ams", 0) == 0;
     g_class_holds_front = g_class_ams || cls.rfind("revtex", 0) == 0 || cls == "acmart" || cls == "elsarticle";
+    g_class_dated = cls.rfind("scr", 0) == 0 || cls == "memoir" || cls == "jarticle";
     diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
   } else
     diagnostics(1, "Document format <%s> unknown, using article format", cls.c_str());
@@ -1391,8 +1394,9 @@ void CmdMakeTitle(int) {
   fprintRTF("}");
   if (!g_class_ams) {
     fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
-    // The standard classes date the title block today when no \date is given.
-    ConvertTitlePart(g_preambleDate || g_class_kin ? g_preambleDate : std::optional<std::string>("\\today"));
+    // The standard classes, KOMA-Script and memoir date the title block today when
+    // no \date is given; IEEEtran, llncs, revtex and the like print no date then.
+    ConvertTitlePart(g_preambleDate || !g_class_dated ? g_preambleDate : std::optional<std::string>("\\today"));
     fprintRTF("}");
   } else if (g_preambleDate && !g_preambleDate->empty()) {
     g_title_details.insert(g_title_details.begin(), "Date:" + *g_preambleDate);
@@ -1645,6 +1649,7 @@ void ResetPreamble() {
   g_class_kin = false;
   g_class_ams = false;
   g_class_holds_front = false;
+  g_class_dated = true;
   g_geometryMargins.reset();
   g_preambleTitle.reset();
   g_preambleAuthor.reset();
