@@ -260,12 +260,26 @@ std::string Unbraced(std::string t) {
 // The geometry package's options: paper, margins and text sizes. What is not given
 // follows the package's rules: a margin alone sets its opposite one too, a text size
 // alone centres the text, and nothing at all leaves 70% of the paper to the text.
-void setGeometry(const std::string& options) {
+namespace {
+// The geometry keys given so far: a later \geometry{...} changes only the keys it
+// names, as geometry does.
+struct GeometryKeys {
   std::optional<int> m[4], text_width, text_height;  // left, right, top, bottom
   // The head and the foot count in the body that the margins frame when included;
   // textheight is the text alone, height the whole body.
   bool include_head = false, include_foot = false, centering = false;
   std::optional<int> text_only_height;
+};
+GeometryKeys g_geometryKeys;
+void setGeometryLayout(GeometryKeys& keys, int head, int foot);
+}  // namespace
+
+void setGeometry(const std::string& options) {
+  GeometryKeys& keys = g_geometryKeys;
+  std::optional<int>(&m)[4] = keys.m;
+  std::optional<int>&text_width = keys.text_width, &text_height = keys.text_height;
+  bool &include_head = keys.include_head, &include_foot = keys.include_foot, &centering = keys.centering;
+  std::optional<int>& text_only_height = keys.text_only_height;
   for (const std::string& piece : SplitOptions(options)) {
     std::string item = Unbraced(piece);
     if (item.empty()) continue;
@@ -343,7 +357,16 @@ void setGeometry(const std::string& options) {
   }
   int head = include_head ? getLength("headheight") + getLength("headsep") : 0;
   int foot = include_foot ? getLength("footskip") : 0;
-  if (text_only_height) text_height = *text_only_height + head + foot;
+  GeometryKeys given = keys;
+  setGeometryLayout(given, head, foot);
+}
+
+namespace {
+void setGeometryLayout(GeometryKeys& keys, int head, int foot) {
+  std::optional<int>(&m)[4] = keys.m;
+  std::optional<int>&text_width = keys.text_width, &text_height = keys.text_height;
+  bool centering = keys.centering;
+  if (keys.text_only_height) text_height = *keys.text_only_height + head + foot;
   int width = getLength("pagewidth"), height = getLength("pageheight");
   if (g_preambleLandscape && width < height) std::swap(width, height);
   // One direction: the two margins and the text between them fill the paper.
@@ -351,8 +374,10 @@ void setGeometry(const std::string& options) {
   // inner to outer 2:3 on two-sided pages, and evenly otherwise or when centred.
   auto settle = [](std::optional<int>& a, std::optional<int>& b, std::optional<int>& text, int paper, int ratio_a,
                    int ratio_b) {
-    if (a && !b && !text) b = a;
-    if (b && !a && !text) a = b;
+    // One margin alone: the other keeps the width that the first has by default.
+    int default_a = (paper - paper * 7 / 10) * ratio_a / (ratio_a + ratio_b);
+    if (a && !b && !text) b = default_a;
+    if (b && !a && !text) a = default_a;
     if (!a && !b) {
       int t = text ? *text : paper * 7 / 10;
       a = (paper - t) * ratio_a / (ratio_a + ratio_b);
@@ -379,6 +404,7 @@ void setGeometry(const std::string& options) {
   setLength("textwidth", *text_width);
   setLength("textheight", text);
 }
+}  // namespace
 
 void setPackageFont(const std::string& font) {
   const char* name = nullptr;
@@ -1656,6 +1682,7 @@ void ResetPreamble() {
   g_class_holds_front = false;
   g_class_dated = true;
   g_geometryMargins.reset();
+  g_geometryKeys = GeometryKeys();
   g_preambleTitle.reset();
   g_preambleAuthor.reset();
   g_pdfTitle.reset();
