@@ -1415,16 +1415,21 @@ void CmdMakeTitle(int) {
   fprintRTF("\n\\par\\pard\\qc {%s ", title_size.c_str());
   ConvertTitlePart(g_preambleTitle);
   fprintRTF("}");
-  fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
-  ConvertTitlePart(g_preambleAuthor);
-  fprintRTF("}");
-  if (!g_class_ams) {
+  // A line with nothing to show is left out rather than written as an empty paragraph.
+  if (g_preambleAuthor && !g_preambleAuthor->empty()) {
     fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
-    // The standard classes, KOMA-Script and memoir date the title block today when
-    // no \date is given; IEEEtran, llncs, revtex and the like print no date then.
-    ConvertTitlePart(g_preambleDate || !g_class_dated ? g_preambleDate : std::optional<std::string>("\\today"));
+    ConvertTitlePart(g_preambleAuthor);
     fprintRTF("}");
-  } else if (g_preambleDate && !g_preambleDate->empty()) {
+  }
+  // The standard classes, KOMA-Script and memoir date the title block today when
+  // no \date is given; IEEEtran, llncs, revtex and the like print no date then.
+  std::optional<std::string> date =
+      g_preambleDate || !g_class_dated ? g_preambleDate : std::optional<std::string>("\\today");
+  if (!g_class_ams && date && !date->empty()) {
+    fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
+    ConvertTitlePart(date);
+    fprintRTF("}");
+  } else if (g_class_ams && g_preambleDate && !g_preambleDate->empty()) {
     g_title_details.insert(g_title_details.begin(), "Date:" + *g_preambleDate);
   }
   // The text that follows opens a paragraph of its own, justified and indented:
