@@ -173,7 +173,14 @@ void setPaperSize(const std::string& option) {
   // The text width is kept at 20 twips to the point like the document's other
   // widths, which tables and tab stops fill; the lengths that only place the text
   // on the page are exact, so that the margins are LaTeX's on any paper.
-  if (g_class_ams) {
+  if (g_document_type == 5) {
+    // The letter class: the article's text block centred across, unrounded, below a
+    // fixed 27 pt top margin and a 45 pt head separation.
+    headsep = 45;
+    footskip = 25;
+    odd = (width - textwidth) / 2 - inch;
+    topmargin = 27;
+  } else if (g_class_ams) {
     // The AMS classes: a 30 pc measure and 50.5 pc (54.5 pc on A4) less the head,
     // centred both ways, but never closer than half an inch to the edge.
     bool book_like = g_document_type == 3;
@@ -1244,7 +1251,7 @@ void CmdDocumentStyle(int) {
     if (option == "onecolumn" || option == "twocolumn") twocolumn = option == "twocolumn";
     if (option == "landscape") g_preambleLandscape = true;
   }
-  if (g_document_type != 5) setPaperSize(paper);
+  setPaperSize(paper);
   if (options) setDocumentOptions(list);
 }
 
