@@ -17,6 +17,9 @@ void fprintRTF(const char* format, ...) PRINTF_LIKE(1, 2);
 void putRtfChar(char c);
 // Writes text that needs no formatting, with the same font tracking as fprintRTF.
 void WriteRtfText(const char* text, size_t length);
+// Fixed RTF: the same as fprintRTF with a format that holds no '%', without building an
+// argument list for every brace of a formula.
+inline void WriteFixedRtf(std::string_view text) { WriteRtfText(text.data(), text.size()); }
 // Text known to hold no brace, backslash or 8-bit byte: written as it is.
 void WritePlainRtf(const char* text, size_t length);
 // RTF that opens and closes no group and holds no 8-bit byte, whose only control words

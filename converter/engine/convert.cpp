@@ -208,12 +208,12 @@ void Convert() {
       case '{':
         CleanStack();
         PushBrace();
-        fprintRTF("{");
+        WriteFixedRtf("{");
         break;
       case '}':
         CleanStack();
         ret = RecursionLevel - PopBrace();
-        fprintRTF("}");
+        WriteFixedRtf("}");
         if (ret > 0) {
           diagnostics(5, "Exiting Convert via '}' ret = %d level = %d", ret, RecursionLevel);
           ret--;
@@ -226,7 +226,7 @@ void Convert() {
         if (math || mode == MODE_VERTICAL) continue;  // cLast keeps its value
         if (!BlankWritten(cLast)) {
           if (mode == MODE_RESTRICTED_HORIZONTAL)
-            fprintRTF("\\~");
+            WriteFixedRtf("\\~");
           else
             WriteRtfByte(' ');
         }
@@ -243,7 +243,7 @@ void Convert() {
         } else {
           ungetTexChar(next);
           // cLast is never a line end here: the character after one is not.
-          if (mode != MODE_VERTICAL && !BlankWritten(cLast)) fprintRTF(" ");
+          if (mode != MODE_VERTICAL && !BlankWritten(cLast)) WriteFixedRtf(" ");
         }
         break;
       case '\t':
@@ -258,7 +258,7 @@ void Convert() {
         diagnostics(1, "This should not happen, ignoring %%");
         c = ' ';
         break;
-      case '~': fprintRTF("\\~"); break;
+      case '~': WriteFixedRtf("\\~"); break;
       case '^': CmdSuperscript(0); break;
       case '_': CmdSubscript(0); break;
       case '$':
@@ -278,13 +278,13 @@ void Convert() {
         if (g_processing_arrays) {
           WriteChar(g_field_separator);
         } else if (math) {
-          fprintRTF("\\tab ");
+          WriteFixedRtf("\\tab ");
           g_equation_column++;
         } else if (g_processing_tabular) {
           actCol++;
           fprintRTF("\\cell\\pard\\intbl\\q%c ", ColumnAlignment(actCol));
         } else {
-          fprintRTF("&");
+          WriteFixedRtf("&");
         }
         break;
       case '(':
@@ -303,28 +303,28 @@ void Convert() {
         break;
       case '-':
         if (math) {
-          fprintRTF("-");
+          WriteFixedRtf("-");
         } else {
           Horizontal();
           int n = 1 + getSameChar('-');
           if (n == 1)
-            fprintRTF("-");
+            WriteFixedRtf("-");
           else if (n == 2)
-            fprintRTF("\\endash ");
+            WriteFixedRtf("\\endash ");
           else if (n == 3)
-            fprintRTF("\\emdash ");
+            WriteFixedRtf("\\emdash ");
           else
             Repeat("-", n);
         }
         break;
       case '\'':
         if (math) {
-          fprintRTF("'");
+          WriteFixedRtf("'");
         } else {
           Horizontal();
           int n = 1 + getSameChar('\'');
           if (n == 2)
-            fprintRTF("\\rdblquote ");
+            WriteFixedRtf("\\rdblquote ");
           else
             Repeat("\\rquote ", n);
         }
@@ -333,7 +333,7 @@ void Convert() {
         Horizontal();
         int n = 1 + getSameChar('`');
         if (n == 2)
-          fprintRTF("\\ldblquote ");
+          WriteFixedRtf("\\ldblquote ");
         else
           Repeat("\\lquote ", n);
         break;
@@ -413,12 +413,13 @@ void ConvertString(const std::string& text) {
 }
 
 void ConvertString(std::string&& text) {
-  diagnostics(4, "Entering Convert() from StringConvert() (%zu characters)", text.size());
+  // Every formula argument comes through here: its traces cost nothing unless shown.
+  if (g_verbosity_level >= 4) diagnostics(4, "Entering Convert() from StringConvert() (%zu characters)", text.size());
   PushSourceOwned(std::move(text));
   int depth = SourceDepth();
   while (StillSource() && !g_document_ended) Convert();
   while (SourceDepth() >= depth) PopSource();
-  diagnostics(4, "Exiting Convert() from StringConvert()");
+  if (g_verbosity_level >= 4) diagnostics(4, "Exiting Convert() from StringConvert()");
 }
 
 void ConvertString(const std::optional<std::string>& text) {
@@ -438,10 +439,10 @@ void ConvertAllttString(const std::optional<std::string>& text) {
     char c = getRawTexChar();
     if (c == '{') {
       PushBrace();
-      fprintRTF("{");
+      WriteFixedRtf("{");
     } else if (c == '}') {
       ret = RecursionLevel - PopBrace();
-      fprintRTF("}");
+      WriteFixedRtf("}");
     } else if (c == '\\') {
       PushLevels();
       TranslateCommand();
@@ -462,7 +463,7 @@ int TranslateCommand() {
   switch (c) {
     case ' ':
       HorizontalIfVertical();
-      fprintRTF(" ");
+      WriteFixedRtf(" ");
       skipSpaces();
       return 1;
     case '!':
@@ -506,11 +507,11 @@ int TranslateCommand() {
       return 1;
     case '{':
       HorizontalIfVertical();
-      fprintRTF("\\{");
+      WriteFixedRtf("\\{");
       return 1;
     case '}':
       HorizontalIfVertical();
-      fprintRTF("\\}");
+      WriteFixedRtf("\\}");
       return 1;
     case '\'':
       HorizontalIfVertical();
@@ -540,7 +541,7 @@ int TranslateCommand() {
       if (g_processing_tabbing)
         ReopenBraceLevel();
       else
-        fprintRTF("\\-");
+        WriteFixedRtf("\\-");
       return 1;
     case '=':
       HorizontalIfVertical();
@@ -576,7 +577,7 @@ int TranslateCommand() {
       return 1;
     case '3':
       HorizontalIfVertical();
-      fprintRTF("{\\'df}");
+      WriteFixedRtf("{\\'df}");
       return 1;
     case '\\': CmdSlashSlash(0); return 1;
     case '^':
@@ -622,13 +623,13 @@ int TranslateCommand() {
 
   std::string_view word = name;
   if (word == "begin") {
-    fprintRTF("{");
+    WriteFixedRtf("{");
     PushBrace();
   }
   if (CallCommandFunc(name)) {
     if (word == "end") {
       ret = RecursionLevel - PopBrace();
-      fprintRTF("}");
+      WriteFixedRtf("}");
     }
     return 1;
   }

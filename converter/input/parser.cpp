@@ -585,7 +585,7 @@ std::string getBraceParam() {
     result.assign(1, c);
   }
   PopTrackLineNumber();
-  diagnostics(5, "Leaving getBraceParam {%s}", result.c_str());
+  if (g_verbosity_level >= 5) diagnostics(5, "Leaving getBraceParam {%s}", result.c_str());
   return result;
 }
 

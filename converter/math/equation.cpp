@@ -185,7 +185,7 @@ void WriteEquationAsComment(const std::string& pre, const std::string& eq, const
   for (char c : pre) putRtfChar(c);
   for (char c : eq) putRtfChar(c);
   for (char c : post) putRtfChar(c);
-  fprintRTF("}{ }}{\\fldrslt }}");
+  WriteFixedRtf("}{ }}{\\fldrslt }}");
 }
 
 // Tab stops of the cell pairs of an align-like display and of its number.
@@ -216,7 +216,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
   switch (kind) {
     case EQ_DOLLAR:
     case EQ_PAREN:
-      fprintRTF("{");
+      WriteFixedRtf("{");
       SetTexMode(MODE_MATH);
       break;
     case EQ_MATH: SetTexMode(MODE_MATH); break;
@@ -233,18 +233,18 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
     case EQ_DISPLAYMATH:
     case EQ_EQUATION_STAR:
       g_show_equation_number = false;
-      fprintRTF("\\par\\par\n\\pard");
+      WriteFixedRtf("\\par\\par\n\\pard");
       fprintRTF("\\tqc\\tx%d", b);
       if (formula_has_tag) fprintRTF("\\tqr\\tx%d", w);
-      fprintRTF("\\tab ");
+      WriteFixedRtf("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
     case EQ_EQUATION:
       g_equation_column = 5;
       g_show_equation_number = true;
-      fprintRTF("\\par\\par\n\\pard");
+      WriteFixedRtf("\\par\\par\n\\pard");
       fprintRTF("\\tqc\\tx%d\\tqr\\tx%d", b, w);
-      fprintRTF("\\tab ");
+      WriteFixedRtf("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
     case EQ_EQNARRAY_STAR:
@@ -254,12 +254,12 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       g_processing_tabular = true;
       g_equation_column = 1;
       number_column = 3;
-      fprintRTF("\\par\\par\n\\pard");
+      WriteFixedRtf("\\par\\par\n\\pard");
       if (kind == EQ_EQNARRAY_STAR)
         fprintRTF("\\tqr\\tx%d\\tqc\\tx%d\\tql\\tx%d", a, b, c);
       else
         fprintRTF("\\tqr\\tx%d\\tqc\\tx%d\\tql\\tx%d\\tqr\\tx%d", a, b, c, w);
-      fprintRTF("\\tab ");
+      WriteFixedRtf("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
     default:
@@ -269,7 +269,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       g_equation_column = 1;
       multline_open = k->layout == Layout::Multline;
       g_show_equation_number = k->numbered && !multline_open;
-      fprintRTF("\\par\\par\n\\pard");
+      WriteFixedRtf("\\par\\par\n\\pard");
       if (k->layout == Layout::Align) {
         number_column = cells;
         WriteAlignStops(w, cells);
@@ -278,7 +278,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
         fprintRTF("\\tqc\\tx%d", b);
       }
       if (k->numbered || formula_has_tag) fprintRTF("\\tqr\\tx%d", w);
-      fprintRTF("\\tab ");
+      WriteFixedRtf("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
   }
@@ -315,16 +315,16 @@ bool StartsWithAccent(const std::string& text) {
 // instruction begins with the overstrike switch for combined characters shows nothing
 // of it, not even its result; a displacement by nothing comes first then.
 void OpenEquationField() {
-  fprintRTF("{\\field{\\*\\fldinst{ EQ ");
-  if (field_row < field_rows.size() && StartsWithAccent(field_rows[field_row])) fprintRTF("\\\\d\\\\fo0() ");
+  WriteFixedRtf("{\\field{\\*\\fldinst{ EQ ");
+  if (field_row < field_rows.size() && StartsWithAccent(field_rows[field_row])) WriteFixedRtf("\\\\d\\\\fo0() ");
 }
 
 // Ends the open equation field with the current row's linear form as its result.
 void CloseEquationField() {
   if (CloseOpenDelimiters() > 0) diagnostics(1, "\\left without \\right in a formula");
-  fprintRTF("}}{\\fldrslt ");
+  WriteFixedRtf("}}{\\fldrslt ");
   if (field_row < field_rows.size()) WriteLinearForm(field_rows[field_row]);
-  fprintRTF("}}");
+  WriteFixedRtf("}}");
 }
 
 std::string NextNumber() {
@@ -347,7 +347,7 @@ void WriteEquationNumber() {
   equation_tag_starred = false;
   if (!tag && (!g_show_equation_number || g_suppress_equation_number)) return;
   std::string number = tag ? LinearTextForm(*tag) : NextNumber();
-  for (; g_equation_column < number_column; g_equation_column++) fprintRTF("\\tab ");
+  for (; g_equation_column < number_column; g_equation_column++) WriteFixedRtf("\\tab ");
   fprintRTF(starred ? "\\tab{\\b0 " : "\\tab{\\b0 (");
   // The bookmark encloses exactly the number, so a reference to it reads right.
   InsertBookmark(g_equation_label, LinearRtf(number));
@@ -366,7 +366,7 @@ void FinishRtfEquation(int kind, bool close_field) {
   switch (kind) {
     case EQ_DOLLAR:
     case EQ_PAREN:
-      fprintRTF("}");
+      WriteFixedRtf("}");
       SetTexMode(MODE_HORIZONTAL);
       break;
     case EQ_MATH:
@@ -375,12 +375,12 @@ void FinishRtfEquation(int kind, bool close_field) {
       break;
     case EQ_BRACKET:
       SetTexMode(MODE_VERTICAL);
-      fprintRTF("\\par\\par\n}");
+      WriteFixedRtf("\\par\\par\n}");
       break;
     case EQ_DOUBLE_DOLLAR:
       CmdEndParagraph(0);
       CmdIndent(2);
-      fprintRTF("}");
+      WriteFixedRtf("}");
       break;
     case EQ_DISPLAYMATH:
     case EQ_EQUATION_STAR:
@@ -686,9 +686,9 @@ void WriteZone(const std::string& zone, const std::string& body, const ZonePictu
     return;
   }
   WriteRtfText(zone.data(), zone.size() - 1);
-  fprintRTF("{\\mmathPict{\\*\\shppict ");
+  WriteFixedRtf("{\\mmathPict{\\*\\shppict ");
   RenderBitmap(picture.open, body, picture.close, picture.line);
-  fprintRTF("}}}");
+  WriteFixedRtf("}}}");
 }
 
 void WriteOfficeMathRow(const Kind& k, const RowMarks& m, bool first, const ZonePicture& picture) {
@@ -981,7 +981,7 @@ void CmdEquation(int code) {
     if (IsEnvironmentKind(kind) && FindKind(kind) && !closing_captured) {
       const Kind* k = FindKind(kind);
       diagnostics(1, "%s without %s", k->post, k->pre);
-      fprintRTF("{");
+      WriteFixedRtf("{");
       PushBrace();
     }
     return;
@@ -1077,7 +1077,7 @@ void EquationRowBreak() {
   }
   // A multline row break continues the same equation: no number, and its field goes on.
   WriteEquationNumber();
-  fprintRTF("\\par\n\\tab ");
+  WriteFixedRtf("\\par\n\\tab ");
   if (g_processing_fields) OpenEquationField();
   g_suppress_equation_number = false;
   g_equation_column = 1;
@@ -1090,7 +1090,7 @@ void Script(const char* control) {
   int size = CurrentFontSize();
   fprintRTF("{\\%s%d\\fs%d ", control, size / 3, static_cast<int>(size / 1.2));
   ConvertString(std::move(arg));
-  fprintRTF("}");
+  WriteFixedRtf("}");
 }
 }  // namespace
 

@@ -127,7 +127,7 @@ void ResetFields() {
 
 int CloseOpenDelimiters() {
   int n = open_lefts;
-  for (; open_lefts > 0; open_lefts--) fprintRTF(")");
+  for (; open_lefts > 0; open_lefts--) WriteFixedRtf(")");
   return n;
 }
 
@@ -198,32 +198,32 @@ void CmdFraction(int) {
   std::string denominator = Trimmed(getBraceParam());
   diagnostics(4, "CmdFraction -- numerator   = <%s>", numerator.c_str());
   diagnostics(4, "CmdFraction -- denominator = <%s>", denominator.c_str());
-  fprintRTF(" \\\\F(");
+  WriteFixedRtf(" \\\\F(");
   ConvertMath(std::move(numerator));
   WriteRtfByte(g_field_separator);
   ConvertMath(std::move(denominator));
-  fprintRTF(")");
+  WriteFixedRtf(")");
 }
 
 void CmdBinomial(int) {
   std::string n = Trimmed(getBraceParam());
   skipSpaces();
   std::string k = Trimmed(getBraceParam());
-  fprintRTF(" \\\\b (\\\\a (");
+  WriteFixedRtf(" \\\\b (\\\\a (");
   ConvertMath(std::move(n));
   WriteRtfByte(g_field_separator);
   ConvertMath(std::move(k));
-  fprintRTF("))");
+  WriteFixedRtf("))");
 }
 
 void CmdRoot(int) {
   std::optional<std::string> index = getBracketParam();
   std::string radicand = getBraceParam();
-  fprintRTF(" \\\\R(");
+  WriteFixedRtf(" \\\\R(");
   if (index && !index->empty()) ConvertMath(std::move(*index));
   WriteRtfByte(g_field_separator);
   ConvertMath(std::move(radicand));
-  fprintRTF(")");
+  WriteFixedRtf(")");
 }
 
 void CmdLim(int code) {
@@ -237,7 +237,7 @@ void CmdLim(int code) {
   if (lower) {
     fprintRTF("\\\\a\\\\ac(%s%c", name, g_field_separator);
     ConvertMath(std::move(*lower));
-    fprintRTF(")");
+    WriteFixedRtf(")");
   } else {
     fprintRTF("%s", name);
   }
@@ -260,18 +260,18 @@ void CmdIntegral(int code) {
     }
     if (round == 0 && any) c = getNonBlank();
   }
-  fprintRTF(" \\\\I");
+  WriteFixedRtf(" \\\\I");
   switch (code) {
-    case 0: fprintRTF("\\\\in("); break;
-    case 1: fprintRTF("\\\\su("); break;
-    case 2: fprintRTF("\\\\pr("); break;
+    case 0: WriteFixedRtf("\\\\in("); break;
+    case 1: WriteFixedRtf("\\\\su("); break;
+    case 2: WriteFixedRtf("\\\\pr("); break;
     case 3:
       fprintRTF("\\\\in( %c %c )\\\\I", g_field_separator, g_field_separator);
-      fprintRTF("\\\\in(");
+      WriteFixedRtf("\\\\in(");
       break;
     case 4:
       for (int i = 0; i < 2; i++) fprintRTF("\\\\in( %c %c )\\\\I", g_field_separator, g_field_separator);
-      fprintRTF("\\\\in(");
+      WriteFixedRtf("\\\\in(");
       break;
     default: diagnostics(0, "Illegal code to CmdIntegral"); return;
   }
@@ -287,11 +287,11 @@ void CmdLeftRight(int code) {
   if (code == 0) {
     diagnostics(4, "CmdLeftRight() ... \\left <%c>", shown);
     if (d == ".") diagnostics(1, "\\left. not supported");
-    fprintRTF(" \\\\b ");
+    WriteFixedRtf(" \\\\b ");
     std::string bracket = d == "(" || d == "." ? "" : BracketCharacter(d);
     if (bracket.empty() && d != "(" && d != "." && d.size() == 1 && d[0] != 0) bracket = std::string(1, d[0]);
     if (bracket.empty())
-      fprintRTF("(");
+      WriteFixedRtf("(");
     else
       fprintRTF("\\\\bc\\\\%s (", bracket.c_str());
     open_lefts++;
@@ -302,7 +302,7 @@ void CmdLeftRight(int code) {
       diagnostics(1, "\\right%s without \\left", d.c_str());
       return;
     }
-    fprintRTF(")");
+    WriteFixedRtf(")");
     open_lefts--;
   }
 }
@@ -314,18 +314,18 @@ void CmdStackrel(int code) {
   diagnostics(4, "CmdStackrel() ... \\stackrel{%s}{%s}", upper.c_str(), lower.c_str());
   if (code == 1) {
     // \underset{mark}{base}: the base on top, the small mark below it.
-    fprintRTF(" \\\\a (");
+    WriteFixedRtf(" \\\\a (");
     ConvertMath(std::move(lower));
     fprintRTF("%c{\\fs%d ", g_field_separator, static_cast<int>(size / 1.2));
     ConvertMath(std::move(upper));
-    fprintRTF("}) ");
+    WriteFixedRtf("}) ");
     return;
   }
   fprintRTF(" \\\\a ({\\fs%d ", static_cast<int>(size / 1.2));
   ConvertMath(std::move(upper));
   fprintRTF("}%c", g_field_separator);
   ConvertMath(std::move(lower));
-  fprintRTF(") ");
+  WriteFixedRtf(") ");
 }
 
 void CmdArray(int code) {
@@ -344,7 +344,7 @@ void CmdArray(int code) {
     fprintRTF(" \\\\a \\\\ac \\\\co%d (", columns);
     g_processing_arrays++;
   } else {
-    fprintRTF(")");
+    WriteFixedRtf(")");
     diagnostics(4, "CmdArray() ... \\end{array}");
     if (g_processing_arrays > 0) g_processing_arrays--;
   }
@@ -368,8 +368,8 @@ void CmdMatrix(int code) {
   g_processing_arrays++;
   ConvertString(body);
   g_processing_arrays--;
-  fprintRTF(")");
-  if (g.open[0]) fprintRTF(")");
+  WriteFixedRtf(")");
+  if (g.open[0]) WriteFixedRtf(")");
   ConvertString("\\end{" + std::string(g.name) + "}");
 }
 
@@ -418,14 +418,14 @@ void CmdMathFont(int code) {
       upright++;
       ConvertString(arg);
       upright--;
-      if (math) fprintRTF(" ");
+      if (math) WriteFixedRtf(" ");
       return;
     }
     case 11: {
       std::string arg = getBraceParam();
-      fprintRTF("{\\b ");
+      WriteFixedRtf("{\\b ");
       ConvertString(arg);
-      fprintRTF("}");
+      WriteFixedRtf("}");
       return;
     }
     default: return;
@@ -443,5 +443,5 @@ void CmdOverUnder(int code) {
   // brace over or under its argument.
   fprintRTF(code == 3 ? " \\\\x \\\\bo(" : " \\\\x \\\\to(");
   ConvertString(arg);
-  fprintRTF(")");
+  WriteFixedRtf(")");
 }

@@ -147,7 +147,10 @@ void CmdSection(int code) {
   int level = starred ? code - 10 : code;
   if (level >= 1 && level <= 7) {
     const char* unit = levels[level - 1];
-    bool numbered = !starred && getCounter("secnumdepth") >= depths[level - 1];
+    // An article numbers its parts only from secnumdepth 0, the chapter classes from -1.
+    bool chapters = g_document_type == 2 || g_document_type == 3;
+    int depth = level == 1 && !chapters ? 0 : depths[level - 1];
+    bool numbered = !starred && getCounter("secnumdepth") >= depth;
     std::string number;
     if (numbered) {
       incrementCounter(unit);
