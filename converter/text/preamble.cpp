@@ -1365,6 +1365,20 @@ void CmdAuthorDetail(int code) {
                                        "Mathematics Subject Classification.\\ ",
                                        "",
                                        "PACS numbers:"};
+  if (code == 8) {  // llncs separates its keywords with \and: a comma, not a new line
+    for (size_t at = text.find("\\and"); at != std::string::npos; at = text.find("\\and", at)) {
+      size_t after = at + 4;
+      if (after < text.size() && std::isalpha(static_cast<unsigned char>(text[after]))) {
+        at = after;
+        continue;
+      }
+      while (after < text.size() && (text[after] == ' ' || text[after] == '\n')) after++;
+      size_t before = at;
+      while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\n')) before--;
+      text.replace(before, after - before, ", ");
+      at = before + 2;
+    }
+  }
   if ((code >= 5 && code <= 9) || code == 11) {
     std::string label = labels[code];
     if (code == 9 && short_form) label = *short_form + " " + label;
