@@ -389,9 +389,10 @@ TEST_P(StructureAgainstLatex, HeadingsContentsPropertiesAndPageAsLatexHasThem) {
   // Two-sided, the even pages' left margin is the odd pages' right one.
   bool twoside = latex["twoside"] == 1;
   EXPECT_EQ(odt->mirrored, twoside);
-  if (twoside)
+  if (twoside) {
     EXPECT_NEAR(odt->right, (72.27 + latex["hoffset"] + latex["evensidemargin"]) * kMmPerPt, 1.0)
         << "left margin of the even pages in mm, LibreOffice against LaTeX";
+  }
   if (!HasFailure()) RemoveTree(dir);
 }
 
