@@ -163,7 +163,7 @@ std::string CaptureUntil(const std::string& post, bool* found) {
 
 void SlurpEquation(int kind, std::string* pre, std::string* eq, std::string* post) {
   const Kind* k = FindKind(kind);
-  diagnostics(4, "%s", k->slurp_trace);
+  if (g_verbosity_level >= 4) diagnostics(4, "%s", k->slurp_trace);
   *pre = k->pre;
   *post = k->post;
   if (kind == EQ_ALIGNAT || kind == EQ_ALIGNAT_STAR) *pre += "{" + getBraceParam() + "}";
@@ -212,7 +212,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
   int c = static_cast<int>(w * 0.55);
   const Kind* k = FindKind(kind);
   if (!k) diagnostics(0, "calling PrepareRtfEquation with OFF code");
-  diagnostics(4, "%s", k->prepare_trace);
+  if (g_verbosity_level >= 4) diagnostics(4, "%s", k->prepare_trace);
   switch (kind) {
     case EQ_DOLLAR:
     case EQ_PAREN:
@@ -362,7 +362,7 @@ void FinishRtfEquation(int kind, bool close_field) {
   }
   const Kind* k = FindKind(kind);
   if (!k) diagnostics(0, "calling FinishRtfEquation with OFF code");
-  diagnostics(4, "%s", k->finish_trace);
+  if (g_verbosity_level >= 4) diagnostics(4, "%s", k->finish_trace);
   switch (kind) {
     case EQ_DOLLAR:
     case EQ_PAREN:
@@ -455,18 +455,41 @@ size_t scanahead(const std::string& s, size_t t) {
   return t;
 }
 
+// Whether the text holds "\\over" and "\\tag" anywhere, as a search for each would
+// tell, in one pass over it: nearly every formula holds neither.
+void ScanOverAndTag(const std::string& s, bool* over, bool* tag) {
+  const char* p = s.data();
+  size_t n = s.size();
+  for (size_t i = 0; i + 3 < n; i++) {
+    if (p[i] != '\\') continue;
+    if (p[i + 1] == 't' && p[i + 2] == 'a' && p[i + 3] == 'g') *tag = true;
+    if (i + 4 < n && p[i + 1] == 'o' && p[i + 2] == 'v' && p[i + 3] == 'e' && p[i + 4] == 'r') *over = true;
+  }
+}
+
 void WriteEquationAsRTF(int kind, std::string* eq) {
   const Kind* k = FindKind(kind);
   bool EQ_Needed = EquationNeedsFields(*eq);
-  ConvertOverToFrac(eq);
+  bool has_over = false;
+  bool has_tag = false;
+  ScanOverAndTag(*eq, &has_over, &has_tag);
+  if (has_over || g_verbosity_level >= 4) {
+    ConvertOverToFrac(eq);
+    has_tag = eq->find("\\tag") != std::string::npos;
+  }
   // A formula inside a box inside another formula's field must not take over the
   // rows of the outer one.
   std::vector<std::string> outer_rows = std::move(field_rows);
   size_t outer_row = field_row;
   int outer_number_column = number_column;
-  field_rows = IsRowKind(*k) ? SplitEquationRows(*eq) : std::vector<std::string>{*eq};
+  if (IsRowKind(*k)) {
+    field_rows = SplitEquationRows(*eq);
+  } else {
+    field_rows.clear();
+    field_rows.push_back(*eq);
+  }
   field_row = 0;
-  formula_has_tag = eq->find("\\tag") != std::string::npos;
+  formula_has_tag = has_tag;
   int cells = k->layout == Layout::Align ? GridColumns(*eq) : 3;
   bool opened = PrepareRtfEquation(kind, EQ_Needed, cells);
   ConvertString(std::move(*eq));

@@ -196,8 +196,10 @@ void CmdFraction(int) {
   std::string numerator = Trimmed(getBraceParam());
   skipSpaces();
   std::string denominator = Trimmed(getBraceParam());
-  diagnostics(4, "CmdFraction -- numerator   = <%s>", numerator.c_str());
-  diagnostics(4, "CmdFraction -- denominator = <%s>", denominator.c_str());
+  if (g_verbosity_level >= 4) {
+    diagnostics(4, "CmdFraction -- numerator   = <%s>", numerator.c_str());
+    diagnostics(4, "CmdFraction -- denominator = <%s>", denominator.c_str());
+  }
   WriteFixedRtf(" \\\\F(");
   ConvertMath(std::move(numerator));
   WriteRtfByte(g_field_separator);
