@@ -207,8 +207,9 @@ TEST_P(E2E, Converts) {
   for (const std::string& n : c.rtf_once) {
     size_t first = rtf.find(n);
     EXPECT_NE(first, std::string::npos) << "RTF lacks <" << n << ">\n" << Shown(rtf, n);
-    if (first != std::string::npos)
+    if (first != std::string::npos) {
       EXPECT_EQ(rtf.find(n, first + 1), std::string::npos) << "RTF holds <" << n << "> twice\n" << Shown(rtf, n);
+    }
   }
   for (const std::string& n : c.err_not)
     EXPECT_EQ(r.err.find(n), std::string::npos) << "stderr holds <" << n << ">\n" << r.err;
