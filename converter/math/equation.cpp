@@ -6,6 +6,7 @@
 #include "math/equation.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -109,6 +110,9 @@ bool IsRowKind(const Kind& k) { return k.layout != Layout::Inline && k.layout !=
 // linear result when the row ends, and the row now being written.
 std::vector<std::string> field_rows;
 size_t field_row = 0;
+// The rows of the last finished formula, kept for their room: most formulas are one
+// row, and the next one then takes it over without allocating.
+std::vector<std::string> spare_rows;
 // Cells of the widest row of an align-like display, which places the number's tab.
 int number_column = 3;
 // \tag{...} of the current row, and whether it was \tag* (no parentheses).
@@ -485,8 +489,9 @@ void WriteEquationAsRTF(int kind, std::string* eq) {
   if (IsRowKind(*k)) {
     field_rows = SplitEquationRows(*eq);
   } else {
-    field_rows.clear();
-    field_rows.push_back(*eq);
+    field_rows = std::move(spare_rows);
+    field_rows.resize(1);
+    field_rows[0].assign(*eq);
   }
   field_row = 0;
   formula_has_tag = has_tag;
@@ -494,6 +499,7 @@ void WriteEquationAsRTF(int kind, std::string* eq) {
   bool opened = PrepareRtfEquation(kind, EQ_Needed, cells);
   ConvertString(std::move(*eq));
   FinishRtfEquation(kind, opened);
+  spare_rows = std::move(field_rows);
   field_rows = std::move(outer_rows);
   field_row = outer_row;
   number_column = outer_number_column;
@@ -1111,7 +1117,19 @@ void Script(const char* control) {
   std::string arg = getBraceParam();
   if (arg.empty()) return;
   int size = CurrentFontSize();
-  fprintRTF("{\\%s%d\\fs%d ", control, size / 3, static_cast<int>(size / 1.2));
+  // "{\\up6\\fs16 " is built here: one script in nearly every formula, and a format
+  // pass for each would cost more than the rest of its writing.
+  char opening[64] = "{\\";
+  char* end = opening + 2;
+  size_t control_length = strlen(control);
+  memcpy(end, control, control_length);
+  end += control_length;
+  end = std::to_chars(end, opening + sizeof opening, size / 3).ptr;
+  memcpy(end, "\\fs", 3);
+  end += 3;
+  end = std::to_chars(end, opening + sizeof opening, static_cast<int>(size / 1.2)).ptr;
+  *end++ = ' ';
+  WriteRtfText(opening, static_cast<size_t>(end - opening));
   ConvertString(std::move(arg));
   WriteFixedRtf("}");
 }
