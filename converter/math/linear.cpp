@@ -5,6 +5,7 @@
 #include "math/linear.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -417,6 +418,17 @@ bool IsAtom(const u32& s) {
 }
 
 u32 Wrap(const u32& s) { return IsAtom(s) ? s : U"(" + s + U")"; }
+
+// Appends s, in parentheses unless it is one atom, without a string of its own.
+void AppendWrapped(u32& out, const u32& s) {
+  if (IsAtom(s)) {
+    out += s;
+    return;
+  }
+  out.push_back(U'(');
+  out += s;
+  out.push_back(U')');
+}
 
 std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \n\t");
@@ -1041,7 +1053,9 @@ class Renderer {
           out.push_back(*v);
           return;
         }
-        out += Wrap(a) + U"/" + Wrap(b);
+        AppendWrapped(out, a);
+        out.push_back(U'/');
+        AppendWrapped(out, b);
         return;
       }
       case Kind::Binomial: {
@@ -1065,7 +1079,7 @@ class Renderer {
           }
           out.push_back(0x221A);
         }
-        out += Wrap(radicand);
+        AppendWrapped(out, radicand);
         return;
       }
       case Kind::Root: {
@@ -1078,7 +1092,7 @@ class Renderer {
           out.push_back(m ? *m : c);
         }
         out.push_back(0x221A);
-        out += Wrap(Sub(Arg()));
+        AppendWrapped(out, Sub(Arg()));
         return;
       }
       case Kind::Accent: {
@@ -1086,7 +1100,9 @@ class Renderer {
         if (base.size() == 1) {
           out += base;
         } else {
-          out += U"(" + base + U")";
+          out.push_back(U'(');
+          out += base;
+          out.push_back(U')');
         }
         out.push_back(known->mark);
         return;
@@ -1100,7 +1116,7 @@ class Renderer {
         return;
       }
       case Kind::Brace:
-        out += Wrap(Sub(Arg()));
+        AppendWrapped(out, Sub(Arg()));
         out.push_back(name == "overbrace" ? 0x23DE : 0x23DF);
         return;
       case Kind::Stack: {
@@ -1252,17 +1268,10 @@ u32 LinearCharacters(const std::string& latex) {
 
 // Writes "\uN?" for a signed 16-bit value N at out; gives the end.
 char* PutUnicode(char* out, int n) {
-  char digits[8];
-  int count = 0;
-  unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-  do {
-    digits[count++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u);
   *out++ = '\\';
   *out++ = 'u';
-  if (n < 0) *out++ = '-';
-  while (count) *out++ = digits[--count];
+  // The sign and at most five digits.
+  out = std::to_chars(out, out + 8, n).ptr;
   *out++ = '?';
   return out;
 }
