@@ -398,7 +398,28 @@ void Convert() {
   }
 }
 
+namespace {
+// A formula's one-letter or one-digit argument (the 1 and 2 of \frac{1}{2}) written as
+// the conversion loop writes it, without a source of its own for it.
+bool ConvertMathCharacter(const std::string& text) {
+  if (text.size() != 1 || g_verbosity_level >= 3 || g_document_ended) return false;
+  char c = text[0];
+  bool letter = IsAsciiLetter(c);
+  if (!letter && !(c >= '0' && c <= '9')) return false;
+  if (!IsMath(GetTexMode()) || !ReadOneCharacterString(c)) return false;
+  CleanStack();
+  if (letter && !MathLettersUpright()) {
+    const char italic[] = {'{', '\\', 'i', ' ', c, '}'};
+    WriteRtfText(italic, sizeof italic);
+  } else {
+    WriteChar(c);
+  }
+  return true;
+}
+}  // namespace
+
 void ConvertString(const std::string& text) {
+  if (ConvertMathCharacter(text)) return;
   if (g_verbosity_level >= 4) {
     std::string shown = text.size() < 250 ? text : text.substr(0, 125) + "\n...\n" + text.substr(text.size() - 125);
     PushSource(std::nullopt, std::string_view(text));
@@ -413,6 +434,7 @@ void ConvertString(const std::string& text) {
 }
 
 void ConvertString(std::string&& text) {
+  if (ConvertMathCharacter(text)) return;
   // Every formula argument comes through here: its traces cost nothing unless shown.
   if (g_verbosity_level >= 4) diagnostics(4, "Entering Convert() from StringConvert() (%zu characters)", text.size());
   PushSourceOwned(std::move(text));

@@ -328,6 +328,19 @@ bool TakeStringSource(size_t count, bool raw) {
   return true;
 }
 
+bool ReadOneCharacterString(char c) {
+  if (!g_text_runs || g_verbosity_level >= 5 || g_parser_depth + 1 >= kMaxSources || c == '\\' || c == '%' ||
+      c == '\n' || c == '\r' || c == '\t' || c == 0)
+    return false;
+  if (g_parser_depth >= 0) g_parser_stack[g_parser_depth].file_line = g_parser_line;
+  // The character, then the end of the string.
+  g_parser_penultimateChar = g_parser_currentChar;
+  g_parser_lastChar = c;
+  g_parser_currentChar = 0;
+  g_parser_backslashes = 0;
+  return true;
+}
+
 namespace {
 
 // The letters at the read position of the top source, when it has no characters

@@ -28,6 +28,10 @@ void AdvanceStringSource(size_t count, int newlines);
 // sure that none of them is a comment sign. False (and nothing read) when the top
 // source is not a string holding that many characters, or when a trace is wanted.
 bool TakeStringSource(size_t count, bool raw);
+// Leaves the reader as pushing a string of the one character c, reading it and the
+// end of the string, and popping it would; false (nothing changed) where that
+// would not be a plain read (tracing, the source stack full).
+bool ReadOneCharacterString(char c);
 // Appends to out the run of bytes of the top source up to the next backslash, comment
 // sign or byte that the reader would normalise; returns its length.
 size_t TakeRawRun(std::string* out);
