@@ -363,7 +363,7 @@ int papyrine_main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  // Memory ran out: the designed fatal error, which still completes the RTF.
+  // Memory ran out: a fatal error like the others, which still completes the RTF.
   diagnostics(0, "Could not allocate enough memory to process file. Sorry.");
   return 1;
 }

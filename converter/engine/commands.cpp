@@ -39,6 +39,47 @@
 
 namespace {
 
+// The front-matter details of today's classes, read in the preamble and in the body
+// alike. Letters declare the sender once, in the preamble or between letters; in the
+// other classes the address is the author's affiliation.
+// clang-format off
+#define FRONT_MATTER_DETAILS \
+    {"address", CmdAuthorDetail, 0}, \
+    {"affiliation", CmdAuthorDetail, 1}, \
+    {"affil", CmdAuthorDetail, 1}, \
+    {"institute", CmdAuthorDetail, 1}, \
+    {"curraddr", CmdAuthorDetail, 7}, \
+    {"email", CmdAuthorDetail, 5}, \
+    {"urladdr", CmdAuthorDetail, 6}, \
+    {"keywords", CmdAuthorDetail, 8}, \
+    {"subjclass", CmdAuthorDetail, 9}, \
+    {"orcid", CmdAuthorDetail, 2}, \
+    {"IEEEauthorblockN", CmdAuthorDetail, 3}, \
+    {"IEEEauthorblockA", CmdAuthorDetail, 4}, \
+    {"titlerunning", CmdAuthorDetail, 2}, \
+    {"authorrunning", CmdAuthorDetail, 2}, \
+    {"preprint", CmdAuthorDetail, 2}, \
+    {"ccsdesc", CmdAuthorDetail, 2}, \
+    {"journal", CmdAuthorDetail, 2}, \
+    {"inst", CmdAuthorDetail, 10}, \
+    {"pacs", CmdAuthorDetail, 11}, \
+    {"institution", CmdAuthorDetail, 12}, \
+    {"department", CmdAuthorDetail, 13}, \
+    {"streetaddress", CmdAuthorDetail, 13}, \
+    {"city", CmdAuthorDetail, 13}, \
+    {"state", CmdAuthorDetail, 13}, \
+    {"postcode", CmdAuthorDetail, 13}, \
+    {"country", CmdAuthorDetail, 13}, \
+    {"tnotetext", CmdAuthorDetail, 14}, \
+    {"cortext", CmdAuthorDetail, 14}, \
+    {"fntext", CmdAuthorDetail, 14}, \
+    {"tnoteref", CmdAuthorDetail, 15}, \
+    {"corref", CmdAuthorDetail, 15}, \
+    {"fnref", CmdAuthorDetail, 15}, \
+    {"ead", CmdAuthorDetail, 16}, \
+    {"IEEEpeerreviewmaketitle", CmdIgnore, 0},
+// clang-format on
+
 const CommandArray PreambleCommands[] = {
     {"documentclass", CmdDocumentStyle, 0},
     {"documentstyle", CmdDocumentStyle, 0},
@@ -147,42 +188,7 @@ const CommandArray PreambleCommands[] = {
     {"endlastfoot", CmdHline, 6},
     {"newcolumntype", CmdNewColumnType, 0},
     {"signature", CmdSignature, 0},
-    // Letters declare the sender once, in the preamble or between letters; in the
-    // other classes the address is the author's affiliation.
-    {"address", CmdAuthorDetail, 0},
-    {"affiliation", CmdAuthorDetail, 1},
-    {"affil", CmdAuthorDetail, 1},
-    {"institute", CmdAuthorDetail, 1},
-    {"curraddr", CmdAuthorDetail, 7},
-    {"email", CmdAuthorDetail, 5},
-    {"urladdr", CmdAuthorDetail, 6},
-    {"keywords", CmdAuthorDetail, 8},
-    {"subjclass", CmdAuthorDetail, 9},
-    {"orcid", CmdAuthorDetail, 2},
-    {"IEEEauthorblockN", CmdAuthorDetail, 3},
-    {"IEEEauthorblockA", CmdAuthorDetail, 4},
-    {"titlerunning", CmdAuthorDetail, 2},
-    {"authorrunning", CmdAuthorDetail, 2},
-    {"preprint", CmdAuthorDetail, 2},
-    {"ccsdesc", CmdAuthorDetail, 2},
-    {"journal", CmdAuthorDetail, 2},
-    {"inst", CmdAuthorDetail, 10},
-    {"pacs", CmdAuthorDetail, 11},
-    {"institution", CmdAuthorDetail, 12},
-    {"department", CmdAuthorDetail, 13},
-    {"streetaddress", CmdAuthorDetail, 13},
-    {"city", CmdAuthorDetail, 13},
-    {"state", CmdAuthorDetail, 13},
-    {"postcode", CmdAuthorDetail, 13},
-    {"country", CmdAuthorDetail, 13},
-    {"tnotetext", CmdAuthorDetail, 14},
-    {"cortext", CmdAuthorDetail, 14},
-    {"fntext", CmdAuthorDetail, 14},
-    {"tnoteref", CmdAuthorDetail, 15},
-    {"corref", CmdAuthorDetail, 15},
-    {"fnref", CmdAuthorDetail, 15},
-    {"ead", CmdAuthorDetail, 16},
-    {"IEEEpeerreviewmaketitle", CmdIgnore, 0},
+    FRONT_MATTER_DETAILS
 
     {"location", CmdLetterDetail, 1},
     {"telephone", CmdLetterDetail, 2},
@@ -345,40 +351,7 @@ const CommandArray commands[] = {
     {"csname", CmdCsname, 0},
 
     {"maketitle", CmdMakeTitle, 0},
-    {"address", CmdAuthorDetail, 0},
-    {"affiliation", CmdAuthorDetail, 1},
-    {"affil", CmdAuthorDetail, 1},
-    {"institute", CmdAuthorDetail, 1},
-    {"curraddr", CmdAuthorDetail, 7},
-    {"email", CmdAuthorDetail, 5},
-    {"urladdr", CmdAuthorDetail, 6},
-    {"keywords", CmdAuthorDetail, 8},
-    {"subjclass", CmdAuthorDetail, 9},
-    {"orcid", CmdAuthorDetail, 2},
-    {"IEEEauthorblockN", CmdAuthorDetail, 3},
-    {"IEEEauthorblockA", CmdAuthorDetail, 4},
-    {"titlerunning", CmdAuthorDetail, 2},
-    {"authorrunning", CmdAuthorDetail, 2},
-    {"preprint", CmdAuthorDetail, 2},
-    {"ccsdesc", CmdAuthorDetail, 2},
-    {"journal", CmdAuthorDetail, 2},
-    {"inst", CmdAuthorDetail, 10},
-    {"pacs", CmdAuthorDetail, 11},
-    {"institution", CmdAuthorDetail, 12},
-    {"department", CmdAuthorDetail, 13},
-    {"streetaddress", CmdAuthorDetail, 13},
-    {"city", CmdAuthorDetail, 13},
-    {"state", CmdAuthorDetail, 13},
-    {"postcode", CmdAuthorDetail, 13},
-    {"country", CmdAuthorDetail, 13},
-    {"tnotetext", CmdAuthorDetail, 14},
-    {"cortext", CmdAuthorDetail, 14},
-    {"fntext", CmdAuthorDetail, 14},
-    {"tnoteref", CmdAuthorDetail, 15},
-    {"corref", CmdAuthorDetail, 15},
-    {"fnref", CmdAuthorDetail, 15},
-    {"ead", CmdAuthorDetail, 16},
-    {"IEEEpeerreviewmaketitle", CmdIgnore, 0},
+    FRONT_MATTER_DETAILS
 
     {"baselineskip", Cmd_OptParam_Without_braces, 0},
     {"lineskip", Cmd_OptParam_Without_braces, 0},

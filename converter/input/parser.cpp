@@ -298,6 +298,24 @@ void AdvanceStringSource(size_t count, int newlines) {
   g_parser_penultimateChar = count >= 3 ? t[p - 3] : 0;
 }
 
+namespace {
+// The last three characters read, as reading the count characters at t one by one
+// would leave them (count > 0).
+void NoteCharactersRead(const char* t, size_t count) {
+  if (count >= 3) {
+    g_parser_penultimateChar = t[count - 3];
+    g_parser_lastChar = t[count - 2];
+  } else if (count == 2) {
+    g_parser_penultimateChar = g_parser_currentChar;
+    g_parser_lastChar = t[0];
+  } else {
+    g_parser_penultimateChar = g_parser_lastChar;
+    g_parser_lastChar = g_parser_currentChar;
+  }
+  g_parser_currentChar = t[count - 1];
+}
+}  // namespace
+
 bool TakeStringSource(size_t count, bool raw) {
   InputStackType* e = g_top;
   if (!e || e->is_file || !g_text_runs || g_verbosity_level >= 6 || count > e->text.size() - e->pos) return false;
@@ -314,17 +332,7 @@ bool TakeStringSource(size_t count, bool raw) {
     g_parser_backslashes =
         trailing == count ? g_parser_backslashes + static_cast<int>(count) : static_cast<int>(trailing);
   }
-  if (count >= 3) {
-    g_parser_penultimateChar = t[count - 3];
-    g_parser_lastChar = t[count - 2];
-  } else if (count == 2) {
-    g_parser_penultimateChar = g_parser_currentChar;
-    g_parser_lastChar = t[0];
-  } else {
-    g_parser_penultimateChar = g_parser_lastChar;
-    g_parser_lastChar = g_parser_currentChar;
-  }
-  g_parser_currentChar = t[count - 1];
+  NoteCharactersRead(t, count);
   return true;
 }
 
@@ -380,17 +388,7 @@ void SkipLetters(size_t count) {
   InputStackType* e = g_top;
   const char* t = e->text.data() + e->pos;
   e->pos += count;
-  if (count >= 3) {
-    g_parser_penultimateChar = t[count - 3];
-    g_parser_lastChar = t[count - 2];
-  } else if (count == 2) {
-    g_parser_penultimateChar = g_parser_currentChar;
-    g_parser_lastChar = t[0];
-  } else {
-    g_parser_penultimateChar = g_parser_lastChar;
-    g_parser_lastChar = g_parser_currentChar;
-  }
-  g_parser_currentChar = t[count - 1];
+  NoteCharactersRead(t, count);
 }
 
 }  // namespace

@@ -185,24 +185,24 @@ void Tidy(std::vector<Node>* seq) {
 
 // The justification of each column of an array's column format: "l", "c", "r"; a
 // paragraph column (p, m, b) is set left. Rules, @{...} and the like take no column.
-std::string ColumnJustification(std::string_view spec, int depth = 0) {
+std::string ColumnJustification(std::string_view format, int depth = 0) {
   std::string jc;
   auto group = [&](size_t* k) {
     // The braced group at *k (after blanks), moved past.
-    while (*k < spec.size() && isspace(static_cast<unsigned char>(spec[*k]))) (*k)++;
-    if (*k >= spec.size() || spec[*k] != '{') return std::string_view();
+    while (*k < format.size() && isspace(static_cast<unsigned char>(format[*k]))) (*k)++;
+    if (*k >= format.size() || format[*k] != '{') return std::string_view();
     size_t start = ++*k;
     int level = 1;
-    for (; *k < spec.size(); (*k)++) {
-      if (spec[*k] == '{') level++;
-      if (spec[*k] == '}' && --level == 0) break;
+    for (; *k < format.size(); (*k)++) {
+      if (format[*k] == '{') level++;
+      if (format[*k] == '}' && --level == 0) break;
     }
-    std::string_view g = spec.substr(start, *k - start);
-    if (*k < spec.size()) (*k)++;
+    std::string_view g = format.substr(start, *k - start);
+    if (*k < format.size()) (*k)++;
     return g;
   };
-  for (size_t k = 0; k < spec.size() && jc.size() < 1000;) {
-    char c = spec[k++];
+  for (size_t k = 0; k < format.size() && jc.size() < 1000;) {
+    char c = format[k++];
     if (c == 'l' || c == 'c' || c == 'r') {
       jc.push_back(c);
     } else if (c == 'p' || c == 'm' || c == 'b' || c == 'X') {
@@ -1110,8 +1110,8 @@ class Reader {
       SkipSpace();
       if (i_ < s_.size() && s_[i_] == '{') {
         i_++;
-        std::string spec = RawGroup();
-        if (env != "alignedat") jc = ColumnJustification(spec);
+        std::string format = RawGroup();
+        if (env != "alignedat") jc = ColumnJustification(format);
       }
     }
     if (env == "cases" || env == "dcases" || env == "rcases") jc = "ll";

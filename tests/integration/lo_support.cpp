@@ -41,3 +41,13 @@ std::optional<std::string> RtfToHtmlWithLibreOffice(const std::string& rtf_path)
 std::optional<std::string> RtfToFlatOdtWithLibreOffice(const std::string& rtf_path) {
   return ConvertWithLibreOffice(rtf_path, "fodt", "fodt");
 }
+
+bool InOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  size_t at = 0;
+  for (const std::string& piece : pieces) {
+    at = text.find(piece, at);
+    if (at == std::string::npos) return false;
+    at += piece.size();
+  }
+  return true;
+}

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Converts rtf_path to plain UTF-8 text with LibreOffice; none when LibreOffice is not
 // installed. Fails the calling test when LibreOffice is there but the conversion fails.
@@ -14,6 +15,9 @@ std::optional<std::string> RtfToHtmlWithLibreOffice(const std::string& rtf_path)
 // Converts rtf_path to LibreOffice's flat ODT (the whole document as one XML text);
 // none when LibreOffice is not installed. Fails the calling test when the conversion fails.
 std::optional<std::string> RtfToFlatOdtWithLibreOffice(const std::string& rtf_path);
+
+// Whether the pieces occur in text in this order.
+bool InOrder(const std::string& text, const std::vector<std::string>& pieces);
 
 // Where a tool is missing: skip, or fail when PAPYRINE_REQUIRE_TOOLS=1.
 #define SKIP_OR_FAIL_WITHOUT(tool_found, what)                                          \

@@ -49,16 +49,6 @@ std::vector<Formula> Formulas(const std::string& odt) {
   return out;
 }
 
-bool InOrder(const std::string& text, const std::vector<std::string>& pieces) {
-  size_t at = 0;
-  for (const std::string& piece : pieces) {
-    at = text.find(piece, at);
-    if (at == std::string::npos) return false;
-    at += piece.size();
-  }
-  return true;
-}
-
 TEST(OfficeMathReaderInLibreOffice, NewConstructsArriveWithTheirStructure) {
   std::string dir = MakeTempDir("papyrine-omath-reader-");
   WriteFile(dir + "/reader.tex", ReadFile(std::string(FIXTURES_DIR) + "/math/omath_reader.tex"));

@@ -24,17 +24,6 @@ std::vector<std::string> Formulas(const std::string& odt) {
   return out;
 }
 
-// Whether the pieces occur in text in this order.
-bool InOrder(const std::string& text, const std::vector<std::string>& pieces) {
-  size_t at = 0;
-  for (const std::string& piece : pieces) {
-    at = text.find(piece, at);
-    if (at == std::string::npos) return false;
-    at += piece.size();
-  }
-  return true;
-}
-
 TEST(OfficeMathInLibreOffice, EveryFormulaIsAFormulaObject) {
   std::string dir = MakeTempDir("papyrine-omath-");
   WriteFile(dir + "/omath.tex", ReadFile(std::string(FIXTURES_DIR) + "/math/omath.tex"));
