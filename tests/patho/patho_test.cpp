@@ -610,4 +610,21 @@ TEST(OutputFile, ClosedStandardOutputFails) {
   EXPECT_NE(r.err.find("Error writing RTF file <standard output>"), std::string::npos) << r.err;
 }
 
+// A write that fails half way (here a file size limit, as a full disk would) keeps the
+// earlier RTF and leaves no temporary file.
+TEST(OutputFile, FailedWriteKeepsTheEarlierRtf) {
+  std::string dir = MakeTempDir("papyrine-patho-");
+  WriteFile(dir + "/doc.tex", kBegin + Repeat("word ", 200000) + kEnd);
+  WriteFile(dir + "/doc.rtf", "an older RTF");
+  RunResult r = RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" -P \"$1\" doc.tex", PAPYRINE_BIN,
+                            std::string(FIXTURES_DIR) + "/cfgmin"},
+                           "", kSecondsPerCase, dir);
+  ASSERT_TRUE(r.exited && !r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Error writing RTF file <doc.rtf>: File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir + "/doc.rtf"), "an older RTF");
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"doc.rtf", "doc.tex"}));
+  RemoveTree(dir);
+}
+
 }  // namespace
