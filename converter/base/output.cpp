@@ -38,6 +38,7 @@ bool rtf_escape = false;
 // here fill it, so until one is, asking it to flush would do nothing.
 bool eight_bit_fed = true;
 bool closing_for_exit = false;
+bool stopped_by_error = false;  // the close is that of a run a fatal error ended
 // Inside a table cell every \pard must be followed by \intbl, or the paragraph leaves
 // the table. Destinations opened in the cell (a footnote's text) are not cell text.
 bool pard_in_cell = false;
@@ -57,10 +58,15 @@ bool write_failed = false;
 int write_errno = 0;
 FILE* rtf_stream = nullptr;  // the real output, whose writes are checked
 // A regular file is written under a temporary name beside it and renamed into place
-// when complete, so a failed or interrupted run never leaves a truncated RTF.
+// when closed, so an interrupted run or a failed write never leaves a truncated RTF.
+// A run that a fatal error ends keeps an earlier file of that name; with none there,
+// its cut-off but balanced RTF is kept (the exit status says it is incomplete).
 std::string rtf_final_path;
 std::string rtf_temp_path;
 std::string rtf_shown_path;  // the output's name in messages
+// A file of the output's name was there before the run: a run that a fatal error cuts
+// short leaves it as it was instead of replacing it with a cut-off document.
+bool rtf_existed = false;
 char temp_for_signal[4096];
 // Set when the run could not write its RTF completely; the run then ends with status 1.
 bool output_failed = false;
@@ -276,9 +282,11 @@ void DiscardRtfOutput() {
 
 void ResetOutput() {
   closing_for_exit = false;
+  stopped_by_error = false;
   if (!rtf_temp_path.empty()) unlink(rtf_temp_path.c_str());
   rtf_temp_path.clear();
   rtf_final_path.clear();
+  rtf_existed = false;
   temp_for_signal[0] = 0;
   rtf_stream = nullptr;
   write_failed = false;
@@ -317,6 +325,7 @@ void CloseRtfAndExit(int status) {
     exit(status);
   }
   closing_for_exit = true;
+  stopped_by_error = status != 0;
   fflush(stderr);
   if (hidden_rtf) {
     // A character the preamble left unfinished belongs to the preamble's stream, not
@@ -464,6 +473,7 @@ void OpenRtfFile(const std::optional<std::string>& filename, FILE** f) {
   output_failed = false;
   rtf_temp_path.clear();
   rtf_final_path.clear();
+  rtf_existed = false;
   temp_for_signal[0] = 0;
   if (!filename) {
     diagnostics(4, "Writing RTF to stdout");
@@ -490,8 +500,9 @@ void OpenRtfFile(const std::optional<std::string>& filename, FILE** f) {
     umask(mask);
     *f = OpenTempBeside(path, exists ? (st.st_mode & 07777) : (0666 & ~mask));
     rtf_final_path = rtf_shown_path = path;
+    rtf_existed = exists;
   }
-  if (!*f) diagnostics(0, "Error opening RTF file <%s>\n", path.c_str());
+  if (!*f) diagnostics(0, "Error opening RTF file <%s>: %s\n", path.c_str(), strerror(errno));
   rtf_stream = *f;
 }
 
@@ -506,7 +517,9 @@ void CloseRtf(FILE** f) {
   // Groups the document left open in the RTF itself; the closer below ends them.
   long open = rtf_group_depth - 1;
   if (open > 0) diagnostics(1, "Mismatched '{' in RTF file, Conversion may cause problems.");
-  if (g_safety_braces < open) diagnostics(1, "Try translating with 'papyrine -Z%ld %s'", open, OrNull(g_tex_name));
+  // Advice only where -Z can follow it; the closer below ends every group in any case.
+  if (g_safety_braces < open && open <= 9)
+    diagnostics(1, "Try translating with 'papyrine -Z%ld %s'", open, OrNull(g_tex_name));
   // Groups a broken document left open are closed here, so the file is always a
   // complete RTF document; the safety braces asked for with -Z still count.
   for (long i = open - g_safety_braces; i > 0; i--) OutC(*f, '}');
@@ -534,6 +547,8 @@ void CloseRtf(FILE** f) {
   if (write_failed) {
     fprintf(stderr, "\n%s: Error writing RTF file <%s>: %s\n", progname.c_str(), shown.c_str(), strerror(write_errno));
     output_failed = true;
+  } else if (!rtf_temp_path.empty() && stopped_by_error && rtf_existed) {
+    fprintf(stderr, "\n%s: The run stopped early; <%s> is left as it was\n", progname.c_str(), shown.c_str());
   } else if (!rtf_temp_path.empty() && rename(rtf_temp_path.c_str(), rtf_final_path.c_str()) != 0) {
     fprintf(stderr, "\n%s: Error writing RTF file <%s>: %s\n", progname.c_str(), shown.c_str(), strerror(errno));
     output_failed = true;

@@ -34,7 +34,8 @@ void WriteRtfByte(char c);
 void WriteRtfLiteral(std::string_view text);
 
 // A regular file (or a new one) is written under a temporary name beside it and renamed
-// into place by CloseRtf; an output that is the input document is refused.
+// into place by CloseRtf, unless a fatal error ended the run and an earlier file of
+// that name is there to keep; an output that is the input document is refused.
 void OpenRtfFile(const std::optional<std::string>& filename, FILE** f);
 void CloseRtf(FILE** f);
 // True once a write or the close of the RTF output failed (the message is printed).

@@ -1,6 +1,11 @@
 #include "base/util.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,10 +57,14 @@ std::vector<std::string> SplitAt(const std::string& text, char separator) {
   }
 }
 
+std::string DocumentPath(const std::string& name) {
+  bool absolute = !name.empty() && name[0] == '/';
+  return g_home_dir && !absolute ? *g_home_dir + name : name;
+}
+
 FILE* my_fopen(const std::string& path, const char* mode) {
   diagnostics(4, "Opening <%s>, mode=[%s]", path.c_str(), mode);
-  bool absolute = !path.empty() && path[0] == '/';
-  std::string full = g_home_dir && !absolute ? *g_home_dir + path : path;
+  std::string full = DocumentPath(path);
   diagnostics(4, "Opening <%s>", full.c_str());
   FILE* f = fopen(full.c_str(), mode);
   if (!f) {
@@ -63,6 +72,42 @@ FILE* my_fopen(const std::string& path, const char* mode) {
     fflush(nullptr);
   }
   return f;
+}
+
+std::optional<std::string> ReadSideFile(const std::string& name, bool warn_missing) {
+  std::string full = DocumentPath(name);
+  diagnostics(4, "Opening <%s>", full.c_str());
+  // Opened without blocking, so that a pipe with no writer cannot stop the run before
+  // its kind is known; the kind is asked of the open file, not of the name.
+  int fd = open(full.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (warn_missing) diagnostics(1, "Cannot open <%s>", full.c_str());
+    return std::nullopt;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    diagnostics(1, "<%s> is not a regular file; it is read as missing", full.c_str());
+    return std::nullopt;
+  }
+  std::string text;
+  if (st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t got = read(fd, buf, sizeof buf);
+    if (got > 0) {
+      text.append(buf, static_cast<size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      int err = errno;
+      close(fd);
+      diagnostics(1, "Error reading <%s>: %s; it is read as missing", full.c_str(), strerror(err));
+      return std::nullopt;
+    }
+  }
+  close(fd);
+  return text;
 }
 
 std::string getTmpPath() {

@@ -28,6 +28,14 @@ inline bool IsAsciiLetter(char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= '
 
 // Opens path relative to the document's directory; warns and gives null on failure.
 FILE* my_fopen(const std::string& path, const char* mode);
+// A name as the document's files are looked up: in the document's directory unless
+// it is absolute.
+std::string DocumentPath(const std::string& name);
+// Reads a file that LaTeX or BibTeX left beside the document (.aux, .bbl, .toc and the
+// like) whole. Only a regular file is read: a device, a pipe or a folder of that name
+// could hang the run or fill its memory, so it is a warning and reads as missing.
+// warn_missing: warn "Cannot open <name>" when the file is absent, as my_fopen does.
+std::optional<std::string> ReadSideFile(const std::string& name, bool warn_missing);
 
 std::string getTmpPath();
 double getUserPngScale();

@@ -3,6 +3,7 @@
 
 #include "driver/main.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "base/diagnostics.h"
 #include "base/globals.h"
@@ -109,14 +111,17 @@ void ResetAllModules() {
   static const char* const lines[] = {
       " -a auxfile       : use LaTeX auxfile rather than input.aux",
       " -b bblfile       : use BibTex bblfile rather than input.bbl)",
-      " -d#              : debug level (# is 0-6)",
+      " -d#              : debug level (# is 0-7)",
       " -h               : display this help",
       " -i language      : babel idiom (german, french)",
-      " -l               : use latin1 encoding (default)",
+      " -l               : use latin1 encoding",
       " -o outputfile    : RTF output other than input.rtf",
+      " -s e#            : scale of equation bitmaps (default 1.22)",
+      " -s f#            : scale of figure bitmaps (default 1.35)",
       " -v               : version information",
       " -C codepage      : input encoding (latin1, cp850, etc.)",
       " -D#              : dots per inch for bitmaps",
+      " -F               : figures to bitmaps made by LaTeX",
       " -M#              : math equation handling",
       "      -M1         :  displayed equations to RTF",
       "      -M2         :  inline equations to RTF",
@@ -134,6 +139,7 @@ void ResetAllModules() {
       " -S               : use ';' to separate args in RTF fields",
       " -T /path/to/tmp  : temporary directory",
       " -W               : include warnings in RTF",
+      " -X               : inline equation bitmaps not aligned on the baseline",
       " -Z#              : add # of '}'s at end of rtf file (# is 0-9)",
   };
   fprintf(stderr, "Usage:\n\t %s [options] input[.tex]\nOptions:\n", progname.c_str());
@@ -201,7 +207,19 @@ void ConvertWholeDocument() {
 
 namespace {
 
-bool ReadIntArg(const char* s, int* out) { return sscanf(s, "%d", out) == 1; }
+// An option's number: decimal digits and nothing else, so that a missing value does not
+// take the next word (-M doc.tex) and no value is read from its first digits alone.
+bool ReadNumberArg(const char* s, int* out) {
+  if (!*s) return false;
+  long v = 0;
+  for (const char* p = s; *p; p++) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+    if (v > 1000000) return false;
+  }
+  *out = static_cast<int>(v);
+  return true;
+}
 
 // LaTeX reads UTF-8 unless told otherwise, so a document file that is well-formed
 // UTF-8 is read as such; the preamble can still select another encoding.
@@ -209,6 +227,22 @@ bool ReadIntArg(const char* s, int* out) { return sscanf(s, "%d", out) == 1; }
 // UTF-8, as LaTeX itself reads it; standard input is looked at the same way.
 void DetectUtf8Input() {
   if (DetectUtf8(std::string(CurrentSourceText()))) g_encoding = "utf8";
+}
+
+// Names the user gave that lead nowhere are said at once: the run goes on without
+// them, and without a word a mistyped name would look like an empty .aux or .bbl.
+void WarnOfMissingNamedFiles(bool aux_given, bool bbl_given) {
+  struct stat st;
+  if (g_config_path && (stat(g_config_path->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    diagnostics(1, "No folder <%s> (option -P); the .cfg files are looked for elsewhere", g_config_path->c_str());
+  const std::pair<bool, const std::optional<std::string>*> named[] = {{aux_given, &g_aux_name},
+                                                                      {bbl_given, &g_bbl_name}};
+  for (const auto& [given, name] : named) {
+    if (!given || !*name) continue;
+    std::string path = DocumentPath(**name);
+    if (stat(path.c_str(), &st) != 0)
+      diagnostics(1, "No file <%s> (option -%c)", path.c_str(), name == &g_aux_name ? 'a' : 'b');
+  }
 }
 
 }  // namespace
@@ -219,13 +253,20 @@ int RunMain(int argc, char** argv) {
   progname = argc > 0 && argv[0] ? argv[0] : "papyrine";
   std::optional<std::string> language;
   bool encoding_given = false;  // -C or -l: no UTF-8 detection
+  bool aux_given = false, bbl_given = false;
 
   int c;
   optind = 1;
   while ((c = getopt(argc, argv, "XFlhvSVWZ:o:a:b:d:i:s:C:D:M:P:T:")) != -1) {
     switch (c) {
-      case 'a': g_aux_name = optarg; break;
-      case 'b': g_bbl_name = optarg; break;
+      case 'a':
+        g_aux_name = optarg;
+        aux_given = true;
+        break;
+      case 'b':
+        g_bbl_name = optarg;
+        bbl_given = true;
+        break;
       case 'C':
         setPackageInputenc(optarg);
         encoding_given = true;
@@ -235,17 +276,17 @@ int RunMain(int argc, char** argv) {
         encoding_given = true;
         break;
       case 'd':
-        g_verbosity_level = optarg[0] - '0';
-        if (g_verbosity_level < 0 || g_verbosity_level > 7) {
+        if (!ReadNumberArg(optarg, &g_verbosity_level) || g_verbosity_level > 7) {
           g_verbosity_level = 1;
           diagnostics(1, "debug level (-d# option) must be 0-7");
           usage();
         }
         break;
       case 'D':
-        if (!ReadIntArg(optarg, &g_dots_per_inch)) g_dots_per_inch = 300;
-        if (g_dots_per_inch < 25 || g_dots_per_inch > 600)
+        if (!ReadNumberArg(optarg, &g_dots_per_inch) || g_dots_per_inch < 25 || g_dots_per_inch > 600) {
           diagnostics(1, "Dots per inch must be between 25 and 600 dpi");
+          usage();
+        }
         break;
       case 'F': g_latex_figures = true; break;
       case 'h': usage();
@@ -256,8 +297,7 @@ int RunMain(int argc, char** argv) {
         break;
       case 'M': {
         int n = 0;
-        // An argument that is not a number leaves the default handling (3) in force.
-        if (!ReadIntArg(optarg, &n)) n = 3;
+        if (!ReadNumberArg(optarg, &n)) usage();
         diagnostics(1, "Math option = %s x=%d", optarg, n);
         g_equation_display_rtf = n & 1;
         g_equation_inline_rtf = n & 2;
@@ -278,12 +318,17 @@ int RunMain(int argc, char** argv) {
       case 'o': g_rtf_name = optarg; break;
       case 'P': g_config_path = optarg; break;
       case 's': {
-        double x = 0;
-        if (optarg[0] == 'e' && sscanf(optarg, "e%lf", &x) == 1 && x > 0) {
+        // e# or f#, the scale of equation or of figure bitmaps: a number above 0 (and not
+        // beyond any use, which also keeps out inf).
+        char* end = nullptr;
+        double x = optarg[0] ? strtod(optarg + 1, &end) : 0;
+        if (!end || end == optarg + 1 || *end || !(x > 0) || x > 1000) usage();
+        if (optarg[0] == 'e')
           g_user_eq_scale = x;
-        } else if (optarg[0] == 'f' && sscanf(optarg, "f%lf", &x) == 1 && x > 0) {
+        else if (optarg[0] == 'f')
           g_user_fig_scale = x;
-        }
+        else
+          usage();
         break;
       }
       case 'S': g_field_separator = ';'; break;
@@ -296,8 +341,7 @@ int RunMain(int argc, char** argv) {
       case 'W': g_RTF_warnings = true; break;
       case 'X': g_inline_eq_align = !g_inline_eq_align; break;
       case 'Z':
-        g_safety_braces = optarg[0] - '0';
-        if (g_safety_braces < 0 || g_safety_braces > 9) {
+        if (!ReadNumberArg(optarg, &g_safety_braces) || g_safety_braces > 9) {
           g_safety_braces = 0;
           diagnostics(1, "Number of safety braces (-Z#) must be 0-9");
           usage();
@@ -333,6 +377,7 @@ int RunMain(int argc, char** argv) {
     diagnostics(3, "home directory is <%s>", OrNull(g_home_dir));
   }
 
+  WarnOfMissingNamedFiles(aux_given, bbl_given);
   ReadCfg();
   if (language) setPackageBabelTerms(*language);
 

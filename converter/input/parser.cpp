@@ -95,9 +95,12 @@ bool ReadWholeStream(FILE* f, std::string* out) {
 }
 
 // Bytes of a file that would read as the end of input are dropped so that the rest
-// of the document still converts.
+// of the document still converts. A document of nothing else is no document at all,
+// as a file of random bytes is not: converting it to an empty one would hide that.
 void DropNulBytes(std::string* s) {
   if (s->find('\0') == std::string::npos) return;
+  if (g_parser_depth < 0 && s->find_first_not_of('\0') == std::string::npos)
+    diagnostics(0, "The input holds only NUL bytes: there is no document in it");
   std::string out;
   out.reserve(s->size());
   for (char c : *s)

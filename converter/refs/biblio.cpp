@@ -144,13 +144,10 @@ void LoadBbl() {
   bbl_loaded = true;
   if (!g_bbl_name) return;
   // Read quietly: only \bibliography reports a missing file.
-  std::string path = g_home_dir ? *g_home_dir + *g_bbl_name : *g_bbl_name;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return;
+  std::optional<std::string> text = ReadSideFile(*g_bbl_name, false);
+  if (!text) return;
   bbl_found = true;
-  char buf[1 << 16];
-  for (size_t got; (got = fread(buf, 1, sizeof buf, f)) > 0;) bbl_text.append(buf, got);
-  fclose(f);
+  bbl_text = std::move(*text);
   for (size_t at = 0; (at = bbl_text.find("\\bibitem", at)) != std::string::npos;) {
     size_t p = at + 8;
     at = p;

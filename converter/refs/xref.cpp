@@ -116,19 +116,15 @@ void IndexLine(const std::string& text, size_t begin, size_t end, int depth, std
 
 void LoadAuxFile(const std::string& name, int depth, std::unordered_set<std::string>* seen) {
   if (depth > 8 || !seen->insert(name).second) return;
-  FILE* f = my_fopen(name, "rb");
-  if (!f) {
+  std::optional<std::string> text = ReadSideFile(name, true);
+  if (!text) {
     if (depth == 0) {
       diagnostics(1, "No .aux file.  Run LaTeX to create %s\n", name.c_str());
       g_aux_file_missing = true;
     }
     return;
   }
-  std::string text;
-  char buf[1 << 16];
-  for (size_t got; (got = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, got);
-  fclose(f);
-  aux_texts.push_back(std::move(text));
+  aux_texts.push_back(std::move(*text));
   const std::string& t = aux_texts.back();
   size_t start = 0;
   while (start < t.size()) {

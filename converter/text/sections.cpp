@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/util.h"
 #include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/lengths.h"
@@ -280,11 +280,8 @@ void CmdTableOfContents(int code) {
   if (base.size() > 4 && base.substr(base.size() - 4) == ".aux") base.resize(base.size() - 4);
   std::string path = base + "." + extensions[code];
   std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
+  if (std::optional<std::string> read = ReadSideFile(path, false)) {
+    text = std::move(*read);
   } else {
     diagnostics(1, "No %s file: run LaTeX to make it; the contents field is left for the reader to update",
                 path.c_str());

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -285,9 +288,9 @@ TEST(PathologicalMath, TenThousandFormulasAsOfficeMath) {
   RemoveTree(dir);
 }
 
-// The RTF is written beside its final name and renamed into place: whether the run
-// ends normally or by a fatal error, the directory holds the complete RTF (with the old
-// file's mode) and nothing else.
+// The RTF is written beside its final name and renamed into place: a run that ends
+// normally replaces the old file with the complete RTF (with the old file's mode), one
+// that a fatal error ends leaves the old file as it was; the directory holds nothing else.
 TEST(OutputFile, ReplacedWholeWithItsModeAndNoTemporaryFileLeft) {
   const struct {
     const char* doc;
@@ -308,7 +311,10 @@ TEST(OutputFile, ReplacedWholeWithItsModeAndNoTemporaryFileLeft) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir + "/out")) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"doc.rtf"});
-    EXPECT_EQ(CheckRtf(ReadFile(dir + "/out/doc.rtf")), "");
+    if (run.status == 0)
+      EXPECT_EQ(CheckRtf(ReadFile(dir + "/out/doc.rtf")), "");
+    else
+      EXPECT_EQ(ReadFile(dir + "/out/doc.rtf"), "an older RTF");
     struct stat st;
     ASSERT_EQ(stat((dir + "/out/doc.rtf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -376,5 +382,249 @@ TEST_P(PathologicalAux, EndsInTimeWithTheReferences) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PathologicalAux, ::testing::ValuesIn(kAuxCases),
                          [](const ::testing::TestParamInfo<AuxPatho>& info) { return std::string(info.param.name); });
+
+// --- Runs cut short, side files that are not files, inputs that are no document ---
+
+// The doc.rtf a run leaves when a fatal error stops it: an earlier file of that name
+// stays byte for byte; without one the cut-off RTF is kept, balanced, and holds what
+// came before the fault but nothing after it.
+struct CutShort {
+  const char* name;
+  std::string (*make)();
+  const char* message;  // the fatal error on standard error
+  std::string before;   // in the cut-off RTF
+  std::string after;    // not in it: text behind the fault
+};
+
+// Bytes that look random but are the same in every run.
+std::string NoiseBytes(size_t n) {
+  std::string s(n, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+const std::string kAfterFault = "\n\nThe third paragraph." + kEnd;
+
+const CutShort kCutShort[] = {
+    {"macro_defined_by_itself_between_paragraphs",
+     [] { return kBegin + "The first paragraph.\n\n\\def\\a{\\a}\\a" + kAfterFault; },
+     "More than 100 PushSource() calls", "\\fi300 The first paragraph.\\par", "third paragraph"},
+    {"expansion_past_sixteen_megabytes",
+     [] {
+       return "\\newcommand{\\dup}[1]{\\dup{#1#1}}\n" + kBegin + "The first paragraph.\n\n\\dup{ab}" + kAfterFault;
+     },
+     "Expansion of a macro grows past 16777216 characters", "\\ftnbj\n{}}", "third paragraph"},
+    // The section reader takes in the included file before the section is converted.
+    {"document_that_inputs_itself", [] { return kBegin + "The first paragraph.\n\n\\input{doc}" + kAfterFault; },
+     "More than 100 PushSource() calls", "\\ftnbj\n{}}", "third paragraph"},
+    {"ninety_nine_nested_bold_groups",
+     [] { return kBegin + "The first paragraph.\n\n" + Repeat("\\textbf{", 99) + "x" + Repeat("}", 99) + kAfterFault; },
+     "More than 100 PushSource() calls", "\\fi300 The first paragraph.\\par", "third paragraph"},
+    {"hundred_nested_tabulars",
+     [] {
+       return kBegin + "The first paragraph.\n\n" + Repeat("\\begin{tabular}{c}a & ", 100) + "x" +
+              Repeat("\\end{tabular}", 100) + kAfterFault;
+     },
+     "More than 100 PushSource() calls", "\\fi300 The first paragraph.\\par", "third paragraph"},
+    {"megabyte_of_random_bytes", [] { return NoiseBytes(1 << 20); }, "Could not find <\\begin{document}>", "{\\rtf1",
+     "third paragraph"},
+};
+
+void PrintTo(const CutShort& c, std::ostream* os) { *os << c.name; }
+
+class RunCutShort : public ::testing::TestWithParam<CutShort> {};
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_P(RunCutShort, LeavesAnEarlierRtfUnchanged) {
+  const CutShort& c = GetParam();
+  std::string dir = MakeTempDir("papyrine-patho-");
+  WriteFile(dir + "/doc.tex", c.make());
+  const std::string old = "{\\rtf1 the last good conversion}\n";
+  WriteFile(dir + "/doc.rtf", old);
+  RunResult r =
+      RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "doc.tex"}, "", kSecondsPerCase, dir);
+  ASSERT_FALSE(r.timed_out) << "did not finish in time";
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
+  EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 2000);
+  EXPECT_NE(r.err.find("<doc.rtf> is left as it was"), std::string::npos) << r.err.substr(0, 2000);
+  EXPECT_EQ(ReadFile(dir + "/doc.rtf"), old);
+  // The temporary file the run wrote is gone.
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"doc.rtf", "doc.tex"}));
+  RemoveTree(dir);
+}
+
+TEST_P(RunCutShort, WithoutAnEarlierRtfKeepsTheBalancedCutOffOne) {
+  const CutShort& c = GetParam();
+  std::string dir = MakeTempDir("papyrine-patho-");
+  WriteFile(dir + "/doc.tex", c.make());
+  RunResult r =
+      RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "doc.tex"}, "", kSecondsPerCase, dir);
+  ASSERT_FALSE(r.timed_out) << "did not finish in time";
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
+  EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.err.find("is left as it was"), std::string::npos) << r.err.substr(0, 2000);
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(CheckRtf(rtf, -1), "") << rtf.substr(0, 2000);
+  EXPECT_NE(rtf.find(c.before), std::string::npos) << rtf.substr(rtf.size() > 2000 ? rtf.size() - 2000 : 0);
+  EXPECT_EQ(rtf.find(c.after), std::string::npos);
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"doc.rtf", "doc.tex"}));
+  RemoveTree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RunCutShort, ::testing::ValuesIn(kCutShort),
+                         [](const ::testing::TestParamInfo<CutShort>& info) { return std::string(info.param.name); });
+
+// A side file that is no regular file: a symbolic link to /dev/zero (endless bytes), a
+// pipe nobody writes to (a read would wait for ever) or a folder. Each is a warning and
+// reads as missing; the conversion goes on to its end in time.
+enum class SideKind { DevZero, Fifo, Folder };
+
+struct SideFile {
+  std::string name;
+  std::string file;    // made beside the document in place of the real file
+  std::string option;  // "-a" or "-b" naming the file, or empty
+  SideKind kind;
+};
+
+std::vector<SideFile> SideFiles() {
+  const std::pair<std::string, std::string> targets[] = {{"doc.aux", ""},    {"doc.bbl", ""}, {"doc.toc", ""},
+                                                         {"doc.lof", ""},    {"doc.lot", ""}, {"named.aux", "-a"},
+                                                         {"named.bbl", "-b"}};
+  const std::pair<const char*, SideKind> kinds[] = {
+      {"link_to_dev_zero", SideKind::DevZero}, {"fifo_without_writer", SideKind::Fifo}, {"folder", SideKind::Folder}};
+  std::vector<SideFile> out;
+  for (const auto& [file, option] : targets)
+    for (const auto& [kind_name, kind] : kinds) {
+      std::string name = file + "_" + kind_name;
+      std::replace(name.begin(), name.end(), '.', '_');
+      out.push_back({name, file, option, kind});
+    }
+  return out;
+}
+
+void PrintTo(const SideFile& s, std::ostream* os) { *os << s.name; }
+
+class SideFileNotRegular : public ::testing::TestWithParam<SideFile> {};
+
+TEST_P(SideFileNotRegular, WarnsAndConvertsAsIfMissing) {
+  const SideFile& s = GetParam();
+  std::string dir = MakeTempDir("papyrine-patho-");
+  WriteFile(dir + "/doc.tex", kBegin +
+                                  "\\tableofcontents\\listoffigures\\listoftables\n"
+                                  "See \\ref{a} and \\cite{k}.\n\\bibliography{refs}\nThe last words." +
+                                  kEnd);
+  std::string path = dir + "/" + s.file;
+  switch (s.kind) {
+    case SideKind::DevZero: ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); break;
+    case SideKind::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+    case SideKind::Folder: std::filesystem::create_directory(path); break;
+  }
+  std::vector<std::string> argv = {PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin"};
+  if (!s.option.empty()) argv.insert(argv.end(), {s.option, s.file});
+  argv.push_back("doc.tex");
+  RunResult r = RunProgram(argv, "", kSecondsPerCase, dir);
+  ASSERT_FALSE(r.timed_out) << "did not finish in time";
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err.substr(0, 2000);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_NE(r.err.find("<" + s.file + "> is not a regular file; it is read as missing"), std::string::npos) << r.err;
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(CheckRtf(rtf), "") << rtf.substr(0, 2000);
+  // The reference and the citation went unresolved, as without the file.
+  EXPECT_NE(rtf.find("See ? and \n[?]."), std::string::npos) << rtf.substr(rtf.size() > 1000 ? rtf.size() - 1000 : 0);
+  EXPECT_NE(rtf.find("The last words."), std::string::npos);
+  RemoveTree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SideFileNotRegular, ::testing::ValuesIn(SideFiles()),
+                         [](const ::testing::TestParamInfo<SideFile>& info) { return info.param.name; });
+
+// Input that is no document at all ends the run with an error, whether its bytes are
+// noise or all zero; a file of NUL bytes is not taken for an empty document.
+TEST(NoDocument, NulBytesOnlyAreReportedAsRandomBytesAre) {
+  const struct {
+    std::string text;
+    const char* message;
+  } inputs[] = {{std::string(1 << 20, '\0'), "The input holds only NUL bytes: there is no document in it"},
+                {std::string(1, '\0'), "The input holds only NUL bytes: there is no document in it"},
+                {NoiseBytes(1 << 20), "Could not find <\\begin{document}>"}};
+  for (const auto& in : inputs) {
+    for (bool on_stdin : {false, true}) {
+      std::string dir = MakeTempDir("papyrine-patho-");
+      std::vector<std::string> argv = {PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin"};
+      if (!on_stdin) {
+        WriteFile(dir + "/doc.tex", in.text);
+        argv.push_back("doc.tex");
+      }
+      RunResult r = RunProgram(argv, on_stdin ? in.text : "", kSecondsPerCase, dir);
+      ASSERT_TRUE(r.exited && !r.timed_out);
+      EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+      EXPECT_NE(r.err.find(in.message), std::string::npos) << r.err.substr(0, 2000);
+      EXPECT_EQ(r.out.find("\\par"), std::string::npos) << "no document text is written";
+      RemoveTree(dir);
+    }
+  }
+}
+
+// An output that is the input by another name is refused before anything is written:
+// the document stays as it was, whatever the name the output is given.
+TEST(OutputFile, ThatIsTheInputIsRefusedUnderEveryName) {
+  const std::string source = "\\begin{document}Source text.\\end{document}\n";
+  for (const char* name : {"doc.tex", "link.rtf", "sub/../doc.tex", "hard.rtf"}) {
+    std::string dir = MakeTempDir("papyrine-patho-");
+    std::filesystem::create_directories(dir + "/sub");
+    WriteFile(dir + "/doc.tex", source);
+    ASSERT_EQ(symlink("doc.tex", (dir + "/link.rtf").c_str()), 0);
+    ASSERT_EQ(link((dir + "/doc.tex").c_str(), (dir + "/hard.rtf").c_str()), 0);
+    RunResult r =
+        RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "-o", name, "doc.tex"}, "", 5, dir);
+    ASSERT_TRUE(r.exited && !r.timed_out);
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.err.find("would overwrite the input document"), std::string::npos) << name << "\n" << r.err;
+    EXPECT_EQ(ReadFile(dir + "/doc.tex"), source) << name;
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"doc.tex", "hard.rtf", "link.rtf", "sub"})) << name;
+    RemoveTree(dir);
+  }
+}
+
+// Standard output closed: the failed write is reported and the status says so.
+TEST(OutputFile, ClosedStandardOutputFails) {
+  RunResult r =
+      RunProgram({"/bin/sh", "-c", "exec \"$0\" -P \"$1\" - >&-", PAPYRINE_BIN, std::string(FIXTURES_DIR) + "/cfgmin"},
+                 "\\begin{document}Text.\\end{document}\n", 5);
+  ASSERT_TRUE(r.exited && !r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Error writing RTF file <standard output>"), std::string::npos) << r.err;
+}
+
+// A write that fails half way (here a file size limit, as a full disk would) keeps the
+// earlier RTF and leaves no temporary file.
+TEST(OutputFile, FailedWriteKeepsTheEarlierRtf) {
+  std::string dir = MakeTempDir("papyrine-patho-");
+  WriteFile(dir + "/doc.tex", kBegin + Repeat("word ", 200000) + kEnd);
+  WriteFile(dir + "/doc.rtf", "an older RTF");
+  RunResult r = RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" -P \"$1\" doc.tex", PAPYRINE_BIN,
+                            std::string(FIXTURES_DIR) + "/cfgmin"},
+                           "", kSecondsPerCase, dir);
+  ASSERT_TRUE(r.exited && !r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Error writing RTF file <doc.rtf>: File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir + "/doc.rtf"), "an older RTF");
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"doc.rtf", "doc.tex"}));
+  RemoveTree(dir);
+}
 
 }  // namespace
