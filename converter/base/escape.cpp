@@ -79,7 +79,8 @@ void Escape(std::string* out, char32_t c, RtfMode mode, char fallback) {
     case ',':
     case ';':
       // The instruction's own syntax; a separator that is not the one in use is text.
-      if (mode == RtfMode::FieldInstruction && (c == '(' || c == ')' || c == static_cast<unsigned char>(g_field_separator)))
+      if (mode == RtfMode::FieldInstruction &&
+          (c == '(' || c == ')' || c == static_cast<unsigned char>(g_field_separator)))
         out->append("\\\\");
       out->push_back(static_cast<char>(c));
       return;

@@ -1,20 +1,20 @@
 #pragma once
-// The one escaper of RTF text. Every writer that puts characters of the document (or
-// characters a formula computed) into the RTF goes through it, with the mode of the
-// place they go to; each mode has one rule per character:
+// The one escaper of RTF text. Text of the document (or characters a formula computed)
+// that is written into the RTF as it stands, not converted, goes through it, with the
+// mode of the place it goes to; each mode has one rule per character:
 //
 //                        Text        Formula   FieldInstr.  Bookmark  Url     MathRun
 //   \ { }                \x          \x        \x           \x        \x      \x
 //   ( ) and separator    as is       as is     \\x          as is     as is   as is
 //   tab                  as is       \tab      \tab         dropped   dropped blank
 //   line feed            \n\par      \line     \line        dropped   dropped blank
-//   other controls       dropped everywhere (U+0000 to U+001F and U+007F)
-//   beyond ASCII         \'XX or \uN? (Text: the Windows-1252 byte where that code page has
-//                        the character), else \uN? in every mode
+//   other controls       dropped in every mode (U+0000 to U+001F and U+007F)
+//   beyond ASCII         Text: \'XX where Windows-1252 has the character, else \uN?;
+//                        the other modes: \uN? (two of them beyond U+FFFF)
 //   lone surrogates and code points beyond U+10FFFF are written as U+FFFD.
 //
 // Text is given either as code points or as bytes; bytes of 0x80 and above are copied as
-// they stand (the reader takes them in the document's code page, as it always has).
+// they stand (a reader takes them in the code page the header declares).
 
 #include <string>
 #include <string_view>
