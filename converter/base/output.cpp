@@ -70,6 +70,8 @@ bool rtf_existed = false;
 char temp_for_signal[4096];
 // Set when the run could not write its RTF completely; the run then ends with status 1.
 bool output_failed = false;
+// Room for the escaped form of a text on its way out.
+std::string escaped_text;
 
 void NoteWriteFailure(FILE* f) {
   if (f != rtf_stream || write_failed) return;
@@ -312,7 +314,7 @@ void WriteRtfWarning(const std::string& message) {
   if (!fRtf || fRtf == stderr) return;
   // Colour 3 of the colour table, blue (entry 0 is the automatic colour).
   fprintRTF("{\\plain\\cf3 [papyrine:");
-  for (char c : message) putRtfChar(c);
+  WriteRtfEscaped(message, RtfMode::Text);
   fprintRTF("]}");
 }
 
@@ -405,23 +407,16 @@ void WriteRtfByte(char c) {
   }
 }
 
-void WriteRtfLiteral(std::string_view text) {
-  for (char c : text)
-    if (c != '\n' && c != '\r') putRtfChar(c);
-}
-
-void putRtfChar(char c) {
+void WriteRtfEscaped(std::string_view text, RtfMode mode) {
   if (!fRtf) return;
   rtf_escape = false;
-  switch (c) {
-    case '\\': Out(fRtf, "\\\\", 2); break;
-    case '{': Out(fRtf, "\\{", 2); break;
-    case '}': Out(fRtf, "\\}", 2); break;
-    case '\n': Out(fRtf, "\n\\par ", 6); break;
-    case '\0': break;
-    default: OutC(fRtf, c); break;
-  }
+  // Escaped text opens no group and names no font: the font state need not see it.
+  escaped_text.clear();
+  AppendRtfText(&escaped_text, text, mode);
+  Out(fRtf, escaped_text.data(), escaped_text.size());
 }
+
+void putRtfChar(char c) { WriteRtfEscaped(std::string_view(&c, 1), RtfMode::Text); }
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/diagnostics.h"
+#include "base/escape.h"
 
 // The only writers of the RTF stream.
 void fprintRTF(const char* format, ...) PRINTF_LIKE(1, 2);
@@ -28,10 +29,9 @@ void WritePlainRtf(const char* text, size_t length);
 void WriteFlatRtf(const char* text, size_t length);
 // One character of RTF, the same as fprintRTF("%c", c).
 void WriteRtfByte(char c);
-// Text that RTF must take as it stands, in a field instruction, a bookmark name or a
-// URL: braces and backslashes escaped, line ends dropped. Every writer that puts text
-// of the document inside such a place goes through this one.
-void WriteRtfLiteral(std::string_view text);
+// Text of the document (bytes) escaped for the place it goes to; like putRtfChar it
+// does not inform the font tracker.
+void WriteRtfEscaped(std::string_view text, RtfMode mode);
 
 // A regular file (or a new one) is written under a temporary name beside it and renamed
 // into place by CloseRtf, unless a fatal error ended the run and an earlier file of

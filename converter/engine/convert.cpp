@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/escape.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
@@ -56,6 +57,17 @@ void Repeat(const char* text, int n) {
 }
 
 void WriteChar(char c) { WriteRtfByte(c); }
+
+// Inside an EQ field the characters of the instruction's own syntax are escaped, by the
+// escaper's rule; any other character is written as it is.
+void WriteFieldTextChar(char c) {
+  std::string rtf;
+  if (g_processing_fields) AppendRtfChar(&rtf, static_cast<unsigned char>(c), RtfMode::FieldInstruction);
+  if (rtf.size() > 1)
+    WriteFixedRtf(rtf);
+  else
+    WriteChar(c);
+}
 
 // Re-opens the brace level around a tab field of a tabbing line.
 void ReopenBraceLevel() {
@@ -289,18 +301,8 @@ void Convert() {
         break;
       case '(':
       case ')':
-        if (g_processing_fields)
-          fprintRTF(c == '(' ? "\\\\(" : "\\\\)");
-        else
-          WriteChar(c);
-        break;
       case ',':
-      case ';':
-        if (g_field_separator == c && g_processing_fields)
-          fprintRTF(c == ',' ? "\\\\," : "\\\\;");
-        else
-          WriteChar(c);
-        break;
+      case ';': WriteFieldTextChar(c); break;
       case '-':
         if (math) {
           WriteFixedRtf("-");

@@ -119,9 +119,9 @@ void Ignore_Environment(const std::string& name) {
   // The name is the document's: written literally, so that a backslash in it starts
   // no control word.
   fprintRTF("{\\plain\\f%d\\\\begin\\{", TexFontNumber("Typewriter"));
-  WriteRtfLiteral(name);
+  WriteRtfEscaped(name, RtfMode::Text);
   fprintRTF("\\} ... \\\\end\\{");
-  WriteRtfLiteral(name);
+  WriteRtfEscaped(name, RtfMode::Text);
   fprintRTF("\\}}]");
   CmdEndParagraph(0);
   CmdIndent(2);

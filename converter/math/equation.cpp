@@ -186,9 +186,9 @@ void SlurpEquation(int kind, std::string* pre, std::string* eq, std::string* pos
 
 void WriteEquationAsComment(const std::string& pre, const std::string& eq, const std::string& post) {
   fprintRTF("{\\field{\\*\\fldinst{ COMMENTS \"\" ");
-  for (char c : pre) putRtfChar(c);
-  for (char c : eq) putRtfChar(c);
-  for (char c : post) putRtfChar(c);
+  WriteRtfEscaped(pre, RtfMode::Text);
+  WriteRtfEscaped(eq, RtfMode::Text);
+  WriteRtfEscaped(post, RtfMode::Text);
   WriteFixedRtf("}{ }}{\\fldrslt }}");
 }
 

@@ -5,14 +5,13 @@
 #include "math/linear.h"
 
 #include <cctype>
-#include <charconv>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "base/escape.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
@@ -1266,54 +1265,9 @@ u32 LinearCharacters(const std::string& latex) {
   return tidy;
 }
 
-// Writes "\uN?" for a signed 16-bit value N at out; gives the end.
-char* PutUnicode(char* out, int n) {
-  *out++ = '\\';
-  *out++ = 'u';
-  // The sign and at most five digits.
-  out = std::to_chars(out, out + 8, n).ptr;
-  *out++ = '?';
-  return out;
-}
-
-// Written into room for the longest form of every character (a surrogate pair,
-// "\u-10000?\u-10000?"), then cut to what was written.
 std::string RtfOf(const u32& text, bool field_text) {
-  constexpr size_t kLongest = 20;
-  std::string rtf(text.size() * kLongest, '\0');
-  char* out = rtf.data();
-  auto put = [&out](std::string_view word) {
-    memcpy(out, word.data(), word.size());
-    out += word.size();
-  };
-  for (char32_t c : text) {
-    if (field_text && (c == '(' || c == ')' || c == static_cast<unsigned char>(g_field_separator))) {
-      *out++ = '\\';
-      *out++ = '\\';
-      *out++ = static_cast<char>(c);
-      continue;
-    }
-    switch (c) {
-      case '\\': put("\\\\"); break;
-      case '{': put("\\{"); break;
-      case '}': put("\\}"); break;
-      case '\t': put("\\tab "); break;
-      case '\n': put("\\line "); break;
-      default:
-        if (c < 0x20) break;
-        if (c < 0x80) {
-          *out++ = static_cast<char>(c);
-        } else if (c < 0x10000) {
-          out = PutUnicode(out, c < 0x8000 ? static_cast<int>(c) : static_cast<int>(c) - 65536);
-        } else {
-          char32_t v = c - 0x10000;
-          out = PutUnicode(out, static_cast<int>(0xD800 + (v >> 10)) - 65536);
-          out = PutUnicode(out, static_cast<int>(0xDC00 + (v & 0x3FF)) - 65536);
-        }
-        break;
-    }
-  }
-  rtf.resize(static_cast<size_t>(out - rtf.data()));
+  std::string rtf;
+  AppendRtfText(&rtf, text, field_text ? RtfMode::FieldInstruction : RtfMode::Formula);
   return rtf;
 }
 

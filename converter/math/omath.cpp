@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/escape.h"
 #include "defs/definitions.h"
 #include "math/formula_macros.h"
 #include "math/omath_symbols.h"
@@ -1298,27 +1299,6 @@ Node Parse(const std::string& latex, bool keep_amp, bool amp_aligns = false) {
 
 // --- Writing ---
 
-void AppendText(std::string* out, const std::u32string& text) {
-  for (char32_t c : text) {
-    if (c == '\\' || c == '{' || c == '}') {
-      out->push_back('\\');
-      out->push_back(static_cast<char>(c));
-    } else if (c >= 0x20 && c < 0x80) {
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x20) {
-      out->push_back(' ');
-    } else if (c < 0x10000) {
-      int v = c > 32767 ? static_cast<int>(c) - 65536 : static_cast<int>(c);
-      *out += "\\u" + std::to_string(v) + "?";
-    } else {
-      char32_t x = c - 0x10000;
-      int hi = static_cast<int>(0xD800 + (x >> 10)) - 65536;
-      int lo = static_cast<int>(0xDC00 + (x & 0x3FF)) - 65536;
-      *out += "\\u" + std::to_string(hi) + "?\\u" + std::to_string(lo) + "?";
-    }
-  }
-}
-
 bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Signs that, first or last in a row, stand without the operand a reader that parses
@@ -1335,7 +1315,7 @@ void WritePiece(std::string* out, std::u32string_view text, int sty, bool aln, b
   if (sty >= 0) *out += "\\msty" + std::to_string(sty);
   if (nor) *out += "\\mnor";
   if (sty >= 0 || nor || !aln) *out += " ";  // after a group, a blank would be text
-  AppendText(out, std::u32string(text));
+  AppendRtfText(out, text, RtfMode::MathRun);
   *out += "}";
 }
 
@@ -1441,7 +1421,7 @@ void Group(std::string* out, const char* name, const Node& row, bool display) {
 
 std::string Chr(char32_t c) {
   std::string s;
-  AppendText(&s, std::u32string(1, c));
+  AppendRtfChar(&s, c, RtfMode::MathRun);
   return s;
 }
 
@@ -1626,7 +1606,7 @@ void TreeOf(std::string* out, const Node& n) {
                                       "groupchr", "limlow", "limupp", "box", "matrix", "eqarr", "func",  "spre"};
   if (n.t == T::Run) {
     std::string text;
-    AppendText(&text, n.text);
+    AppendRtfText(&text, n.text, RtfMode::MathRun);
     *out += (n.aln ? "&" : "") + std::string(n.sty == 0 ? "'" : n.sty == 1 ? "*" : "") + text;
     return;
   }
@@ -1652,8 +1632,8 @@ void TreeOf(std::string* out, const Node& n) {
   if (n.t == T::Frac && n.no_bar) *out += " nobar";
   if (n.chr || n.end) {
     *out += " ";
-    if (n.chr) AppendText(out, std::u32string(1, n.chr));
-    if (n.end) AppendText(out, std::u32string(1, n.end));
+    if (n.chr) AppendRtfChar(out, n.chr, RtfMode::MathRun);
+    if (n.end) AppendRtfChar(out, n.end, RtfMode::MathRun);
   }
   for (size_t k = 0; k < n.kids.size(); k++) {
     const Node& kid = n.kids[k];

@@ -214,9 +214,7 @@ void Convert(const std::string& s) { ConvertString(s); }
 std::string Open(bool ay) { return biblatex ? (ay ? "(" : "[") : natbib ? nat_open : "["; }
 std::string Close(bool ay) { return biblatex ? (ay ? ")" : "]") : natbib ? nat_close : "]"; }
 std::string Separator(bool ay) { return biblatex ? (ay ? "; " : ", ") : natbib ? nat_sep + " " : ", "; }
-void WritePunct(const std::string& s) {
-  for (char c : s) putRtfChar(c);
-}
+void WritePunct(const std::string& s) { WriteRtfEscaped(s, RtfMode::Text); }
 
 // One key's part of a citation: the text around the field and the field itself.
 enum class Part { Number, AuthorNumber, AuthorYearParen, AuthorYear, AuthorYearComma, Author, Year };

@@ -280,7 +280,7 @@ void WriteFieldResult(const std::string& text, bool convert) {
   if (convert)
     ConvertString(text);
   else
-    for (char ch : text) putRtfChar(ch);
+    WriteRtfEscaped(text, RtfMode::Text);
 }
 
 }  // namespace
@@ -386,13 +386,13 @@ void RecordBookmark(const std::string& name) { bookmarks.emplace(name, BookmarkI
 
 void BeginBookmark(const std::string& name) {
   fprintRTF("{\\*\\bkmkstart ");
-  WriteRtfLiteral(name);
+  WriteRtfEscaped(name, RtfMode::BookmarkName);
   fprintRTF("}");
 }
 
 void EndBookmark(const std::string& name, const std::string& shown) {
   fprintRTF("{\\*\\bkmkend ");
-  WriteRtfLiteral(name);
+  WriteRtfEscaped(name, RtfMode::BookmarkName);
   fprintRTF("}");
   auto [it, fresh] = bookmarks.emplace(name, BookmarkInfo{shown, CurrentUnitKind(), ""});
   if (!fresh) it->second.shown = shown;
@@ -480,7 +480,7 @@ void WriteInternalLink(const std::string& name, void (*write_text)(const std::st
   StartTextHere();
   NoteLinkTarget(name);
   fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"");
-  WriteRtfLiteral(name);
+  WriteRtfEscaped(name, RtfMode::BookmarkName);
   fprintRTF("\" }}{\\fldrslt{");
   write_text(text);
   fprintRTF("}}}");
@@ -499,7 +499,7 @@ void WriteReference(const std::string& label, RefShape shape) {
     }
     NoteLinkTarget(name);
     fprintRTF("{\\field{\\*\\fldinst{\\lang1024 PAGEREF ");
-    WriteRtfLiteral(name);
+    WriteRtfEscaped(name, RtfMode::BookmarkName);
     fprintRTF(" \\\\* MERGEFORMAT }}{\\fldrslt{");
     if (page) ConvertString(*page);
     fprintRTF("}}}");
@@ -514,7 +514,7 @@ void WriteReference(const std::string& label, RefShape shape) {
     fprintRTF("?");
   } else if (encloses) {
     fprintRTF("{\\field{\\*\\fldinst{\\lang1024 REF ");
-    WriteRtfLiteral(name);
+    WriteRtfEscaped(name, RtfMode::BookmarkName);
     fprintRTF(" \\\\* MERGEFORMAT }}{\\fldrslt{");
     ConvertString(*number);
     fprintRTF("}}}");
@@ -536,14 +536,14 @@ void WriteCitationField(const std::string& key, const std::optional<std::string>
   bool encloses = bm != bookmarks.end() ? bm->second.shown == *shown : BibliographyWillEnclose(key, *shown);
   if (encloses) {
     fprintRTF("{\\field{\\*\\fldinst{\\lang1024 REF ");
-    WriteRtfLiteral(name);
+    WriteRtfEscaped(name, RtfMode::BookmarkName);
     fprintRTF(" \\\\* MERGEFORMAT }}{\\fldrslt{");
     WriteFieldResult(*shown, convert);
     fprintRTF("}}}");
   } else {
     NoteLinkTarget(name);
     fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \\\\l \"");
-    WriteRtfLiteral(name);
+    WriteRtfEscaped(name, RtfMode::BookmarkName);
     fprintRTF("\" }}{\\fldrslt{");
     WriteFieldResult(*shown, convert);
     fprintRTF("}}}");
@@ -737,10 +737,10 @@ void WriteUrlTarget(const std::string& url) {
     else
       target.push_back(c);
   }
-  WriteRtfLiteral(target);
+  WriteRtfEscaped(target, RtfMode::Url);
 }
 
-void WriteUrlText(const std::string& url) { WriteRtfLiteral(url); }
+void WriteUrlText(const std::string& url) { WriteRtfEscaped(url, RtfMode::Url); }
 
 void WriteExternalLink(const std::string& url, const std::string& text, bool convert_text) {
   fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \"");

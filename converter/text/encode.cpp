@@ -1,9 +1,9 @@
 #include "text/encode.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
+#include "base/escape.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "input/parser.h"
@@ -212,35 +212,6 @@ void FlushEightBitChar() {
   int bad = utf8_state.Flush(chars);
   WriteUnicode(chars);
   WarnBadUtf8(bad, first);
-}
-
-std::string UnicodeEscape(char32_t u) {
-  char buf[40];
-  // \uN takes a signed 16-bit number.
-  auto signed16 = [](unsigned v) { return v > 0x7FFF ? static_cast<int>(v) - 0x10000 : static_cast<int>(v); };
-  if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) u = 0xFFFD;
-  if (u <= 0xFFFF) {
-    std::snprintf(buf, sizeof buf, "\\u%d", signed16(u));
-  } else {
-    unsigned v = u - 0x10000;
-    std::snprintf(buf, sizeof buf, "\\u%d?\\u%d", signed16(0xD800 + (v >> 10)), signed16(0xDC00 + (v & 0x3FF)));
-  }
-  return buf;
-}
-
-std::string UnicodeCharRtf(char32_t u, char fallback) {
-  char buf[40];
-  if (u <= 0xFF && (u < 0x80 || u >= 0xA0)) {
-    std::snprintf(buf, sizeof buf, "\\'%02X", static_cast<unsigned>(u));
-    return buf;
-  }
-  for (int i = 0; i < 32; i++) {
-    if (kCp1252Low[i] != 0 && kCp1252Low[i] == u) {
-      std::snprintf(buf, sizeof buf, "\\'%02X", 0x80 + i);
-      return buf;
-    }
-  }
-  return UnicodeEscape(u) + fallback;
 }
 
 int Utf8Decoder::Feed(unsigned char b, std::u32string& out) {

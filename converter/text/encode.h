@@ -4,6 +4,9 @@
 
 #include <string>
 
+// The decoded characters are written as RTF by the one escaper (UnicodeCharRtf).
+#include "base/escape.h"
+
 // Writes the RTF form of one byte (0x80 to 0xFF) for the current encoding.
 void WriteEightBitChar(char cThis);
 
@@ -50,15 +53,6 @@ bool DetectUtf8(const std::string& text);
 // byte below 0x80 (and before closing), so that a sequence cut short by ASCII
 // text is reported where it stood, not after that text.
 void FlushEightBitChar();
-
-// The RTF for one Unicode character: its Windows-1252 escape when that code
-// page has it, otherwise \uN followed by fallback for readers that lack Unicode
-// (a pair of UTF-16 surrogates beyond U+FFFF).
-std::string UnicodeCharRtf(char32_t u, char fallback = '?');
-
-// \uN alone (two of them beyond U+FFFF), without the fallback character that
-// must follow it.
-std::string UnicodeEscape(char32_t u);
 
 // Decodes UTF-8 one byte at a time. Every byte that cannot be part of a
 // well-formed sequence yields U+FFFD, and the byte that ended a broken sequence

@@ -117,5 +117,3 @@ extern const LatinCodePage next_codepage;
 extern const LatinCodePage* const kLatinCodePages[16];
 extern const CyrillicCodePage kCyrillicCodePages[7];
 
-// Unicode code points of the Windows-1252 bytes 0x80 to 0x9F (0 where unassigned).
-extern const char32_t kCp1252Low[32];

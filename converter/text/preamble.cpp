@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/escape.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
@@ -469,7 +470,7 @@ void WriteFontHeader() {
     FontKind kind = FontKindOf(*e, charset);
     fprintRTF(" {\\f%d\\%s\\fcharset%d\\fprq%d ", num, kind.family, charset, kind.pitch);
     // The name comes from a configuration file: braces and backslashes in it are text.
-    WriteRtfLiteral(e->RtfCommand);
+    WriteRtfEscaped(e->RtfCommand, RtfMode::Text);
     fprintRTF(";}\n");
   }
   fprintRTF("}\n");
@@ -632,18 +633,7 @@ std::string InfoRtf(const std::string& text) {
       chars.push_back(b);
   }
   decoder.Flush(chars);
-  for (char32_t u : chars) {
-    if (u == '\\' || u == '{' || u == '}') {
-      rtf += '\\';
-      rtf += static_cast<char>(u);
-    } else if (u < 0x20) {
-      rtf += ' ';
-    } else if (u < 0x80) {
-      rtf += static_cast<char>(u);
-    } else {
-      rtf += UnicodeCharRtf(u);
-    }
-  }
+  AppendRtfText(&rtf, chars, RtfMode::Text);
   return rtf;
 }
 

@@ -7,7 +7,8 @@
 # the brace stack, the string helpers and the named-integer table.
 set(GROUND
     base/output base/diagnostics base/globals base/util
-    input/parser input/stack defs/named_table)
+    input/parser input/stack defs/named_table
+    base/escape)
 # Headers the bottom floor may include besides its own: generated build settings.
 set(ALLOWED buildconfig.h)
 foreach(room IN LISTS GROUND)
