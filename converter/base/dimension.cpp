@@ -8,14 +8,16 @@ namespace {
 constexpr long long kUnity = 65536;
 
 // The nearest integer to n / d for d > 0, halves away from zero.
-long long RoundedQuotient(long long n, long long d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((d - 2 * n) / (2 * d)); }
+long long RoundedQuotient(long long n, long long d) {
+  return n >= 0 ? (2 * n + d) / (2 * d) : -((d - 2 * n) / (2 * d));
+}
 
 struct Ratio {
   const char* name;
   long long num, denom;  // points per unit as TeX keeps them
 };
 const Ratio kUnits[] = {
-    {"pt", 1, 1},       {"in", 7227, 100}, {"pc", 12, 1},      {"cm", 7227, 254},
+    {"pt", 1, 1},       {"in", 7227, 100},  {"pc", 12, 1},      {"cm", 7227, 254},
     {"mm", 7227, 2540}, {"bp", 7227, 7200}, {"dd", 1238, 1157}, {"cc", 14856, 1157},
 };
 
