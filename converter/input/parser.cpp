@@ -16,6 +16,7 @@
 #include "base/diagnostics.h"
 #include "base/dimension.h"
 #include "base/globals.h"
+#include "base/scan.h"
 #include "base/util.h"
 
 namespace {
@@ -533,21 +534,8 @@ std::string getDelimitedText(char left, char right, bool raw) {
   std::string_view rest;
   size_t at = 0;
   if (PeekStringSource(&rest, &at)) {
-    for (size_t i = at; i < rest.size(); i++) {
-      char c = rest[i];
-      if (c == '%' && !raw) break;
-      if (!escaped && c == right) {
-        if (--depth == 0) {
-          if (!TakeStringSource(i + 1 - at, raw)) break;
-          return std::string(rest.substr(at, i - at));
-        }
-      } else if (!escaped && c == left) {
-        depth++;
-      }
-      escaped = (c == '\\' && !escaped);
-    }
-    depth = 1;
-    escaped = false;
+    size_t i = GroupCloseFrom(rest, at, {left, right, !raw});
+    if (i != std::string_view::npos && TakeStringSource(i + 1 - at, raw)) return std::string(rest.substr(at, i - at));
   }
   for (;;) {
     char c = raw ? getRawTexChar() : getTexChar();

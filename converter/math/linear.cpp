@@ -15,6 +15,7 @@
 
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/util.h"
 #include "config/cfg.h"
 #include "defs/definitions.h"
@@ -750,17 +751,9 @@ class Renderer {
   }
 
   // Position just after the brace that closes the one at open.
-  size_t MatchBrace(size_t open, char o, char c) const {
-    int depth = 0;
-    for (size_t i = open; i < s_.size(); i++) {
-      if (s_[i] == '\\') {
-        i++;
-        continue;
-      }
-      if (s_[i] == o) depth++;
-      if (s_[i] == c && --depth == 0) return i + 1;
-    }
-    return s_.size();
+  size_t MatchBrace(size_t open) const {
+    size_t close = GroupClose(s_, open);
+    return close == std::string_view::npos ? s_.size() : close + 1;
   }
 
   // The raw text of the next argument: a braced group without its braces, a control
@@ -770,7 +763,7 @@ class Renderer {
     if (p_ >= s_.size()) return {};
     size_t start = p_;
     if (s_[p_] == '{') {
-      size_t end = MatchBrace(p_, '{', '}');
+      size_t end = MatchBrace(p_);
       p_ = end;
       size_t inner_end = end > start + 1 && end <= s_.size() && s_[end - 1] == '}' ? end - 1 : end;
       return s_.substr(start + 1, inner_end - start - 1);
@@ -848,7 +841,7 @@ class Renderer {
         while (p_ < s_.size() && s_[p_] != '\n') p_++;
         return;
       case '{': {
-        size_t end = MatchBrace(p_, '{', '}');
+        size_t end = MatchBrace(p_);
         size_t inner_end = end <= s_.size() && end > p_ + 1 && s_[end - 1] == '}' ? end - 1 : end;
         SubInto(out, s_.substr(p_ + 1, inner_end - p_ - 1));
         p_ = end;

@@ -17,6 +17,7 @@
 #include "base/dimension.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/util.h"
 #include "config/cfg.h"
 #include "defs/counters.h"
@@ -507,16 +508,8 @@ size_t SkipArgument(const std::string& tex, size_t j) {
   }
   while (j < tex.size() && (tex[j] == ' ' || tex[j] == '\n')) j++;
   if (j >= tex.size() || tex[j] != '{') return j;
-  int depth = 0;
-  for (; j < tex.size(); j++) {
-    if (tex[j] == '\\') {
-      j++;
-      continue;
-    }
-    if (tex[j] == '{') depth++;
-    if (tex[j] == '}' && --depth == 0) return j + 1;
-  }
-  return tex.size();  // braces left open: the rest of the text went with it
+  size_t close = GroupClose(tex, j);
+  return close == std::string::npos ? tex.size() : close + 1;  // braces left open: the rest went with it
 }
 
 std::string PlainInfoText(const std::string& tex) {
@@ -661,19 +654,10 @@ std::optional<std::string> ScannedArgument(std::string_view text, size_t* j) {
     blanks();
   }
   if (k >= text.size() || text[k] != '{') return std::nullopt;
-  int depth = 0;
-  for (size_t start = k; k < text.size(); k++) {
-    if (text[k] == '\\') {
-      k++;
-      continue;
-    }
-    if (text[k] == '{') depth++;
-    if (text[k] == '}' && --depth == 0) {
-      *j = k + 1;
-      return std::string(text.substr(start + 1, k - start - 1));
-    }
-  }
-  return std::nullopt;
+  size_t close = GroupClose(text, k);
+  if (close == std::string_view::npos) return std::nullopt;
+  *j = close + 1;
+  return std::string(text.substr(k + 1, close - k - 1));
 }
 
 // The \title, \author, \date and \hypersetup that the body sets before its title

@@ -16,8 +16,8 @@
 namespace {
 
 const char* const kLengths[] = {
-    "1in",  "2.5cm", "10pt", "3.5pt",    "1pc", "72bp", "10mm", "1dd",   "1cc",   "65536sp", "1bp",  "1cm",
-    "1mm",  "0.7in", "0,5in", "123.456pt", "3.3cc", "17.5dd", "7.25mm", "4.2pc", "0.01in", "1000sp", "99.99bp",
+    "1in", "2.5cm", "10pt",  "3.5pt",     "1pc",   "72bp",   "10mm",   "1dd",   "1cc",    "65536sp", "1bp",     "1cm",
+    "1mm", "0.7in", "0,5in", "123.456pt", "3.3cc", "17.5dd", "7.25mm", "4.2pc", "0.01in", "1000sp",  "99.99bp",
 };
 
 struct TexLength {
@@ -52,8 +52,9 @@ std::vector<long long> Spaces(const std::string& rtf) {
 TEST(Units, LengthsAreTexsRoundedToTheNearestTwip) {
   SKIP_OR_FAIL_WITHOUT(!FindProgram("latex").empty(), "latex");
   std::string dir = MakeTempDir("papyrine-units-");
-  std::string tex = "\\documentclass{article}\n\\begin{document}\n"
-                    "\\def\\unit#1{\\typeout{UNIT #1 \\the\\dimexpr#1\\relax\\space\\number\\dimexpr#1\\relax}}\n";
+  std::string tex =
+      "\\documentclass{article}\n\\begin{document}\n"
+      "\\def\\unit#1{\\typeout{UNIT #1 \\the\\dimexpr#1\\relax\\space\\number\\dimexpr#1\\relax}}\n";
   std::string doc = "\\documentclass{article}\n\\begin{document}\n";
   for (const char* length : kLengths) {
     tex += std::string("\\unit{") + length + "}\n";
