@@ -30,3 +30,24 @@ size_t GroupCloseFrom(std::string_view text, size_t from, const GroupScan& how) 
   }
   return std::string_view::npos;
 }
+
+size_t OptionalCloseFrom(std::string_view text, size_t from, bool stop_at_percent) {
+  size_t braces = 0;
+  for (size_t i = from; i < text.size(); i++) {
+    char c = text[i];
+    if (c == '\\') {
+      if (stop_at_percent && i + 1 < text.size() && text[i + 1] == '%') return std::string_view::npos;
+      i++;
+    } else if (c == '%' && stop_at_percent) {
+      return std::string_view::npos;
+    } else if (c == '{') {
+      braces++;
+    } else if (c == '}') {
+      // A stray closing brace closes nothing.
+      if (braces > 0) braces--;
+    } else if (c == ']' && braces == 0) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}

@@ -25,3 +25,8 @@ size_t GroupCloseFrom(std::string_view text, size_t from, const GroupScan& how =
 inline size_t GroupClose(std::string_view text, size_t open, const GroupScan& how = {}) {
   return GroupCloseFrom(text, open + 1, how);
 }
+
+// The index of the ']' that ends an optional argument whose text starts at `from`: the
+// first one outside braces (brackets do not nest, as LaTeX reads them), or npos when
+// the text ends first. A backslash escapes as above; stop_at_percent as in GroupScan.
+size_t OptionalCloseFrom(std::string_view text, size_t from, bool stop_at_percent = false);

@@ -789,18 +789,14 @@ class Renderer {
       p_ = save;
       return std::nullopt;
     }
-    int depth = 0;
-    for (size_t i = p_ + 1; i < s_.size(); i++) {
-      if (s_[i] == '{') depth++;
-      if (s_[i] == '}') depth--;
-      if (s_[i] == ']' && depth == 0) {
-        std::string_view inner = s_.substr(p_ + 1, i - p_ - 1);
-        p_ = i + 1;
-        return inner;
-      }
+    size_t close = OptionalCloseFrom(s_, p_ + 1);
+    if (close == std::string_view::npos) {
+      p_ = save;
+      return std::nullopt;
     }
-    p_ = save;
-    return std::nullopt;
+    std::string_view inner = s_.substr(p_ + 1, close - p_ - 1);
+    p_ = close + 1;
+    return inner;
   }
 
   // A script: Unicode super- or subscript characters where all of them exist,

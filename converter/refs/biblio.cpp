@@ -4,6 +4,7 @@
 
 #include "refs/biblio.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -143,15 +144,8 @@ void LoadBbl() {
     size_t p = at + 8;
     at = p;
     while (p < bbl_text.size() && (bbl_text[p] == ' ' || bbl_text[p] == '\n')) p++;
-    if (p < bbl_text.size() && bbl_text[p] == '[') {
-      int depth = 0;
-      for (; p < bbl_text.size(); p++) {
-        if (bbl_text[p] == '{') depth++;
-        if (bbl_text[p] == '}') depth--;
-        if (bbl_text[p] == ']' && depth <= 0) break;
-      }
-      p++;
-    }
+    if (p < bbl_text.size() && bbl_text[p] == '[')
+      p = std::min(OptionalCloseFrom(bbl_text, p + 1), bbl_text.size()) + 1;
     if (std::optional<std::string> key = ArgAt(bbl_text, &p)) bbl_items.insert(*strdup_noblanks(*key));
   }
   // biblatex: \entry{key}{type}{options} ... \endentry, numbered in the order listed

@@ -943,24 +943,11 @@ std::optional<std::string> PackageOptions() {
   size_t open = pos;
   while (open < t.size() && (t[open] == ' ' || t[open] == '\n')) open++;
   if (open >= t.size() || t[open] != '[') return getBracketParam();
-  int depth = 0;
-  for (size_t k = open + 1; k < t.size(); k++) {
-    char c = t[k];
-    if (c == '\\') {
-      k++;
-    } else if (c == '%') {
-      break;
-    } else if (c == '{') {
-      depth++;
-    } else if (c == '}' && depth > 0) {
-      depth--;
-    } else if (c == ']' && depth == 0) {
-      std::string_view taken = t.substr(pos, k + 1 - pos);
-      AdvanceStringSource(taken.size(), static_cast<int>(std::count(taken.begin(), taken.end(), '\n')));
-      return std::string(t.substr(open + 1, k - open - 1));
-    }
-  }
-  return getBracketParam();
+  size_t k = OptionalCloseFrom(t, open + 1, true);
+  if (k == std::string_view::npos) return getBracketParam();
+  std::string_view taken = t.substr(pos, k + 1 - pos);
+  AdvanceStringSource(taken.size(), static_cast<int>(std::count(taken.begin(), taken.end(), '\n')));
+  return std::string(t.substr(open + 1, k - open - 1));
 }
 
 // The document properties of a hyperref key=value list (of \hypersetup or of the
