@@ -220,6 +220,8 @@ TEST(Arguments, LongArgumentsAreKeptWhole) {
 }
 
 TEST(Dimension, Units) {
+  // TeX's conversions, rounded once to the nearest twip: a big point is 20 twips, 72.27 pt
+  // an inch; a factor of a length is not cut short (0.7 in single precision is below 0.7).
   struct {
     const char* in;
     int twips;
@@ -241,8 +243,6 @@ TEST(Dimension, Units) {
       {"to 5pt", 0},
       {"0.5\\textwidth", 3450},
       {"+ 4 PT", 80},
-      // TeX's conversions, rounded once: a big point is 20 twips, 72.27 pt an inch; a
-      // factor of a length is not cut short (0.7 in single precision is below 0.7).
       {"1bp", 20},
       {"72.27pt", 1440},
       {"2.54cm", 1440},
