@@ -13,6 +13,7 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "input/parser.h"
 
 namespace {
@@ -400,11 +401,7 @@ ArgSignature ReadArgSignature(const std::string& signature, const std::string& n
     std::optional<std::string> dflt;
     if (c == 'o') dflt = "";
     if (c == 'O' && i + 1 < signature.size() && signature[i + 1] == '{') {
-      size_t depth = 0, j = i + 1;
-      for (; j < signature.size(); j++) {
-        if (signature[j] == '{') depth++;
-        if (signature[j] == '}' && --depth == 0) break;
-      }
+      size_t j = std::min(GroupClose(signature, i + 1), signature.size());
       dflt = signature.substr(i + 2, j - i - 2);
       i = j;
     }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/dimension.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
@@ -320,34 +321,10 @@ void PutConvertedToPng(const std::string& format, const std::string& name, const
   EmbedPng(*target, true, size);
 }
 
-// TeX's units in twips (1/1440 inch).
-bool UnitTwips(const std::string& unit, double* twips) {
-  static const struct {
-    const char* unit;
-    double twips;
-  } units[] = {
-      {"pt", 1440 / 72.27},
-      {"bp", 20},
-      {"in", 1440},
-      {"cm", 1440 / 2.54},
-      {"mm", 144 / 2.54},
-      {"pc", 12 * 1440 / 72.27},
-      {"dd", 1238.0 / 1157 * 1440 / 72.27},
-      {"cc", 12 * 1238.0 / 1157 * 1440 / 72.27},
-      {"sp", 1440 / 72.27 / 65536},
-      {"px", 20},
-  };
-  for (const auto& u : units)
-    if (unit == u.unit) {
-      *twips = u.twips;
-      return true;
-    }
-  if (unit == "em" || unit == "ex") {
-    // The font size is kept in half-points; an em is about the size itself.
-    *twips = CurrentFontSize() * 10.0 * (unit == "ex" ? 0.43 : 1.0);
-    return true;
-  }
-  return false;
+// A picture's length is at least a twip and at most twenty feet.
+std::optional<long> Acceptable(long long twips) {
+  if (twips < 1 || twips > 20LL * 1440 * 12) return std::nullopt;
+  return static_cast<long>(twips);
 }
 
 }  // namespace
@@ -376,24 +353,23 @@ void CloseBoxWidth() {
 std::optional<long> ParseGraphicsLength(const std::string& text) {
   std::string s = Trim(text);
   size_t i = 0;
-  double sign = 1;
+  int sign = 1;
   while (i < s.size() && (s[i] == '-' || s[i] == '+' || s[i] == ' ')) {
     if (s[i] == '-') sign = -sign;
     i++;
   }
   size_t start = i;
   while (i < s.size() && (isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.' || s[i] == ',')) i++;
-  double number = 1;
+  // A bare length is one of it.
+  long long number = 1 << 16;
   if (i > start) {
-    std::string digits = s.substr(start, i - start);
-    for (char& c : digits)
-      if (c == ',') c = '.';
-    char* end = nullptr;
-    number = strtod(digits.c_str(), &end);
-    if (end == digits.c_str() || *end != '\0') return std::nullopt;
+    size_t used = 0;
+    std::optional<long long> scaled = ReadScaled(std::string_view(s).substr(start, i - start), &used);
+    if (!scaled || used != i - start) return std::nullopt;
+    number = *scaled;
   }
   std::string unit = Trim(s.substr(i));
-  double twips = 0;
+  long long twips = 0;
   if (!unit.empty() && unit[0] == '\\') {
     std::string length = unit.substr(1);
     bool in_box = !box_widths.empty();
@@ -414,13 +390,13 @@ std::optional<long> ParseGraphicsLength(const std::string& text) {
     }
   } else {
     for (char& c : unit) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    double per_unit = 0;
-    if (i == start || !UnitTwips(unit, &per_unit)) return std::nullopt;
-    twips = per_unit;
+    // A pixel is pdfTeX's default, a big point.
+    if (unit == "px") unit = "bp";
+    std::optional<long long> value = i == start ? std::nullopt : UnitTwips(number, unit, CurrentFontSize());
+    if (!value) return std::nullopt;
+    return Acceptable(sign * *value);
   }
-  double value = sign * number * twips;
-  if (!(value >= 1) || value > 20.0 * 1440 * 12) return std::nullopt;
-  return static_cast<long>(value + 0.5);
+  return Acceptable(sign * ScaleTwips(number, twips));
 }
 
 PictureSize ParseGraphicsOptions(const std::string& options) {

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/dimension.h"
 #include "base/globals.h"
+#include "base/scan.h"
 #include "base/util.h"
 
 namespace {
@@ -535,21 +537,8 @@ std::string getDelimitedText(char left, char right, bool raw) {
   std::string_view rest;
   size_t at = 0;
   if (PeekStringSource(&rest, &at)) {
-    for (size_t i = at; i < rest.size(); i++) {
-      char c = rest[i];
-      if (c == '%' && !raw) break;
-      if (!escaped && c == right) {
-        if (--depth == 0) {
-          if (!TakeStringSource(i + 1 - at, raw)) break;
-          return std::string(rest.substr(at, i - at));
-        }
-      } else if (!escaped && c == left) {
-        depth++;
-      }
-      escaped = (c == '\\' && !escaped);
-    }
-    depth = 1;
-    escaped = false;
+    size_t i = GroupCloseFrom(rest, at, {left, right, !raw});
+    if (i != std::string_view::npos && TakeStringSource(i + 1 - at, raw)) return std::string(rest.substr(at, i - at));
   }
   for (;;) {
     char c = raw ? getRawTexChar() : getTexChar();
@@ -684,54 +673,34 @@ int getDimension() {
   }
   ungetTexChar(c);
   diagnostics(4, "getDimension() number is <%s>", number.c_str());
-  float num = 0;
-  if (number.size() >= 19 || sscanf(number.c_str(), "%f", &num) != 1) {
+  std::optional<long long> scaled = number.size() >= 19 ? std::nullopt : ReadScaled(number);
+  if (!scaled) {
     diagnostics(1, "Screwy number in TeX dimension");
     diagnostics(1, "getDimension() number is <%s>", number.c_str());
     return 0;
   }
-  double n = num;
+  // A length past TeX's largest is its largest, as TeX makes it.
+  auto clamped = [](long long twips) {
+    long long most = ScaledPointsToTwips(kMaxDimen);
+    return static_cast<int>(std::clamp(twips, -most, most));
+  };
   skipSpaces();
   char u1 = static_cast<char>(tolower(static_cast<unsigned char>(getTexChar())));
   if (u1 == '\\') {
     ungetTexChar(u1);
     std::string cmd = getSimpleCommand().value_or("\\");
     diagnostics(4, "getDimension() dimension is <%s>", cmd.c_str());
-    return static_cast<int>(n * hooks.named_length(cmd.substr(1)));
+    return clamped(ScaleTwips(*scaled, hooks.named_length(cmd.substr(1))));
   }
   char u2 = static_cast<char>(tolower(static_cast<unsigned char>(getTexChar())));
   char unit[3] = {u1, u2, 0};
   diagnostics(4, "getDimension() dimension is <%s>", unit);
-  double twips;
-  if (u1 == 'p' && u2 == 't')
-    twips = n * 20;
-  else if (u1 == 'p' && u2 == 'c')
-    twips = n * 12 * 20;
-  else if (u1 == 'i' && u2 == 'n')
-    twips = n * 72.27 * 20;
-  else if (u1 == 'b' && u2 == 'p')
-    twips = n * 72.27 / 72 * 20;
-  else if (u1 == 'c' && u2 == 'm')
-    twips = n * 72.27 / 2.54 * 20;
-  else if (u1 == 'm' && u2 == 'm')
-    twips = n * 72.27 / 25.4 * 20;
-  else if (u1 == 'd' && u2 == 'd')
-    twips = n * 1238 / 1157 * 20;
-  else if (u1 == 'c' && u2 == 'c')
-    twips = n * 1238 / 1157 * 12 * 20;
-  else if (u1 == 's' && u2 == 'p')
-    twips = n / 65536 * 20;
-  // The font size is in half-points, ten twips each: a 10pt font's em is 200 twips.
-  else if (u1 == 'e' && u2 == 'x')
-    twips = hooks.font_size() * 10 * n * 0.5;
-  else if (u1 == 'e' && u2 == 'm')
-    twips = hooks.font_size() * 10 * n;
-  else {
-    ungetTexChar(u2);
-    ungetTexChar(u1);
-    twips = n;
-  }
-  return static_cast<int>(twips);
+  if (std::optional<long long> sp = UnitScaledPoints(*scaled, unit)) return clamped(ScaledPointsToTwips(*sp));
+  if (std::optional<long long> twips = UnitTwips(*scaled, unit, hooks.font_size())) return clamped(*twips);
+  // No unit: the number itself.
+  ungetTexChar(u2);
+  ungetTexChar(u1);
+  return clamped(ScaleTwips(*scaled, 1));
 }
 
 void CmdIgnoreParameter(int code) {

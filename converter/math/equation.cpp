@@ -5,6 +5,7 @@
 
 #include "math/equation.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/util.h"
 #include "defs/counters.h"
 #include "defs/lengths.h"
@@ -446,17 +448,9 @@ size_t scanback(const std::string& s, size_t t) {
 
 // The unmatched closing brace after position t, or the end of the text.
 size_t scanahead(const std::string& s, size_t t) {
-  int depth = 1;
-  int backslashes = 0;
-  for (; t < s.size(); t++) {
-    char c = s[t];
-    if (backslashes % 2 == 0 && !PrecededByLeftRight(s, t)) {
-      if (c == '}' && --depth == 0) break;
-      if (c == '{') depth++;
-    }
-    backslashes = c == '\\' ? backslashes + 1 : 0;
-  }
-  return t;
+  GroupScan formula;
+  formula.left_right_delimiters = true;
+  return std::min(GroupCloseFrom(s, t, formula), s.size());
 }
 
 // Whether the text holds "\\over" and "\\tag" anywhere, as a search for each would
@@ -517,16 +511,8 @@ struct RowMarks {
 
 // The position after the group that opens at s[open], or the end of the text.
 size_t AfterGroup(const std::string& s, size_t open) {
-  int depth = 0;
-  for (size_t i = open; i < s.size(); i++) {
-    if (s[i] == '\\') {
-      i++;
-      continue;
-    }
-    if (s[i] == '{') depth++;
-    if (s[i] == '}' && --depth == 0) return i + 1;
-  }
-  return s.size();
+  size_t close = GroupClose(s, open);
+  return close == std::string::npos ? s.size() : close + 1;
 }
 
 RowMarks ReadRowMarks(const std::string& row) {
@@ -745,16 +731,7 @@ std::optional<std::string> TakeInterText(std::string* body) {
   if (!after) return std::nullopt;
   while (after < body->size() && isspace(static_cast<unsigned char>((*body)[after]))) after++;
   if (after >= body->size() || (*body)[after] != '{') return std::nullopt;
-  int level = 0;
-  size_t close = after;
-  for (; close < body->size(); close++) {
-    if ((*body)[close] == '\\') {
-      close++;
-      continue;
-    }
-    if ((*body)[close] == '{') level++;
-    if ((*body)[close] == '}' && --level == 0) break;
-  }
+  size_t close = std::min(GroupClose(*body, after), body->size());
   std::string text = body->substr(after + 1, std::min(close, body->size()) - after - 1);
   *body = close < body->size() ? body->substr(close + 1) : "";
   return text;

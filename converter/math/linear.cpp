@@ -14,6 +14,7 @@
 #include "base/escape.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/util.h"
 #include "config/cfg.h"
 #include "defs/definitions.h"
@@ -749,17 +750,9 @@ class Renderer {
   }
 
   // Position just after the brace that closes the one at open.
-  size_t MatchBrace(size_t open, char o, char c) const {
-    int depth = 0;
-    for (size_t i = open; i < s_.size(); i++) {
-      if (s_[i] == '\\') {
-        i++;
-        continue;
-      }
-      if (s_[i] == o) depth++;
-      if (s_[i] == c && --depth == 0) return i + 1;
-    }
-    return s_.size();
+  size_t MatchBrace(size_t open) const {
+    size_t close = GroupClose(s_, open);
+    return close == std::string_view::npos ? s_.size() : close + 1;
   }
 
   // The raw text of the next argument: a braced group without its braces, a control
@@ -769,7 +762,7 @@ class Renderer {
     if (p_ >= s_.size()) return {};
     size_t start = p_;
     if (s_[p_] == '{') {
-      size_t end = MatchBrace(p_, '{', '}');
+      size_t end = MatchBrace(p_);
       p_ = end;
       size_t inner_end = end > start + 1 && end <= s_.size() && s_[end - 1] == '}' ? end - 1 : end;
       return s_.substr(start + 1, inner_end - start - 1);
@@ -795,18 +788,14 @@ class Renderer {
       p_ = save;
       return std::nullopt;
     }
-    int depth = 0;
-    for (size_t i = p_ + 1; i < s_.size(); i++) {
-      if (s_[i] == '{') depth++;
-      if (s_[i] == '}') depth--;
-      if (s_[i] == ']' && depth == 0) {
-        std::string_view inner = s_.substr(p_ + 1, i - p_ - 1);
-        p_ = i + 1;
-        return inner;
-      }
+    size_t close = OptionalCloseFrom(s_, p_ + 1);
+    if (close == std::string_view::npos) {
+      p_ = save;
+      return std::nullopt;
     }
-    p_ = save;
-    return std::nullopt;
+    std::string_view inner = s_.substr(p_ + 1, close - p_ - 1);
+    p_ = close + 1;
+    return inner;
   }
 
   // A script: Unicode super- or subscript characters where all of them exist,
@@ -847,7 +836,7 @@ class Renderer {
         while (p_ < s_.size() && s_[p_] != '\n') p_++;
         return;
       case '{': {
-        size_t end = MatchBrace(p_, '{', '}');
+        size_t end = MatchBrace(p_);
         size_t inner_end = end <= s_.size() && end > p_ + 1 && s_[end - 1] == '}' ? end - 1 : end;
         SubInto(out, s_.substr(p_ + 1, inner_end - p_ - 1));
         p_ = end;

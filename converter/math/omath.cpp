@@ -5,6 +5,7 @@
 
 #include "math/omath.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "base/diagnostics.h"
 #include "base/escape.h"
+#include "base/scan.h"
 #include "defs/definitions.h"
 #include "math/formula_macros.h"
 #include "math/omath_symbols.h"
@@ -193,11 +195,7 @@ std::string ColumnJustification(std::string_view format, int depth = 0) {
     while (*k < format.size() && isspace(static_cast<unsigned char>(format[*k]))) (*k)++;
     if (*k >= format.size() || format[*k] != '{') return std::string_view();
     size_t start = ++*k;
-    int level = 1;
-    for (; *k < format.size(); (*k)++) {
-      if (format[*k] == '{') level++;
-      if (format[*k] == '}' && --level == 0) break;
-    }
+    *k = std::min(GroupCloseFrom(format, start), format.size());
     std::string_view g = format.substr(start, *k - start);
     if (*k < format.size()) (*k)++;
     return g;
@@ -361,18 +359,7 @@ class Reader {
   // The text of a group as it stands, up to its closing brace or the end.
   std::string RawGroup() {
     size_t start = i_;
-    int level = 1;
-    while (i_ < s_.size()) {
-      char c = s_[i_];
-      if (c == '\\') {
-        i_ += 2;
-        continue;
-      }
-      if (c == '{') level++;
-      if (c == '}' && --level == 0) break;
-      i_++;
-    }
-    if (i_ > s_.size()) i_ = s_.size();
+    i_ = std::min(GroupCloseFrom(s_, start), s_.size());
     std::string text(s_.substr(start, i_ - start));
     if (i_ < s_.size()) i_++;
     return text;

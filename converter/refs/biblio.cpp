@@ -4,6 +4,7 @@
 
 #include "refs/biblio.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/util.h"
 #include "config/cfg.h"
 #include "defs/lengths.h"
@@ -48,25 +50,12 @@ struct BiblatexEntry {
 };
 std::vector<BiblatexEntry> biblatex_entries;
 
-size_t MatchingBrace(const std::string& s, size_t open) {
-  int depth = 0;
-  for (size_t i = open; i < s.size(); i++) {
-    if (s[i] == '\\') {
-      i++;
-      continue;
-    }
-    if (s[i] == '{') depth++;
-    if (s[i] == '}' && --depth == 0) return i;
-  }
-  return std::string::npos;
-}
-
 // The braced argument starting at or after *p (blanks, line ends and % skipped).
 std::optional<std::string> ArgAt(const std::string& s, size_t* p) {
   size_t i = *p;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '%')) i++;
   if (i >= s.size() || s[i] != '{') return std::nullopt;
-  size_t close = MatchingBrace(s, i);
+  size_t close = GroupClose(s, i);
   if (close == std::string::npos) return std::nullopt;
   *p = close + 1;
   return s.substr(i + 1, close - i - 1);
@@ -85,7 +74,7 @@ std::string NamePart(const std::string& name, const std::string& part) {
   while ((at = name.find(part + "={", at)) != std::string::npos) {
     if (at == 0 || name[at - 1] == ' ' || name[at - 1] == '\n' || name[at - 1] == ',' || name[at - 1] == '{') {
       size_t open = at + part.size() + 1;
-      size_t close = MatchingBrace(name, open);
+      size_t close = GroupClose(name, open);
       if (close == std::string::npos) return "";
       return name.substr(open + 1, close - open - 1);
     }
@@ -152,15 +141,8 @@ void LoadBbl() {
     size_t p = at + 8;
     at = p;
     while (p < bbl_text.size() && (bbl_text[p] == ' ' || bbl_text[p] == '\n')) p++;
-    if (p < bbl_text.size() && bbl_text[p] == '[') {
-      int depth = 0;
-      for (; p < bbl_text.size(); p++) {
-        if (bbl_text[p] == '{') depth++;
-        if (bbl_text[p] == '}') depth--;
-        if (bbl_text[p] == ']' && depth <= 0) break;
-      }
-      p++;
-    }
+    if (p < bbl_text.size() && bbl_text[p] == '[')
+      p = std::min(OptionalCloseFrom(bbl_text, p + 1), bbl_text.size()) + 1;
     if (std::optional<std::string> key = ArgAt(bbl_text, &p)) bbl_items.insert(*strdup_noblanks(*key));
   }
   // biblatex: \entry{key}{type}{options} ... \endentry, numbered in the order listed

@@ -18,6 +18,7 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/util.h"
 #include "config/cfg.h"
 #include "engine/convert.h"
@@ -61,17 +62,8 @@ void NoteClean(std::unordered_map<std::string, CleanOwner>* owners, const std::s
 // Position just behind the group that opens at text[open] ('{'), or npos when the
 // line ends first. An escaped brace (\{ or \}) is text, not a group.
 size_t GroupEnd(std::string_view text, size_t open, size_t end) {
-  int depth = 0;
-  for (size_t q = open; q < end; q++) {
-    char c = text[q];
-    if (c == '\\') {
-      q++;
-      continue;
-    }
-    if (c == '{') depth++;
-    if (c == '}' && --depth == 0) return q + 1;
-  }
-  return std::string::npos;
+  size_t close = GroupClose(text.substr(0, end), open);
+  return close == std::string_view::npos ? close : close + 1;
 }
 
 void LoadAuxFile(const std::string& name, int depth, std::unordered_set<std::string>* seen);

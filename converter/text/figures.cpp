@@ -14,6 +14,7 @@
 
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/util.h"
 #include "config/cfg.h"
 #include "defs/counters.h"
@@ -109,16 +110,7 @@ std::string WithoutSubfigures(const std::string& body) {
       while (i < body.size() && (body[i] == ' ' || body[i] == '\n')) i++;
       if (i >= body.size() || (body[i] != '[' && body[i] != '{')) break;
       char open = body[i], close = open == '[' ? ']' : '}';
-      int depth = 0;
-      for (; i < body.size(); i++) {
-        if (body[i] == '\\') {
-          i++;
-          continue;
-        }
-        if (body[i] == open) depth++;
-        if (body[i] == close && --depth == 0) break;
-      }
-      i++;
+      i = std::min(GroupClose(body, i, {open, close}), body.size()) + 1;
       if (close == '}') break;
     }
   }

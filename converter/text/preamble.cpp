@@ -14,9 +14,11 @@
 #include <optional>
 #include <utility>
 
+#include "base/dimension.h"
 #include "base/escape.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/util.h"
 #include "config/cfg.h"
 #include "defs/counters.h"
@@ -152,9 +154,10 @@ void setPaperSize(const std::string& option) {
   setLength("pageheight", paper->second.second);
   // The page as the classes lay it out, in points (1/72.27 inch) rounded down to
   // whole points as they round them; the lengths are kept at 20 twips to the point.
-  double width = paper->second.first * 72.27 / 1440, height = paper->second.second * 72.27 / 1440;
+  double width = paper->second.first * kPointsPerInch / kTwipsPerInch,
+         height = paper->second.second * kPointsPerInch / kTwipsPerInch;
   if (g_preambleLandscape) std::swap(width, height);
-  const double inch = 72.27;
+  const double inch = kPointsPerInch;
   static const double text_widths[] = {345, 360, 390}, baselineskips[] = {12, 13.6, 14.5}, topskips[] = {10, 11, 12};
   // A book's head sits closer to the text (a quarter inch or .275 in) and its foot
   // .35 in or .38 in below it, but 30 pt at 12 pt.
@@ -208,39 +211,25 @@ void setPaperSize(const std::string& option) {
     topmargin = strip_h - inch - headheight - headsep;
   }
   auto twips = [](double points) { return static_cast<int>(std::lround(points * 20)); };
-  auto exact = [](double points) { return static_cast<int>(std::lround(points * 1440 / 72.27)); };
-  setLength("headheight", exact(headheight));
-  setLength("headsep", exact(headsep));
-  setLength("footskip", exact(footskip));
+  setLength("headheight", PointsToTwips(headheight));
+  setLength("headsep", PointsToTwips(headsep));
+  setLength("footskip", PointsToTwips(footskip));
   setLength("textwidth", twips(textwidth));
-  setLength("oddsidemargin", exact(odd));
-  setLength("textheight", exact(textheight));
-  setLength("topmargin", exact(topmargin));
+  setLength("oddsidemargin", PointsToTwips(odd));
+  setLength("textheight", PointsToTwips(textheight));
+  setLength("topmargin", PointsToTwips(topmargin));
 }
 
 // A TeX length such as "2cm", "1.5in" or "72pt" in twips; none when it is not one.
 std::optional<int> ParseTwips(const std::string& text) {
-  const char* start = text.c_str();
-  char* end = nullptr;
-  double value = std::strtod(start, &end);
-  if (end == start) return std::nullopt;
-  static const std::pair<const char*, double> units[] = {{"pt", 1440.0 / 72.27},
-                                                         {"bp", 20.0},
-                                                         {"in", 1440.0},
-                                                         {"cm", 1440.0 / 2.54},
-                                                         {"mm", 144.0 / 2.54},
-                                                         {"pc", 12 * 1440.0 / 72.27},
-                                                         {"dd", 1238.0 / 1157 * 1440.0 / 72.27},
-                                                         {"cc", 12 * 1238.0 / 1157 * 1440.0 / 72.27},
-                                                         {"sp", 1440.0 / 72.27 / 65536}};
-  std::string unit(end);
-  for (const auto& [name, twips] : units)
-    if (unit == name) {
-      double t = value * twips;
-      if (t < -1e7 || t > 1e7) return std::nullopt;
-      return static_cast<int>(t + (t < 0 ? -0.5 : 0.5));
-    }
-  return std::nullopt;
+  size_t used = 0;
+  std::optional<long long> scaled = ReadScaled(text, &used);
+  if (!scaled) return std::nullopt;
+  std::optional<long long> sp = UnitScaledPoints(*scaled, std::string_view(text).substr(used));
+  if (!sp) return std::nullopt;
+  long long twips = ScaledPointsToTwips(*sp);
+  if (twips < -10000000 || twips > 10000000) return std::nullopt;
+  return static_cast<int>(twips);
 }
 
 // The pieces of a key=value list split at the commas outside braces, and a
@@ -520,16 +509,8 @@ size_t SkipArgument(const std::string& tex, size_t j) {
   }
   while (j < tex.size() && (tex[j] == ' ' || tex[j] == '\n')) j++;
   if (j >= tex.size() || tex[j] != '{') return j;
-  int depth = 0;
-  for (; j < tex.size(); j++) {
-    if (tex[j] == '\\') {
-      j++;
-      continue;
-    }
-    if (tex[j] == '{') depth++;
-    if (tex[j] == '}' && --depth == 0) return j + 1;
-  }
-  return tex.size();  // braces left open: the rest of the text went with it
+  size_t close = GroupClose(tex, j);
+  return close == std::string::npos ? tex.size() : close + 1;  // braces left open: the rest went with it
 }
 
 std::string PlainInfoText(const std::string& tex) {
@@ -663,19 +644,10 @@ std::optional<std::string> ScannedArgument(std::string_view text, size_t* j) {
     blanks();
   }
   if (k >= text.size() || text[k] != '{') return std::nullopt;
-  int depth = 0;
-  for (size_t start = k; k < text.size(); k++) {
-    if (text[k] == '\\') {
-      k++;
-      continue;
-    }
-    if (text[k] == '{') depth++;
-    if (text[k] == '}' && --depth == 0) {
-      *j = k + 1;
-      return std::string(text.substr(start + 1, k - start - 1));
-    }
-  }
-  return std::nullopt;
+  size_t close = GroupClose(text, k);
+  if (close == std::string_view::npos) return std::nullopt;
+  *j = close + 1;
+  return std::string(text.substr(k + 1, close - k - 1));
 }
 
 // The \title, \author, \date and \hypersetup that the body sets before its title
@@ -961,24 +933,11 @@ std::optional<std::string> PackageOptions() {
   size_t open = pos;
   while (open < t.size() && (t[open] == ' ' || t[open] == '\n')) open++;
   if (open >= t.size() || t[open] != '[') return getBracketParam();
-  int depth = 0;
-  for (size_t k = open + 1; k < t.size(); k++) {
-    char c = t[k];
-    if (c == '\\') {
-      k++;
-    } else if (c == '%') {
-      break;
-    } else if (c == '{') {
-      depth++;
-    } else if (c == '}' && depth > 0) {
-      depth--;
-    } else if (c == ']' && depth == 0) {
-      std::string_view taken = t.substr(pos, k + 1 - pos);
-      AdvanceStringSource(taken.size(), static_cast<int>(std::count(taken.begin(), taken.end(), '\n')));
-      return std::string(t.substr(open + 1, k - open - 1));
-    }
-  }
-  return getBracketParam();
+  size_t k = OptionalCloseFrom(t, open + 1, true);
+  if (k == std::string_view::npos) return getBracketParam();
+  std::string_view taken = t.substr(pos, k + 1 - pos);
+  AdvanceStringSource(taken.size(), static_cast<int>(std::count(taken.begin(), taken.end(), '\n')));
+  return std::string(t.substr(open + 1, k - open - 1));
 }
 
 // The document properties of a hyperref key=value list (of \hypersetup or of the
@@ -1236,7 +1195,7 @@ void CmdDocumentStyle(int) {
     if (option.rfind("fontsize=", 0) == 0) setPointSize(option.substr(9));
     if (option.rfind("DIV=", 0) == 0) g_komaDiv = std::atoi(option.c_str() + 4);
     if (option.rfind("BCOR=", 0) == 0)
-      if (std::optional<int> bcor = ParseTwips(option.substr(5))) g_komaBcor = *bcor * 72.27 / 1440;
+      if (std::optional<int> bcor = ParseTwips(option.substr(5))) g_komaBcor = *bcor * kPointsPerInch / kTwipsPerInch;
     if (option == "oneside" || option == "twoside") twoside = option == "twoside";
     if (option == "onecolumn" || option == "twocolumn") twocolumn = option == "twocolumn";
     if (option == "landscape") g_preambleLandscape = true;

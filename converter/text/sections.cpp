@@ -10,6 +10,7 @@
 
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/util.h"
 #include "config/cfg.h"
 #include "defs/counters.h"
@@ -243,17 +244,9 @@ std::optional<std::vector<std::string>> ContentsGroups(const std::string& line, 
   while (static_cast<int>(groups.size()) < count) {
     while (at < line.size() && line[at] == ' ') at++;
     if (at >= line.size() || line[at] != '{') return std::nullopt;
-    int depth = 0;
     size_t start = at + 1;
-    for (; at < line.size(); at++) {
-      if (line[at] == '\\') {
-        at++;
-        continue;
-      }
-      if (line[at] == '{') depth++;
-      if (line[at] == '}' && --depth == 0) break;
-    }
-    if (at >= line.size()) return std::nullopt;
+    at = GroupClose(line, at);
+    if (at == std::string::npos) return std::nullopt;
     groups.push_back(line.substr(start, at - start));
     at++;
   }

@@ -14,6 +14,7 @@
 
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/util.h"
 #include "defs/counters.h"
 #include "defs/lengths.h"
@@ -76,18 +77,7 @@ std::string Trim(std::string_view s) {
 bool ReadGroup(std::string_view s, size_t* i, char open, char close, std::string* out) {
   size_t j = SkipBlanks(s, *i);
   if (j >= s.size() || s[j] != open) return false;
-  int depth = 1;
-  size_t k = j + 1;
-  for (; k < s.size(); k++) {
-    char c = s[k];
-    if (c == '\\') {
-      k++;
-      continue;
-    }
-    if (c == open && open != close) depth++;
-    if (c == close && --depth == 0) break;
-  }
-  size_t end = std::min(k, s.size());
+  size_t end = std::min(GroupClose(s, j, {open, close}), s.size());
   *out = std::string(s.substr(j + 1, end - j - 1));
   *i = end < s.size() ? end + 1 : end;
   return true;

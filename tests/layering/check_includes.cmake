@@ -4,9 +4,10 @@
 # Fails with one line for each include that breaks the rule.
 
 # The bottom floor: the RTF output, diagnostics, program-wide variables, the reader,
-# the brace stack, the string helpers and the named-integer table.
+# the brace stack, the string helpers, TeX's units, the group scanner and the
+# named-integer table.
 set(GROUND
-    base/output base/diagnostics base/globals base/util
+    base/output base/diagnostics base/globals base/util base/dimension base/scan
     input/parser input/stack defs/named_table
     base/escape)
 # Headers the bottom floor may include besides its own: generated build settings.

@@ -126,6 +126,8 @@ TEST(OfficeMathTree, ArrayColumnsRulesAndDots) {
   TREES({"\\begin{array}{|l|r@{.}c|} \\hline a & b & c \\\\ \\hline \\end{array}", "(matrix/lrc [a b c])"},
         {"\\begin{array}{*{2}{r}p{2cm}} a&b&c\\end{array}", "(matrix/rrl [a b c])"},
         {"\\begin{array}{c} a \\\\ \\cline{1-1} b\\end{array}", "(matrix/c a b)"},
+        // An escaped brace in a column's text does not hold the columns after it.
+        {"\\begin{array}{l@{\\{}r} a & b \\end{array}", "(matrix/lr [a b])"},
         {"\\begin{cases} 1 & x>0 \\\\ 0 & \\end{cases}", "(delim \\{ (matrix/ll [1 [x > 0]] [0 []]))"},
         {"\\begin{matrix} a & b & c\\\\ \\hdotsfor[2]{3} \\\\ e&f&g\\end{matrix}",
          "(matrix [a b c] [\\u8230? \\u8230? \\u8230?] [e f g])"},

@@ -220,13 +220,38 @@ TEST(Arguments, LongArgumentsAreKeptWhole) {
 }
 
 TEST(Dimension, Units) {
+  // TeX's conversions, rounded once to the nearest twip: a big point is 20 twips, 72.27 pt
+  // an inch; a factor of a length is not cut short (0.7 in single precision is below 0.7).
   struct {
     const char* in;
     int twips;
   } cases[] = {
-      {"1in", 1445},  {"2.5cm", 1422},   {"10pt", 200}, {"-3,5pt", -70},          {"1pc", 240},   {"72bp", 1445},
-      {"10mm", 569},  {"1dd", 21},       {"1cc", 256},  {"65536sp", 20},          {"2em", 400},   {"2ex", 200},
-      {"to5pt", 100}, {"spread3pt", 60}, {"to 5pt", 0}, {"0.5\\textwidth", 3450}, {"+ 4 PT", 80},
+      {"1in", 1440},
+      {"2.5cm", 1417},
+      {"10pt", 199},
+      {"-3,5pt", -70},
+      {"1pc", 239},
+      {"72bp", 1440},
+      {"10mm", 567},
+      {"1dd", 21},
+      {"1cc", 256},
+      {"65536sp", 20},
+      {"2em", 400},
+      {"2ex", 172},
+      {"to5pt", 100},
+      {"spread3pt", 60},
+      {"to 5pt", 0},
+      {"0.5\\textwidth", 3450},
+      {"+ 4 PT", 80},
+      {"1bp", 20},
+      {"72.27pt", 1440},
+      {"2.54cm", 1440},
+      {"25.4mm", 1440},
+      {"1ex", 86},
+      {"0.7\\textwidth", 4830},
+      {"20000pt", 326456},
+      {"-20000pt", -326456},
+      {"1.5", 2},
   };
   for (auto& c : cases) {
     RtfCapture env;

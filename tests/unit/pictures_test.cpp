@@ -261,6 +261,10 @@ TEST(GoalSize, LengthsOfTheOptions) {
       {"72.27pt", 1440},
       {"25.4mm", 1440},
       {"6pc", 1435},
+      // An em is the font size (10 pt here), an ex 0.43 em as in Computer Modern.
+      {"1em", 200},
+      {"2ex", 172},
+      {"10px", 200},
       {"0.5\\textwidth", 3450},
       {"\\linewidth", 6900},
       {".8\\columnwidth", 5520},

@@ -36,19 +36,19 @@ TEST(ColumnFormat, LettersRulesWidthsAndPrefixes) {
       {"*{2}{*{2}{c}l}", "cclccl"},
       {"*{0}{c}l", "l"},
       {"*{-4}{c}l", "l"},
-      {"p{1in}", "l{1445}"},
-      {"m{2cm}b{1cm}", "l{1138}^cl{569}^b"},
+      {"p{1in}", "l{1440}"},
+      {"m{2cm}b{1cm}", "l{1134}^cl{567}^b"},
       {"p{0.5\\textwidth}", "l{3450}"},
       {"p{\\linewidth}", "l{6900}"},
-      {"p{3em}p{.5in}", "l{600}l{722}"},
+      {"p{3em}p{.5in}", "l{600}l{720}"},
       {"lX|X", "llX|lX"},
       {"S[table-format=2.1]c", "rc"},
       {"D{.}{.}{2}l", "rl"},
       {"@{}l@{}", "l"},
       {"l!{\\vrule width 2pt}r", "lr"},
       {">{\\bfseries}l<{\\ast}", "l<\\bfseries>[\\ast]"},
-      {">{\\centering\\arraybackslash}p{1in}", "c{1445}"},
-      {">{\\raggedleft}p{1in}r", "r{1445}r"},
+      {">{\\centering\\arraybackslash}p{1in}", "c{1440}"},
+      {">{\\raggedleft}p{1in}r", "r{1440}r"},
       {"{l}c", "c"},
   };
   for (const auto& c : cases) {
@@ -68,7 +68,7 @@ TEST(ColumnFormat, UserColumnTypesExpandAndStopWhenSelfReferencing) {
   RtfCapture env;
   PushSource(std::nullopt, std::string_view("{C}[1]{>{\\centering}p{#1}}\\newcolumntype{Z}{lZ}"));
   CmdNewColumnType(0);
-  EXPECT_EQ(Describe(ParseColumnFormat("C{1in}l")), "c{1445}l");
+  EXPECT_EQ(Describe(ParseColumnFormat("C{1in}l")), "c{1440}l");
   getSimpleCommand();
   CmdNewColumnType(0);
   PopSource();
