@@ -4,9 +4,10 @@
 # Fails with one line for each include that breaks the rule.
 
 # The bottom floor: the RTF output, diagnostics, program-wide variables, the reader,
-# the brace stack, the string helpers and the named-integer table.
+# the brace stack, the string helpers, the named-integer table and what a signal
+# undoes.
 set(GROUND
-    base/output base/diagnostics base/globals base/util
+    base/output base/diagnostics base/globals base/util base/signals
     input/parser input/stack defs/named_table)
 # Headers the bottom floor may include besides its own: generated build settings.
 set(ALLOWED buildconfig.h)
