@@ -165,9 +165,9 @@ TEST(OutsideNames, EveryNameReachesTheProgramsAbsoluteOrAfterDotSlash) {
   EXPECT_EQ(per_tool["gs"], 2);            // the EPS and the PDF
   EXPECT_EQ(per_tool["rsvg-convert"], 1);  // the SVG
   EXPECT_EQ(per_tool["convert"], 4);       // the GIF, the TIFF, the turned PNG, the EPS's PICT
-  for (const char* expected :
-       {"gs ./%pipe%touch PWNED.eps", "gs ./https://example.org/plot.pdf", "rsvg-convert ./http://example.org/shape.svg",
-        "convert gif:./-rf.gif[0]", "convert tiff:./|touch PWNED.tiff[0]", "convert png:./|touch PWNED.png"})
+  for (const char* expected : {"gs ./%pipe%touch PWNED.eps", "gs ./https://example.org/plot.pdf",
+                               "rsvg-convert ./http://example.org/shape.svg", "convert gif:./-rf.gif[0]",
+                               "convert tiff:./|touch PWNED.tiff[0]", "convert png:./|touch PWNED.png"})
     EXPECT_EQ(names.count(expected), 1u) << expected;
   EXPECT_FALSE(FileExists(doc + "/PWNED.eps"));
   EXPECT_TRUE(Names(doc + "/tmp").empty());
@@ -377,12 +377,10 @@ TEST_P(OutsideSignals, ASignalWhileLatexRendersEndsEveryProgramAndLeavesNothing)
   if (!HasFailure()) RemoveTree(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, OutsideSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT    ? "SIGINT"
-                                              : info.param == SIGTERM ? "SIGTERM"
-                                                                      : "SIGHUP");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, OutsideSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const ::testing::TestParamInfo<int>& info) {
+      return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+    });
 
 constexpr const char* kCouldNotRender = "could not be rendered as a picture; it is written as text";
 
