@@ -182,9 +182,10 @@ TEST(Outside, ProgramsStartWithNoSignalHeldBack) {
   RtfCapture env;
   std::string dir = MakeTempDir("papyrine-mask-");
   std::string file = dir + "/status";
-  OutsideRun run = RunOutsideProgram({"sh", "-c", "grep SigBlk /proc/$$/status >\"$0\"", file}, 10, "mask");
+  // cp copies its own status.
+  OutsideRun run = RunOutsideProgram({"cp", "/proc/self/status", file}, 10, "mask");
   EXPECT_TRUE(run.ok());
-  EXPECT_EQ(ReadFile(file), "SigBlk:\t0000000000000000\n");
+  EXPECT_NE(ReadFile(file).find("\nSigBlk:\t0000000000000000\n"), std::string::npos) << ReadFile(file);
   RemoveTree(dir);
 }
 
