@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/globals.h"
+#include "base/signals.h"
 #include "input/stack.h"
 
 namespace {
@@ -67,7 +67,6 @@ std::string rtf_shown_path;  // the output's name in messages
 // A file of the output's name was there before the run: a run that a fatal error cuts
 // short leaves it as it was instead of replacing it with a cut-off document.
 bool rtf_existed = false;
-char temp_for_signal[4096];
 // Set when the run could not write its RTF completely; the run then ends with status 1.
 bool output_failed = false;
 // Room for the escaped form of a text on its way out.
@@ -289,7 +288,7 @@ void ResetOutput() {
   rtf_temp_path.clear();
   rtf_final_path.clear();
   rtf_existed = false;
-  temp_for_signal[0] = 0;
+  SetRtfTempForSignal("");
   rtf_stream = nullptr;
   write_failed = false;
   output_failed = false;
@@ -420,12 +419,6 @@ void putRtfChar(char c) { WriteRtfEscaped(std::string_view(&c, 1), RtfMode::Text
 
 namespace {
 
-void RemoveTempOnSignal(int sig) {
-  if (temp_for_signal[0]) unlink(temp_for_signal);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -437,6 +430,8 @@ FILE* OpenTempBeside(const std::string& path, mode_t mode) {
   std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temp = dir + "." + base + ".XXXXXX";
+  // Made and handed to the signal handler in one step, so no signal leaves it behind.
+  SignalsHeld held;
   int fd = mkstemp(temp.data());
   if (fd < 0) return nullptr;
   fchmod(fd, mode);
@@ -447,10 +442,7 @@ FILE* OpenTempBeside(const std::string& path, mode_t mode) {
     return nullptr;
   }
   rtf_temp_path = temp;
-  if (temp.size() < sizeof temp_for_signal) {
-    memcpy(temp_for_signal, temp.c_str(), temp.size() + 1);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, RemoveTempOnSignal);
-  }
+  SetRtfTempForSignal(temp);
   return f;
 }
 
@@ -469,7 +461,7 @@ void OpenRtfFile(const std::optional<std::string>& filename, FILE** f) {
   rtf_temp_path.clear();
   rtf_final_path.clear();
   rtf_existed = false;
-  temp_for_signal[0] = 0;
+  SetRtfTempForSignal("");
   if (!filename) {
     diagnostics(4, "Writing RTF to stdout");
     *f = stdout;
@@ -552,6 +544,6 @@ void CloseRtf(FILE** f) {
   }
   if (!rtf_temp_path.empty()) unlink(rtf_temp_path.c_str());
   rtf_temp_path.clear();
-  temp_for_signal[0] = 0;
+  SetRtfTempForSignal("");
   diagnostics(4, "Closed RTF file");
 }

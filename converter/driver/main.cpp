@@ -17,6 +17,7 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/signals.h"
 #include "base/util.h"
 #include "buildconfig.h"
 #include "config/cfg.h"
@@ -402,6 +403,9 @@ int RunMain(int argc, char** argv) {
 }  // namespace
 
 int papyrine_main(int argc, char** argv) {
+  // A signal that ends the run first ends the outside programs and removes the
+  // temporary files.
+  InstallSignalCleanup();
   ResetAllModules();
   try {
     return RunMain(argc, argv);

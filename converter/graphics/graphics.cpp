@@ -80,20 +80,14 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A path that no program takes for an option.
-std::string AsArgument(const std::string& path) {
-  if (!path.empty() && path[0] == '-') return "./" + path;
-  return path;
-}
-
 // Ghostscript reads '%' in an output name as a page number format.
 std::string GsOutput(const std::string& path) {
-  std::string out = "-sOutputFile=";
+  std::string out;
   for (char c : path) {
     out.push_back(c);
     if (c == '%') out.push_back('%');
   }
-  return out;
+  return FileArgument(out, "-sOutputFile=");
 }
 
 int Resolution() { return g_dots_per_inch >= 25 && g_dots_per_inch <= 2400 ? g_dots_per_inch : 300; }
@@ -134,7 +128,7 @@ std::optional<std::string> RenderWithGhostscript(const std::string& source, bool
     argv.push_back("-dUseCropBox");
   }
   argv.push_back(GsOutput(*target));
-  argv.push_back(AsArgument(source));
+  argv.push_back(FileArgument(source));
   OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
   if (!run.started || run.timed_out) return std::nullopt;
   if (!run.ok() || !UsablePng(*target)) {
@@ -148,13 +142,13 @@ std::optional<std::string> RenderWithGhostscript(const std::string& source, bool
 // before the file names, so that nothing in a name is taken for a format.
 bool ConvertWithImageMagick(const std::string& from_format, const std::string& source, const std::string& to_format,
                             const std::string& target) {
-  std::vector<std::string> argv = {"convert", from_format + ":" + AsArgument(source) + "[0]"};
+  std::vector<std::string> argv = {"convert", FileArgument(source, from_format + ":") + "[0]"};
   // Without the time of the conversion in it, the same document gives the same RTF.
   if (to_format == "png") {
     argv.push_back("-define");
     argv.push_back("png:exclude-chunks=date,time");
   }
-  argv.push_back(to_format + ":" + target);
+  argv.push_back(FileArgument(target, to_format + ":"));
   OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
   struct stat st;
   return run.ok() && stat(target.c_str(), &st) == 0 && st.st_size > 0;
@@ -172,9 +166,13 @@ void EmbedPng(const std::string& path, bool full_path, const PictureSize* size) 
   if (!target) return;
   TempFile turned(*target);
   // ImageMagick turns clockwise, LaTeX counter-clockwise.
-  std::vector<std::string> argv = {
-      "convert", "png:" + AsArgument(source),    "-rotate",       std::to_string(360 - size->angle),
-      "-define", "png:exclude-chunks=date,time", "png:" + *target};
+  std::vector<std::string> argv = {"convert",
+                                   FileArgument(source, "png:"),
+                                   "-rotate",
+                                   std::to_string(360 - size->angle),
+                                   "-define",
+                                   "png:exclude-chunks=date,time",
+                                   FileArgument(*target, "png:")};
   OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
   if (!run.ok() || !UsablePng(*target)) {
     diagnostics(1, "ImageMagick's convert could not turn <%s> --- not included", source.c_str());
@@ -331,6 +329,7 @@ std::optional<long> Acceptable(long long twips) {
 
 void ResetGraphics() {
   ResetPictureBoxes();
+  ResetLatexBitmaps();
   graphics_path.clear();
   declared_extensions.clear();
   box_widths.clear();
@@ -542,8 +541,9 @@ void PutSvgFile(const std::string& name, const PictureSize* size) {
   TempFile png(*target);
   int dpi = Resolution();
   // An SVG pixel is a 96th of an inch; the zoom renders it at our resolution.
-  std::vector<std::string> argv = {
-      "rsvg-convert", "-f", "png", "-z", FormatString("%.4f", dpi / 96.0), "-o", *target, AsArgument(source)};
+  std::string zoom = FormatString("%.4f", dpi / 96.0);
+  std::vector<std::string> argv = {"rsvg-convert", "-f", "png", "-z", zoom, "-o", FileArgument(*target)};
+  argv.push_back(FileArgument(source));
   OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
   if (!run.started || run.timed_out) return;
   if (!run.ok() || !UsablePng(*target)) {

@@ -18,22 +18,32 @@
 #include <thread>
 
 #include "base/output.h"
+#include "base/signals.h"
 #include "base/util.h"
 
 extern char** environ;
 
 namespace {
 
+// Waits for pid, the leader of its own process group; true when it ended.
+bool Reaped(pid_t pid, int options, int* status) {
+  // Waited for and struck off the signal handler's list at once: the handler never
+  // signals a group whose number the system may already have given again.
+  SignalsHeld held;
+  pid_t r = waitpid(pid, status, options);
+  if (r == pid || (r < 0 && errno != EINTR)) {
+    if (r < 0) *status = -1;
+    ForgetGroupOnSignal(pid);
+    return true;
+  }
+  return false;
+}
+
 // Waits for pid until the deadline; true when it ended (status filled in).
 bool WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int* status) {
   auto pause = std::chrono::milliseconds(2);
   for (;;) {
-    pid_t r = waitpid(pid, status, WNOHANG);
-    if (r == pid) return true;
-    if (r < 0 && errno != EINTR) {
-      *status = -1;
-      return true;
-    }
+    if (Reaped(pid, WNOHANG, status)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(pause);
     if (pause < std::chrono::milliseconds(50)) pause *= 2;
@@ -77,7 +87,13 @@ int OutsideTimeLimit() {
   return 60;
 }
 
-OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_seconds, const std::string& what) {
+std::string FileArgument(const std::string& path, const std::string& prefix) {
+  if (path.starts_with('/') || path.starts_with("./")) return prefix + path;
+  return prefix + "./" + path;
+}
+
+OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_seconds, const std::string& what,
+                             int explained_status) {
   OutsideRun run;
   if (argv.empty()) return run;
   std::vector<char*> args;
@@ -98,14 +114,25 @@ OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_sec
   }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  // A group of its own, so that a time-out ends the program's children too.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  // A group of its own, so that a time-out ends the program's children too,
+  // and the signals we hold back while starting it are not held back in it.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
   posix_spawnattr_setpgroup(&attr, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
 
   FlushRtfOutput();
   fflush(stderr);
   pid_t pid = 0;
-  int err = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  int err = 0;
+  {
+    // A signal that ends our run ends the program too, even one that comes the
+    // moment it starts.
+    SignalsHeld held;
+    err = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    if (err == 0) EndGroupOnSignal(pid);
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (err != 0) {
@@ -122,7 +149,7 @@ OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_sec
     kill(-pid, SIGTERM);
     if (!WaitUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(2), &status)) {
       kill(-pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      while (!Reaped(pid, 0, &status)) {
       }
     }
     // Whatever the program left running in its group goes too.
@@ -132,9 +159,12 @@ OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_sec
     return run;
   }
   std::string output = said.path().empty() ? "" : LastLines(said.path());
+  run.said = output;
   if (status != -1 && WIFEXITED(status)) {
     run.status = WEXITSTATUS(status);
-    if (run.status != 0)
+    if (run.status != 0 && run.status == explained_status)
+      diagnostics(4, "%s ended with status %d on <%s>", argv[0].c_str(), run.status, what.c_str());
+    else if (run.status != 0)
       diagnostics(1, "%s failed on <%s> (exit status %d)%s", argv[0].c_str(), what.c_str(), run.status, output.c_str());
     else if (!output.empty())
       diagnostics(4, "%s said:%s", argv[0].c_str(), output.c_str());
@@ -175,13 +205,23 @@ std::optional<std::string> MakeTempFile(const std::string& prefix, const std::st
   std::string path = getTmpPath() + prefix + "XXXXXX" + suffix;
   std::vector<char> buf(path.begin(), path.end());
   buf.push_back('\0');
-  int fd = mkstemps(buf.data(), static_cast<int>(suffix.size()));
+  int fd = -1, err = 0;
+  {
+    SignalsHeld held;
+    fd = mkstemps(buf.data(), static_cast<int>(suffix.size()));
+    err = errno;
+    if (fd >= 0) RemoveOnSignal(buf.data());
+  }
   if (fd < 0) {
-    diagnostics(1, "Cannot create a temporary file <%s>: %s", path.c_str(), strerror(errno));
+    diagnostics(1, "Cannot create a temporary file <%s>: %s", path.c_str(), strerror(err));
     return std::nullopt;
   }
   close(fd);
   return std::string(buf.data());
+}
+
+TempFile::TempFile(std::string path) : path_(std::move(path)) {
+  if (!path_.empty()) RemoveOnSignal(path_);
 }
 
 TempFile::~TempFile() {
@@ -212,4 +252,5 @@ std::optional<std::string> strdup_tmp_path(const std::optional<std::string>& nam
 void my_unlink(const std::string& path) {
   diagnostics(4, "Removing <%s>", path.c_str());
   unlink(path.c_str());
+  ForgetOnSignal(path);
 }

@@ -10,15 +10,26 @@ struct OutsideRun {
   bool started = false;    // the program was found and started
   bool timed_out = false;  // ended by us after the time limit
   int status = -1;         // exit status when it exited normally, else -1
+  std::string said;        // the last lines it wrote on standard error, each after "\n    "
   bool ok() const { return started && !timed_out && status == 0; }
 };
+
+// A file name as every outside program gets it: absolute, or starting with "./", so
+// that no name is read as an option ("-x"), a device ("%pipe%cmd" to Ghostscript),
+// a pipe ("|cmd" to ImageMagick) or a URI ("http://" to an SVG converter). With a
+// prefix (ImageMagick's "png:", Ghostscript's "-sOutputFile="), the prefix stands
+// before the safe name.
+std::string FileArgument(const std::string& path, const std::string& prefix = "");
 
 // Starts argv[0] (searched on PATH unless it holds a '/') without a shell, each
 // argument as it is, with standard input empty and standard output thrown
 // away (the RTF may be going to standard output). The program and its
-// children are ended after limit_seconds. what names the file the run is for in
-// the warnings: a missing program, a time-out and a failure each give one.
-OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_seconds, const std::string& what);
+// children are ended after limit_seconds, and by a signal that ends our run. what
+// names the file the run is for in the warnings: a missing program, a time-out and
+// a failure each give one, except an exit with explained_status, which the caller
+// explains in its own words.
+OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_seconds, const std::string& what,
+                             int explained_status = -1);
 
 // Seconds an outside program may run: PAPYRINE_TIME_LIMIT when it is a sensible
 // number, else 60.
@@ -33,14 +44,15 @@ bool ProgramOnPath(const std::string& name);
 
 // Creates a new empty file in the temporary directory whose name starts with
 // prefix and ends with suffix, unique to this run; none (after a warning) when
-// it cannot be created.
+// it cannot be created. A signal that ends the run removes it.
 std::optional<std::string> MakeTempFile(const std::string& prefix, const std::string& suffix);
 
 // A temporary file removed when the object goes, whatever path the conversion took.
 class TempFile {
  public:
   TempFile() = default;
-  explicit TempFile(std::string path) : path_(std::move(path)) {}
+  // The file is also removed when a signal ends the run.
+  explicit TempFile(std::string path);
   ~TempFile();
   TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
   TempFile& operator=(TempFile&& other) noexcept;

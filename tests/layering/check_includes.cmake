@@ -4,12 +4,11 @@
 # Fails with one line for each include that breaks the rule.
 
 # The bottom floor: the RTF output, diagnostics, program-wide variables, the reader,
-# the brace stack, the string helpers, TeX's units, the group scanner and the
-# named-integer table.
+# the brace stack, the string helpers, TeX's units, the group scanner, the
+# named-integer table and what a signal undoes.
 set(GROUND
     base/output base/diagnostics base/globals base/util base/dimension base/scan
-    input/parser input/stack defs/named_table
-    base/escape)
+    base/escape base/signals input/parser input/stack defs/named_table)
 # Headers the bottom floor may include besides its own: generated build settings.
 set(ALLOWED buildconfig.h)
 foreach(room IN LISTS GROUND)

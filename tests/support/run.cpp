@@ -69,7 +69,15 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& st
   WriteFile(in_path, stdin_data);
 
   std::vector<std::string> env_store;
-  for (char** e = environ; *e; e++) env_store.emplace_back(*e);
+  // An entry of extra_env replaces ours of the same name (a program reads the first).
+  auto replaced = [&](const std::string& entry) {
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& e : extra_env)
+      if (e.compare(0, name.size(), name) == 0) return true;
+    return false;
+  };
+  for (char** e = environ; *e; e++)
+    if (!replaced(*e)) env_store.emplace_back(*e);
   for (const std::string& e : extra_env) env_store.push_back(e);
   std::vector<char*> envp;
   for (std::string& e : env_store) envp.push_back(e.data());

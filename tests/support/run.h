@@ -15,7 +15,8 @@ struct RunResult {
 };
 
 // Runs argv[0] (searched on PATH when it has no '/') in directory cwd with the given
-// standard input; extra_env entries ("NAME=value") are added to the environment.
+// standard input; extra_env entries ("NAME=value") are added to the environment,
+// replacing ours of the same name.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& stdin_data = "",
                      double timeout_seconds = 30, const std::string& cwd = "",
                      const std::vector<std::string>& extra_env = {});

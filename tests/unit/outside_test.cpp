@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "graphics/latexbitmap.h"
 #include "run.h"
 #include "test_env.h"
 
@@ -137,6 +138,76 @@ TEST(Outside, NameHelpers) {
   g_tmp_path = "/t";
   EXPECT_EQ(strdup_tmp_path(std::string("x.png")).value_or(""), "/t/x.png");
   EXPECT_FALSE(strdup_tmp_path(std::nullopt).has_value());
+}
+
+// Every name a program gets is absolute or starts with "./", after the prefix the
+// program reads first; what a name looks like to a program plays no part.
+TEST(Outside, FileArgumentsAreAbsoluteOrAfterDotSlash) {
+  const struct {
+    const char* path;
+    const char* prefix;
+    const char* argument;
+  } cases[] = {
+      {"%pipe%touch PWNED.eps", "", "./%pipe%touch PWNED.eps"},
+      {"-rf.gif", "gif:", "gif:./-rf.gif"},
+      {"|touch x.tiff", "tiff:", "tiff:./|touch x.tiff"},
+      {"http://example.org/a.svg", "", "./http://example.org/a.svg"},
+      {"../figs/a.pdf", "", "./../figs/a.pdf"},
+      {"tmp/pyr_ab12.png", "-sOutputFile=", "-sOutputFile=./tmp/pyr_ab12.png"},
+      {"./a.eps", "", "./a.eps"},
+      {"/tmp/pyr_ab12.png", "png:", "png:/tmp/pyr_ab12.png"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileArgument(c.path, c.prefix), c.argument) << c.path;
+}
+
+// An exit status the caller explains itself gives no warning of ours; what the
+// program said stays with the run for the caller's own message.
+TEST(Outside, AnExplainedStatusIsLeftToTheCaller) {
+  RtfCapture env;
+  testing::internal::CaptureStderr();
+  OutsideRun run = RunOutsideProgram({"sh", "-c", "echo 'the reason' >&2; exit 3"}, 10, "pyr-1.tex", 3);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.status, 3);
+  EXPECT_FALSE(run.ok());
+  EXPECT_EQ(run.said, "\n    the reason");
+  EXPECT_EQ(err, "");
+  testing::internal::CaptureStderr();
+  run = RunOutsideProgram({"sh", "-c", "exit 4"}, 10, "pyr-1.tex", 3);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("sh failed on <pyr-1.tex> (exit status 4)"), std::string::npos);
+}
+
+// The outside program starts with no signal held back, although we hold them back
+// while we start it.
+TEST(Outside, ProgramsStartWithNoSignalHeldBack) {
+  RtfCapture env;
+  std::string dir = MakeTempDir("papyrine-mask-");
+  std::string file = dir + "/status";
+  // cp copies its own status.
+  OutsideRun run = RunOutsideProgram({"cp", "/proc/self/status", file}, 10, "mask");
+  EXPECT_TRUE(run.ok());
+  EXPECT_NE(ReadFile(file).find("\nSigBlk:\t0000000000000000\n"), std::string::npos) << ReadFile(file);
+  RemoveTree(dir);
+}
+
+TEST(Outside, BitmapTimeBudgetSetting) {
+  struct Case {
+    const char* budget;
+    const char* limit;
+    int seconds;
+  };
+  const Case cases[] = {{nullptr, nullptr, 300}, {"7", nullptr, 7},    {nullptr, "4", 20}, {"0", "4", 20},
+                        {"abc", nullptr, 300},   {"-5", nullptr, 300}, {"9s", "2", 10}};
+  for (const Case& c : cases) {
+    for (auto [name, value] : {std::pair{"PAPYRINE_BITMAP_BUDGET", c.budget}, {"PAPYRINE_TIME_LIMIT", c.limit}}) {
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
+    EXPECT_EQ(BitmapTimeBudget(), c.seconds) << (c.budget ? c.budget : "unset") << " " << (c.limit ? c.limit : "unset");
+  }
+  unsetenv("PAPYRINE_BITMAP_BUDGET");
+  unsetenv("PAPYRINE_TIME_LIMIT");
 }
 
 }  // namespace
