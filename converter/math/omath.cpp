@@ -126,7 +126,9 @@ bool BracketsBalance(const std::vector<Node>& seq, size_t from, size_t to) {
   return depth == 0;
 }
 
-// The runs from (*seq)[open] to (*seq)[close], both brackets, become one delimited group.
+// The runs from (*seq)[open] to (*seq)[close], both brackets, become one delimited
+// group. Callers enclose at the end of the sequence (close the last node), so that
+// nothing after the group moves and each node is moved into a group once.
 void Enclose(std::vector<Node>* seq, size_t open, size_t close) {
   Node d;
   d.t = T::Delim;
@@ -139,6 +141,24 @@ void Enclose(std::vector<Node>* seq, size_t open, size_t close) {
   (*seq)[open] = std::move(d);
 }
 
+// Each range [first, second] of the list, in order and apart, becomes one delimited
+// group, in one pass that builds the sequence anew.
+void EncloseRanges(std::vector<Node>* seq, const std::vector<std::pair<size_t, size_t>>& ranges) {
+  if (ranges.empty()) return;
+  std::vector<Node> out;
+  out.reserve(seq->size());
+  size_t r = 0, open = 0;
+  for (size_t k = 0; k < seq->size(); k++) {
+    if (r < ranges.size() && k == ranges[r].first) open = out.size();
+    out.push_back(std::move((*seq)[k]));
+    if (r < ranges.size() && k == ranges[r].second) {
+      Enclose(&out, open, out.size() - 1);
+      r++;
+    }
+  }
+  *seq = std::move(out);
+}
+
 // Brackets of two kinds that pair up, as in [0,1), brackets that pair up only in the
 // order they come, as in ]0,1[ or [t,s[, and bars that pair up, as in |x|, become
 // delimited groups; a bar left alone is the divides sign, which is what it stands for
@@ -146,32 +166,38 @@ void Enclose(std::vector<Node>* seq, size_t open, size_t close) {
 // that parses the runs with groups it cannot close, and a bare bar reads there as a
 // logical or.)
 void Tidy(std::vector<Node>* seq) {
+  // The sequence is built anew, so that a pair is enclosed when its closing bracket is
+  // the last node so far.
   std::vector<size_t> open, unpaired;
-  for (size_t k = 0; k < seq->size(); k++) {
-    if (IsOpening((*seq)[k])) {
+  std::vector<Node> out;
+  out.reserve(seq->size());
+  for (Node& node : *seq) {
+    out.push_back(std::move(node));
+    size_t k = out.size() - 1;
+    if (IsOpening(out[k])) {
       open.push_back(k);
-    } else if (IsClosing((*seq)[k])) {
+    } else if (IsClosing(out[k])) {
       if (open.empty()) {
         unpaired.push_back(k);
         continue;
       }
       size_t j = open.back();
       open.pop_back();
-      char32_t a = (*seq)[j].text[0], b = (*seq)[k].text[0];
-      if ((a == '(' && b != ')') || (a == '[' && b != ']') || (a == '{' && b != '}')) {
-        Enclose(seq, j, k);
-        k = j;
-      }
+      char32_t a = out[j].text[0], b = out[k].text[0];
+      if ((a == '(' && b != ')') || (a == '[' && b != ']') || (a == '{' && b != '}')) Enclose(&out, j, k);
     }
   }
-  // What is left: closing brackets that came first, then openings never closed. From
-  // the right, so that the places still to pair stay where they were.
+  *seq = std::move(out);
+  // What is left: closing brackets that came first, then openings never closed; they
+  // pair up in the order they come.
   unpaired.insert(unpaired.end(), open.begin(), open.end());
-  for (size_t p = unpaired.size() / 2 * 2; p >= 2; p -= 2) Enclose(seq, unpaired[p - 2], unpaired[p - 1]);
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t p = 0; p + 1 < unpaired.size(); p += 2) pairs.emplace_back(unpaired[p], unpaired[p + 1]);
+  EncloseRanges(seq, pairs);
   std::vector<size_t> bars;
   for (size_t k = 0; k < seq->size(); k++)
     if (IsBracketRun((*seq)[k], U"|")) bars.push_back(k);
-  std::vector<std::pair<size_t, size_t>> pairs;
+  pairs.clear();
   for (size_t p = 0; p < bars.size(); p++) {
     if (p + 1 < bars.size() && BracketsBalance(*seq, bars[p], bars[p + 1])) {
       pairs.emplace_back(bars[p], bars[p + 1]);
@@ -180,7 +206,7 @@ void Tidy(std::vector<Node>* seq) {
       (*seq)[bars[p]].text = U"\u2223";
     }
   }
-  for (size_t p = pairs.size(); p-- > 0;) Enclose(seq, pairs[p].first, pairs[p].second);
+  EncloseRanges(seq, pairs);
 }
 
 // The justification of each column of an array's column format: "l", "c", "r"; a
