@@ -342,7 +342,8 @@ std::string expandmacro(const std::string& text, int params, const std::optional
       break;
     }
     result.append(copy, p, hash - p);
-    diagnostics(3, "expandmacro piece =<%s>", copy.substr(p, hash - p).c_str());
+    // The piece is copied for the trace only when the trace is printed.
+    if (g_verbosity_level >= 3) diagnostics(3, "expandmacro piece =<%s>", copy.substr(p, hash - p).c_str());
     if (hash + 1 >= copy.size()) break;  // a '#' that ends the text is dropped
     char c = copy[hash + 1];
     int k = c - '1';

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string name = "pic." + ext;
   fuzz::Write(scratch.dir() + "/" + name, reinterpret_cast<const char*>(data) + at, size - at);
   std::string doc = "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n\\includegraphics{" + name +
-                    "}\n\\includegraphics[width=3cm,angle=90]{" + name + "}\n\\includegraphics[scale=0.5,bb=0 0 20 10]{" +
-                    name + "}\n\\end{document}\n";
+                    "}\n\\includegraphics[width=3cm,angle=90]{" + name +
+                    "}\n\\includegraphics[scale=0.5,bb=0 0 20 10]{" + name + "}\n\\end{document}\n";
   fuzz::Write(scratch.dir() + "/doc.tex", doc.data(), doc.size());
   fuzz::ConvertAndCheck(scratch.dir(), {"-T", scratch.dir()});
   return 0;
