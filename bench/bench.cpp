@@ -359,6 +359,13 @@ void NestedLeftRight(size_t n, std::string* body, std::string*, std::string*) {
   *body += "$\n";
 }
 
+// One formula of n closing brackets and n bars, each with a script and none opened.
+void BracketsWithScripts(size_t n, std::string* body, std::string*, std::string*) {
+  *body += "$";
+  for (size_t i = 0; i < n; i++) *body += ")^2 x|^2 ";
+  *body += "$\n";
+}
+
 void AdversarialTable(const std::string& dir, size_t n) {
   static const Adversary adversaries[] = {
       {"labels and references", LabelsAndReferences},
@@ -375,6 +382,7 @@ void AdversarialTable(const std::string& dir, size_t n) {
       {"formulas as Office Math", Formulas, "-M96"},
       {"repeated macro argument", RepeatedArgument},
       {"nested \\left \\right", NestedLeftRight, "-M96"},
+      {"brackets with scripts", BracketsWithScripts, "-M96"},
   };
   printf("\n%-24s %10s %10s %10s %10s %7s\n", "adversarial", "N", "seconds", "10 N", "seconds", "ratio");
   for (const Adversary& a : adversaries) {

@@ -21,6 +21,8 @@ namespace {
 // Deeper nesting than this is written as the text it holds: a limit against
 // recursion without end on hostile input, far beyond what a real formula needs.
 constexpr int kMaxDepth = 64;
+// How many nodes back a closing bracket with a script looks for its opening.
+constexpr size_t kBracketLookBack = 256;
 
 enum class T {
   Run,
@@ -542,19 +544,23 @@ class Reader {
     }
     // (a+b)^2: the script belongs to the bracketed group, not to its closing bracket
     // alone (a reader that parses the runs would find the brackets unbalanced).
+    // The opening is looked for this far back only: a formula of brackets that each
+    // take a script, none of them opened, would be read back to its start each time.
+    size_t last = seq->empty() ? 0 : seq->size() - 1;
+    size_t floor = last > kBracketLookBack ? last - kBracketLookBack : 0;
     if (!seq->empty() && seq->back().t == T::Run && seq->back().sty < 0 && seq->back().text.size() == 1) {
       char32_t c = seq->back().text[0];
       if (c == '|') {
-        size_t j = seq->size() - 1;
-        while (j-- > 0 && !IsBracketRun((*seq)[j], U"|")) {
+        size_t j = last;
+        while (j-- > floor && !IsBracketRun((*seq)[j], U"|")) {
         }
-        if (j < seq->size() && BracketsBalance(*seq, j, seq->size() - 1))
-          Enclose(seq, j, seq->size() - 1);
+        if (j < last && j >= floor && BracketsBalance(*seq, j, last))
+          Enclose(seq, j, last);
         else
           seq->back().text = U"\u2223";  // alone, as in \Big|_{x=0}
       } else if (IsBracketRun(seq->back(), U")]}")) {
         int level = 0;
-        for (size_t j = seq->size() - 1; j-- > 0;) {
+        for (size_t j = last; j-- > floor;) {
           if (IsBracketRun((*seq)[j], U")]}")) level++;
           if (IsBracketRun((*seq)[j], U"([{") && level-- == 0) {
             Enclose(seq, j, seq->size() - 1);

@@ -378,9 +378,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PathologicalAux, ::testing::ValuesIn(kAuxCases)
                          [](const ::testing::TestParamInfo<AuxPatho>& info) { return std::string(info.param.name); });
 
 // Inputs whose time once grew with the square of their size or beyond, some under an
-// equation option: a macro that repeats its argument, deeply nested brackets in Office
-// Math, a macro that opens a formula using itself, and nested uses of a macro that
-// repeats its argument, which would expand to gigabytes.
+// equation option: a macro that repeats its argument, deeply nested brackets and
+// brackets with scripts in Office Math, a macro that opens a formula using itself, and
+// nested uses of a macro that repeats its argument, which would expand to gigabytes.
 struct ScalingPatho {
   const char* name;
   const char* option;  // one more command-line option, or nullptr
@@ -403,6 +403,12 @@ const ScalingPatho kScalingCases[] = {
     {"five_thousand_nested_lefts_and_rights_in_office_math", "-M96",
      [] { return kBegin + "$" + Repeat("\\left(", 5000) + "x" + Repeat("\\right)", 5000) + "$" + kEnd; }, 0,
      "\\right without \\left", Repeat("{\\md{\\mdPr{\\mbegChr )}{\\mendChr )}}{\\me }}", 3)},
+    {"ten_thousand_closing_brackets_with_scripts_in_office_math", "-M96",
+     [] { return kBegin + "$" + Repeat(")^2", 10000) + "$" + kEnd; }, 0, nullptr,
+     Repeat("{\\msSup{\\me {\\mr )}}{\\msup {\\mr 2}}}", 3) + "}}}}"},
+    {"ten_thousand_bars_with_scripts_in_office_math", "-M96",
+     [] { return kBegin + "$" + Repeat("x|^2", 10000) + "$" + kEnd; }, 0, nullptr,
+     Repeat("{\\mr x}{\\msSup{\\me {\\mr \\u8739?}}{\\msup {\\mr 2}}}", 3) + "}}}}"},
     {"macro_opening_a_formula_that_uses_it_in_a_preamble", "-M99",
      [] { return std::string("\\newcommand{\\testsize}{$y\\testsize$4}\\testsize"); }, 1,
      "Expansion of \\testsize in a formula stops here", "\\ansicpg1252"},
