@@ -32,25 +32,35 @@ test-sanitize:
 	@test -f $(ASAN_BUILD)/tests/CTestTestfile.cmake || { echo "$(NO_GTEST)" >&2; exit 1; }
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Both converter fuzz targets (clang, libFuzzer, ASan and UBSan), each run for
-# FUZZ_SECONDS on its seed corpus with a dictionary made afresh from the dispatch
-# tables (the copy in tests/fuzz is for longer runs by hand); a malformed RTF,
-# a crash, a leak or a sanitizer report fails.
+# The converter fuzz targets (clang, libFuzzer, ASan and UBSan), each run on its seed
+# corpus: the document and side-file targets for FUZZ_SECONDS with a dictionary made
+# afresh from the dispatch tables (the copy in tests/fuzz is for longer runs by hand),
+# the document target at the default verbosity and the picture target for half as
+# long. A malformed RTF, a crash, a leak or a sanitizer report fails, and so does a
+# scratch folder left behind in the run's own TMPDIR.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = papyrine_fuzz papyrine_aux_fuzz papyrine_verbose_fuzz papyrine_picture_fuzz
 fuzz-smoke:
 	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAPYRINE_FUZZ=ON -DPAPYRINE_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target papyrine_fuzz papyrine_aux_fuzz
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	python3 scripts/fuzz_dict.py --out $(FUZZ_BUILD)/papyrine.dict
-	for t in doc aux; do \
-	  bin=$(FUZZ_BUILD)/tests/fuzz/papyrine_fuzz; [ $$t = aux ] && bin=$(FUZZ_BUILD)/tests/fuzz/papyrine_aux_fuzz; \
+	rm -rf $(FUZZ_BUILD)/tmp && mkdir -p $(FUZZ_BUILD)/tmp
+	tmp=$$(cd $(FUZZ_BUILD)/tmp && pwd); for t in $(FUZZ_TARGETS); do \
+	  seeds=doc; secs=$(FUZZ_SECONDS); opts=-dict=$(FUZZ_BUILD)/papyrine.dict; \
+	  case $$t in \
+	    papyrine_aux_fuzz) seeds=aux;; \
+	    papyrine_verbose_fuzz) secs=$$(($(FUZZ_SECONDS) / 2)); opts="$$opts -close_fd_mask=2";; \
+	    papyrine_picture_fuzz) seeds=picture; secs=$$(($(FUZZ_SECONDS) / 2)); opts=;; \
+	  esac; \
 	  rm -rf $(FUZZ_BUILD)/corpus-$$t && mkdir -p $(FUZZ_BUILD)/corpus-$$t && \
-	  $$bin -dict=$(FUZZ_BUILD)/papyrine.dict -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 \
-	    -artifact_prefix=$(FUZZ_BUILD)/ -print_final_stats=1 $(FUZZ_BUILD)/corpus-$$t tests/fuzz/corpus/$$t \
-	    2>$(FUZZ_BUILD)/fuzz-$$t.log || { tail -60 $(FUZZ_BUILD)/fuzz-$$t.log; exit 1; }; \
+	  TMPDIR=$$tmp $(FUZZ_BUILD)/tests/fuzz/$$t $$opts -max_total_time=$$secs -timeout=20 \
+	    -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_BUILD)/ -print_final_stats=1 $(FUZZ_BUILD)/corpus-$$t \
+	    tests/fuzz/corpus/$$seeds 2>$(FUZZ_BUILD)/fuzz-$$t.log || { tail -60 $(FUZZ_BUILD)/fuzz-$$t.log; exit 1; }; \
 	  grep -E '^(stat::number_of_executed_units|Done)' $(FUZZ_BUILD)/fuzz-$$t.log; \
 	done
+	@left=$$(ls -A $(FUZZ_BUILD)/tmp); [ -z "$$left" ] || { echo "left behind in $(FUZZ_BUILD)/tmp: $$left"; exit 1; }
 
 # Real documents converted, opened in LibreOffice and measured against LaTeX's own
 # output; fails when a document falls below its floor (tests/documents/floors.json).

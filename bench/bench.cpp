@@ -2,7 +2,8 @@
 // how the time grows with the size of the input; then, where pandoc is installed,
 // converts a generated document and two real documents with both and prints the
 // ratios of the times and of the peak memories; last the adversarial table, where
-// the time at 10 N over the time at N stays near 10. Run with: make bench
+// the time at 10 N over the time at N stays near 10, and inputs that expand without
+// end, which must stop at once. Run with: make bench
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -342,6 +343,29 @@ void Formulas(size_t n, std::string* body, std::string*, std::string*) {
   }
 }
 
+// One use of a macro whose body repeats its argument n times.
+void RepeatedArgument(size_t n, std::string* body, std::string*, std::string*) {
+  *body += "\\newcommand{\\x}[1]{";
+  for (size_t i = 0; i < n; i++) *body += "#1";
+  *body += "}\\x{ab}\n";
+}
+
+// One formula of n \left( nested in each other, for the Office Math form.
+void NestedLeftRight(size_t n, std::string* body, std::string*, std::string*) {
+  *body += "$";
+  for (size_t i = 0; i < n; i++) *body += "\\left(";
+  *body += "x";
+  for (size_t i = 0; i < n; i++) *body += "\\right)";
+  *body += "$\n";
+}
+
+// One formula of n closing brackets and n bars, each with a script and none opened.
+void BracketsWithScripts(size_t n, std::string* body, std::string*, std::string*) {
+  *body += "$";
+  for (size_t i = 0; i < n; i++) *body += ")^2 x|^2 ";
+  *body += "$\n";
+}
+
 void AdversarialTable(const std::string& dir, size_t n) {
   static const Adversary adversaries[] = {
       {"labels and references", LabelsAndReferences},
@@ -356,6 +380,9 @@ void AdversarialTable(const std::string& dir, size_t n) {
       {"sequential groups", SequentialGroups},
       {"long line", LongLine},
       {"formulas as Office Math", Formulas, "-M96"},
+      {"repeated macro argument", RepeatedArgument},
+      {"nested \\left \\right", NestedLeftRight, "-M96"},
+      {"brackets with scripts", BracketsWithScripts, "-M96"},
   };
   printf("\n%-24s %10s %10s %10s %10s %7s\n", "adversarial", "N", "seconds", "10 N", "seconds", "ratio");
   for (const Adversary& a : adversaries) {
@@ -377,6 +404,40 @@ void AdversarialTable(const std::string& dir, size_t n) {
     }
     printf("%-24s %10zu %10.3f %10zu %10.3f %7.1f%s\n", a.what, n, seconds[0], 10 * n, seconds[1],
            seconds[1] / seconds[0], status[0] || status[1] ? "  (non-zero status)" : "");
+  }
+}
+
+// Inputs of a few hundred bytes that expand without end, or to gigabytes: each must
+// stop with a fatal error (status 1) in well under a second.
+void RunawayTable(const std::string& dir) {
+  auto nested = [](int copies, int depth) {
+    std::string s = "\\newcommand{\\x}[1]{";
+    for (int i = 0; i < copies; i++) s += "#1";
+    s += "}\n\\begin{document}\n";
+    for (int i = 0; i < depth; i++) s += "\\x{";
+    s += "a";
+    for (int i = 0; i < depth; i++) s += "}";
+    return s + "\n\\end{document}\n";
+  };
+  const struct {
+    const char* what;
+    std::string doc;
+    const char* option;
+  } inputs[] = {
+      {"formula macro using itself", "\\newcommand{\\testsize}{$y\\testsize$4}\\testsize", "-M99"},
+      {"64 x #1 nested 5 deep", nested(64, 5), nullptr},
+      {"2 x #1 nested 30 deep", nested(2, 30), nullptr},
+      {"argument doubled by itself", "\\newcommand{\\dup}[1]{\\dup{#1#1}}\\begin{document}\\dup{ab}\\end{document}",
+       nullptr},
+  };
+  printf("\n%-32s %10s %7s\n", "runaway input", "seconds", "status");
+  for (const auto& in : inputs) {
+    std::string tex = dir + "/runaway.tex";
+    std::ofstream(tex, std::ios::binary) << in.doc;
+    Measured m = in.option ? Run({PAPYRINE_BIN, in.option, tex}) : Run({PAPYRINE_BIN, tex});
+    printf("%-32s %10.3f %7d\n", in.what, m.seconds, m.status);
+    unlink(tex.c_str());
+    unlink((dir + "/runaway.rtf").c_str());
   }
 }
 
@@ -519,6 +580,7 @@ int main(int argc, char** argv) {
 
   // Items per document of the adversarial table (second argument), default 10 000.
   AdversarialTable(dir, argc > 2 ? static_cast<size_t>(atol(argv[2])) : 10000);
+  RunawayTable(dir);
   if (chdir("/") != 0) return 1;
   RemoveTree(dir);
   return 0;

@@ -23,6 +23,7 @@ struct Definition {
   std::string def;                         // the replacement text as written
   int params;                              // 0 to 9
   std::optional<std::string> opt_default;  // the first argument is optional when set
+  bool runaway = false;                    // found to expand without end in a formula
 };
 
 // Entries are appended and replaced in place, never removed. Every command and, in
@@ -90,9 +91,50 @@ bool EndsInControlWord(const std::string& text) {
   return slashes % 2 == 1;
 }
 
-// A runaway recursive definition with arguments doubles its text at every level;
-// the source stack's depth limit would come only after memory is exhausted.
-constexpr size_t kMaxExpansion = size_t{1} << 24;
+// The same test for a text that only grows and is asked again after each piece: the
+// answer is carried over and only the new characters are looked at, so that a body
+// such as #1#1#1... with a word for #1 is not scanned back over all its letters each
+// time. (A run of backslashes is passed over at most once, for the letters after it.)
+class ControlWordEnd {
+ public:
+  bool Ends(const std::string& text) {
+    size_t i = text.size();
+    while (i > seen_ && isalpha(static_cast<unsigned char>(text[i - 1]))) i--;
+    // New letters that only lengthen the run of letters already there change nothing.
+    bool lengthened = i == seen_ && seen_ > 0 && isalpha(static_cast<unsigned char>(text[seen_ - 1]));
+    if (!lengthened) ends_ = EndsInControlWord(text);
+    seen_ = text.size();
+    return ends_;
+  }
+
+ private:
+  size_t seen_ = 0;  // the length of the text when last asked
+  bool ends_ = false;
+};
+
+// A runaway recursive definition with arguments doubles its text at every level, and
+// nested uses of one that repeats its argument multiply it at every level: each
+// expansion stays small, but the source stack's depth limit would come only after
+// memory or time is exhausted. So all the expansions of a document together stop at
+// a bound: a base some thirty times what the most of several hundred real documents
+// expanded to, reached in a fraction of a second, and a share that grows with the
+// files read, so that a large document that uses its macros throughout still
+// converts whole.
+constexpr size_t kMaxExpansion = size_t{1} << 22;
+constexpr size_t kExpansionPerInputByte = 16;
+size_t ExpandedSoFar = 0;
+
+size_t ExpansionBound() { return kMaxExpansion + kExpansionPerInputByte * FileBytesRead(); }
+
+// Ends the run when an expansion of this size would pass the bound.
+void CheckExpansionBound(size_t size) {
+  size_t bound = ExpansionBound();
+  if (ExpandedSoFar > bound || size > bound - ExpandedSoFar)
+    diagnostics(0,
+                "Expansion of a macro grows past %zu characters, counted with all the expansions before it; "
+                "is it defined by itself?",
+                bound);
+}
 
 void Append(const std::string& name, const std::string& def, int params, const std::optional<std::string>& opt) {
   DefinitionIndex.emplace(name, static_cast<int>(Definitions.size()));
@@ -112,6 +154,7 @@ void Replace(const std::string& name, const std::string& def, int params, const 
   Definitions[i].def = def;
   Definitions[i].params = params;
   Definitions[i].opt_default = opt;
+  Definitions[i].runaway = false;
 }
 
 void ReplaceAll(std::string* s, const std::string& from, const std::string& to, bool eat_blanks) {
@@ -162,6 +205,7 @@ void ResetDefinitions() {
   DefinitionIndex.clear();
   DefinitionPrefixes.clear();
   OperatorTexts.clear();
+  ExpandedSoFar = 0;
 }
 
 bool strequal(const char* a, const char* b) { return a && b && std::string_view(a) == std::string_view(b); }
@@ -264,6 +308,12 @@ std::optional<std::string> expandDefinitionIn(int index, std::string_view rest, 
   return text;
 }
 
+void MarkRunawayDefinition(int index) {
+  if (index >= 0 && index < DefinitionCount()) Definitions[index].runaway = true;
+}
+
+bool RunawayDefinition(int index) { return index >= 0 && index < DefinitionCount() && Definitions[index].runaway; }
+
 std::optional<bool> MathOperatorLimits(std::string_view text) {
   auto it = OperatorTexts.find(text);
   if (it == OperatorTexts.end()) return std::nullopt;
@@ -271,7 +321,11 @@ std::optional<bool> MathOperatorLimits(std::string_view text) {
 }
 
 std::string expandmacro(const std::string& text, int params, const std::optional<std::string>& opt_default) {
-  if (params < 1) return text;
+  if (params < 1) {
+    CheckExpansionBound(text.size());
+    ExpandedSoFar += text.size();
+    return text;
+  }
   std::vector<std::string> args;
   for (int i = 0; i < params; i++) {
     if (i == 0 && opt_default)
@@ -286,6 +340,7 @@ std::string expandmacro(const std::string& text, int params, const std::optional
   ReplaceAll(&copy, "\\csname", "\\", true);
 
   std::string result;
+  ControlWordEnd control_word;
   size_t p = 0;
   for (;;) {
     size_t hash = copy.find('#', p);
@@ -294,7 +349,8 @@ std::string expandmacro(const std::string& text, int params, const std::optional
       break;
     }
     result.append(copy, p, hash - p);
-    diagnostics(3, "expandmacro piece =<%s>", copy.substr(p, hash - p).c_str());
+    // The piece is copied for the trace only when the trace is printed.
+    if (g_verbosity_level >= 3) diagnostics(3, "expandmacro piece =<%s>", copy.substr(p, hash - p).c_str());
     if (hash + 1 >= copy.size()) break;  // a '#' that ends the text is dropped
     char c = copy[hash + 1];
     int k = c - '1';
@@ -304,7 +360,7 @@ std::string expandmacro(const std::string& text, int params, const std::optional
     } else if (k < 0) {
       // #0 and the like stand for nothing.
     } else if (k < params) {
-      if (!args[k].empty() && isalpha(static_cast<unsigned char>(args[k][0])) && EndsInControlWord(result))
+      if (!args[k].empty() && isalpha(static_cast<unsigned char>(args[k][0])) && control_word.Ends(result))
         result.push_back(' ');
       result += args[k];
       diagnostics(3, "expandmacro arg =<%s>", args[k].c_str());
@@ -312,11 +368,10 @@ std::string expandmacro(const std::string& text, int params, const std::optional
       diagnostics(1, "confusing definition in macro=<%s>", text.c_str());
     }
     p = hash + 2;
-    if (result.size() > kMaxExpansion)
-      diagnostics(0, "Expansion of a macro grows past %zu characters; is it defined by itself?", kMaxExpansion);
+    CheckExpansionBound(result.size());
   }
-  if (result.size() > kMaxExpansion)
-    diagnostics(0, "Expansion of a macro grows past %zu characters; is it defined by itself?", kMaxExpansion);
+  CheckExpansionBound(result.size());
+  ExpandedSoFar += result.size();
   diagnostics(3, "expandmacro expanded=<%s>", result.c_str());
   return result;
 }

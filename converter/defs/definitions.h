@@ -22,6 +22,11 @@ std::optional<std::string> expandDefinition(int index);
 // One use of definition index in a text of its own, such as a formula: its arguments
 // are read from the start of rest, and *read tells how much of rest they took.
 std::optional<std::string> expandDefinitionIn(int index, std::string_view rest, size_t* read);
+// A definition whose expansion in a formula had to be stopped (it calls itself) is
+// marked, so that later formulas, such as the ones its own text opens, drop it at once
+// instead of expanding it as far again; a new definition of the name clears the mark.
+void MarkRunawayDefinition(int index);
+bool RunawayDefinition(int index);
 // Whether a \DeclareMathOperator gave the text (the operator's box is "\mbox{text}"):
 // true for the starred form, whose limits go below and above in displays; none for a
 // text that no operator has.

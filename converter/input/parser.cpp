@@ -66,6 +66,7 @@ char g_parser_penultimateChar = 0;
 int g_parser_backslashes = 0;
 bool g_track_line_number_stack[kMaxTrackFlags];
 int g_track_line_number = -1;
+size_t g_file_bytes_read = 0;
 
 bool Tracking() { return g_track_line_number >= 0 && g_track_line_number_stack[g_track_line_number]; }
 
@@ -131,7 +132,10 @@ void ResetParser() {
   g_parser_currentChar = g_parser_lastChar = g_parser_penultimateChar = 0;
   g_parser_backslashes = 0;
   g_track_line_number = -1;
+  g_file_bytes_read = 0;
 }
+
+size_t FileBytesRead() { return g_file_bytes_read; }
 
 int SourceDepth() { return g_parser_depth + 1; }
 
@@ -153,6 +157,7 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
     if (!ReadableKind(stdin, &ignored)) diagnostics(0, "Standard input is not a regular file, a pipe or a terminal\n");
     if (!ReadWholeStream(stdin, &entry.text)) diagnostics(0, "Unknown file I/O error reading latex file\n");
     DropNulBytes(&entry.text);
+    g_file_bytes_read += entry.text.size();
     g_parser_include_level++;
     g_parser_line = 1;
   } else if (!filename) {
@@ -171,6 +176,7 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
     fclose(f);
     if (!ok) diagnostics(0, "Unknown file I/O error reading latex file\n");
     DropNulBytes(&entry.text);
+    g_file_bytes_read += entry.text.size();
     entry.is_file = true;
     entry.file_name = std::make_shared<const std::string>(*filename);
     g_parser_include_level++;

@@ -13,6 +13,7 @@ void PushSourceOwned(std::string&& text);
 void PopSource();
 bool StillSource();
 int SourceDepth();  // number of open sources
+size_t FileBytesRead();  // bytes of every file read as a source so far
 // The whole text of the top source (a file is read whole when it is pushed).
 std::string_view CurrentSourceText();
 // The text of the top source that is still to be read, left unread.

@@ -113,10 +113,14 @@ class Expander {
   }
 
   void Expand(const std::string& name, int def) {
-    if (stopped_ || count_ >= kMaxExpansions || added_ > kMaxAddedBytes || SourceDepth() >= kDeepestSource) {
+    // Past the bounds the command runs away; the parser's sources nearly all open say
+    // nothing about the command.
+    bool runaway = count_ >= kMaxExpansions || added_ > kMaxAddedBytes;
+    if (stopped_ || runaway || SourceDepth() >= kDeepestSource || RunawayDefinition(def)) {
       // The use is dropped: written as its name, a runaway would fill the formula.
       if (!stopped_)
         diagnostics(1, "Expansion of \\%s in a formula stops here: is it defined by itself?", name.c_str());
+      if (runaway) MarkRunawayDefinition(def);
       stopped_ = true;
       return;
     }

@@ -24,6 +24,8 @@ namespace {
 // Deeper nesting than this is written as the text it holds: a limit against
 // recursion without end on hostile input, far beyond what a real formula needs.
 constexpr int kMaxDepth = 64;
+// How many nodes back a closing bracket with a script looks for its opening.
+constexpr size_t kBracketLookBack = 256;
 
 enum class T {
   Run,
@@ -129,7 +131,9 @@ bool BracketsBalance(const std::vector<Node>& seq, size_t from, size_t to) {
   return depth == 0;
 }
 
-// The runs from (*seq)[open] to (*seq)[close], both brackets, become one delimited group.
+// The runs from (*seq)[open] to (*seq)[close], both brackets, become one delimited
+// group. Callers enclose at the end of the sequence (close the last node), so that
+// nothing after the group moves and each node is moved into a group once.
 void Enclose(std::vector<Node>* seq, size_t open, size_t close) {
   Node d;
   d.t = T::Delim;
@@ -142,6 +146,24 @@ void Enclose(std::vector<Node>* seq, size_t open, size_t close) {
   (*seq)[open] = std::move(d);
 }
 
+// Each range [first, second] of the list, in order and apart, becomes one delimited
+// group, in one pass that builds the sequence anew.
+void EncloseRanges(std::vector<Node>* seq, const std::vector<std::pair<size_t, size_t>>& ranges) {
+  if (ranges.empty()) return;
+  std::vector<Node> out;
+  out.reserve(seq->size());
+  size_t r = 0, open = 0;
+  for (size_t k = 0; k < seq->size(); k++) {
+    if (r < ranges.size() && k == ranges[r].first) open = out.size();
+    out.push_back(std::move((*seq)[k]));
+    if (r < ranges.size() && k == ranges[r].second) {
+      Enclose(&out, open, out.size() - 1);
+      r++;
+    }
+  }
+  *seq = std::move(out);
+}
+
 // Brackets of two kinds that pair up, as in [0,1), brackets that pair up only in the
 // order they come, as in ]0,1[ or [t,s[, and bars that pair up, as in |x|, become
 // delimited groups; a bar left alone is the divides sign, which is what it stands for
@@ -149,32 +171,38 @@ void Enclose(std::vector<Node>* seq, size_t open, size_t close) {
 // that parses the runs with groups it cannot close, and a bare bar reads there as a
 // logical or.)
 void Tidy(std::vector<Node>* seq) {
+  // The sequence is built anew, so that a pair is enclosed when its closing bracket is
+  // the last node so far.
   std::vector<size_t> open, unpaired;
-  for (size_t k = 0; k < seq->size(); k++) {
-    if (IsOpening((*seq)[k])) {
+  std::vector<Node> out;
+  out.reserve(seq->size());
+  for (Node& node : *seq) {
+    out.push_back(std::move(node));
+    size_t k = out.size() - 1;
+    if (IsOpening(out[k])) {
       open.push_back(k);
-    } else if (IsClosing((*seq)[k])) {
+    } else if (IsClosing(out[k])) {
       if (open.empty()) {
         unpaired.push_back(k);
         continue;
       }
       size_t j = open.back();
       open.pop_back();
-      char32_t a = (*seq)[j].text[0], b = (*seq)[k].text[0];
-      if ((a == '(' && b != ')') || (a == '[' && b != ']') || (a == '{' && b != '}')) {
-        Enclose(seq, j, k);
-        k = j;
-      }
+      char32_t a = out[j].text[0], b = out[k].text[0];
+      if ((a == '(' && b != ')') || (a == '[' && b != ']') || (a == '{' && b != '}')) Enclose(&out, j, k);
     }
   }
-  // What is left: closing brackets that came first, then openings never closed. From
-  // the right, so that the places still to pair stay where they were.
+  *seq = std::move(out);
+  // What is left: closing brackets that came first, then openings never closed; they
+  // pair up in the order they come.
   unpaired.insert(unpaired.end(), open.begin(), open.end());
-  for (size_t p = unpaired.size() / 2 * 2; p >= 2; p -= 2) Enclose(seq, unpaired[p - 2], unpaired[p - 1]);
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t p = 0; p + 1 < unpaired.size(); p += 2) pairs.emplace_back(unpaired[p], unpaired[p + 1]);
+  EncloseRanges(seq, pairs);
   std::vector<size_t> bars;
   for (size_t k = 0; k < seq->size(); k++)
     if (IsBracketRun((*seq)[k], U"|")) bars.push_back(k);
-  std::vector<std::pair<size_t, size_t>> pairs;
+  pairs.clear();
   for (size_t p = 0; p < bars.size(); p++) {
     if (p + 1 < bars.size() && BracketsBalance(*seq, bars[p], bars[p + 1])) {
       pairs.emplace_back(bars[p], bars[p + 1]);
@@ -183,7 +211,7 @@ void Tidy(std::vector<Node>* seq) {
       (*seq)[bars[p]].text = U"\u2223";
     }
   }
-  for (size_t p = pairs.size(); p-- > 0;) Enclose(seq, pairs[p].first, pairs[p].second);
+  EncloseRanges(seq, pairs);
 }
 
 // The justification of each column of an array's column format: "l", "c", "r"; a
@@ -504,19 +532,23 @@ class Reader {
     }
     // (a+b)^2: the script belongs to the bracketed group, not to its closing bracket
     // alone (a reader that parses the runs would find the brackets unbalanced).
+    // The opening is looked for this far back only: a formula of brackets that each
+    // take a script, none of them opened, would be read back to its start each time.
+    size_t last = seq->empty() ? 0 : seq->size() - 1;
+    size_t floor = last > kBracketLookBack ? last - kBracketLookBack : 0;
     if (!seq->empty() && seq->back().t == T::Run && seq->back().sty < 0 && seq->back().text.size() == 1) {
       char32_t c = seq->back().text[0];
       if (c == '|') {
-        size_t j = seq->size() - 1;
-        while (j-- > 0 && !IsBracketRun((*seq)[j], U"|")) {
+        size_t j = last;
+        while (j-- > floor && !IsBracketRun((*seq)[j], U"|")) {
         }
-        if (j < seq->size() && BracketsBalance(*seq, j, seq->size() - 1))
-          Enclose(seq, j, seq->size() - 1);
+        if (j < last && j >= floor && BracketsBalance(*seq, j, last))
+          Enclose(seq, j, last);
         else
           seq->back().text = U"\u2223";  // alone, as in \Big|_{x=0}
       } else if (IsBracketRun(seq->back(), U")]}")) {
         int level = 0;
-        for (size_t j = seq->size() - 1; j-- > 0;) {
+        for (size_t j = last; j-- > floor;) {
           if (IsBracketRun((*seq)[j], U")]}")) level++;
           if (IsBracketRun((*seq)[j], U"([{") && level-- == 0) {
             Enclose(seq, j, seq->size() - 1);

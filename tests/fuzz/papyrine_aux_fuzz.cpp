@@ -18,13 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       parts[last].push_back(static_cast<char>(data[k]));
   }
   const char* names[] = {"/doc.tex", "/doc.aux", "/doc.bbl"};
-  for (int i = 0; i < 3; i++) {
-    std::string path = fuzz::Dir() + names[i];
-    if (i <= last)
-      fuzz::Write(path, parts[i].data(), parts[i].size());
-    else
-      unlink(path.c_str());
-  }
-  fuzz::ConvertAndCheck();
+  fuzz::Scratch scratch;
+  // A part the input does not reach is an absent file.
+  for (int i = 0; i <= last; i++) fuzz::Write(scratch.dir() + names[i], parts[i].data(), parts[i].size());
+  fuzz::ConvertAndCheck(scratch.dir());
   return 0;
 }

@@ -2,6 +2,9 @@
 // with formulas in both text forms;
 // the RTF must come out complete and balanced (see fuzz_run.h).
 // Seeds: tests/fuzz/corpus/doc; dictionary: tests/fuzz/papyrine.dict.
+// Built a second time as papyrine_verbose_fuzz, at the default verbosity and with the
+// warnings copied into the RTF, so that every message is formatted and written there
+// too (run it with -close_fd_mask=2: the messages themselves are not wanted).
 
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +12,14 @@
 #include "fuzz_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string dir = fuzz::Dir();
-  fuzz::Write(dir + "/doc.tex", reinterpret_cast<const char*>(data), size);
-  unlink((dir + "/doc.aux").c_str());
-  unlink((dir + "/doc.bbl").c_str());
+  fuzz::Scratch scratch;
+  fuzz::Write(scratch.dir() + "/doc.tex", reinterpret_cast<const char*>(data), size);
   // Every formula both as RTF fields and as Office Math, so that both readers of
   // formulas see the input (bitmaps would need TeX).
-  fuzz::ConvertAndCheck({"-M99"});
+#ifdef FUZZ_VERBOSE
+  fuzz::ConvertAndCheck(scratch.dir(), {"-M99", "-d1", "-W"});
+#else
+  fuzz::ConvertAndCheck(scratch.dir(), {"-M99"});
+#endif
   return 0;
 }

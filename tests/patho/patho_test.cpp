@@ -419,7 +419,7 @@ const CutShort kCutShort[] = {
      [] {
        return "\\newcommand{\\dup}[1]{\\dup{#1#1}}\n" + kBegin + "The first paragraph.\n\n\\dup{ab}" + kAfterFault;
      },
-     "Expansion of a macro grows past 16777216 characters", "\\ftnbj\n{}}", "third paragraph"},
+     "Expansion of a macro grows past", "\\ftnbj\n{}}", "third paragraph"},
     // The section reader takes in the included file before the section is converted.
     {"document_that_inputs_itself", [] { return kBegin + "The first paragraph.\n\n\\input{doc}" + kAfterFault; },
      "More than 100 PushSource() calls", "\\ftnbj\n{}}", "third paragraph"},
@@ -626,5 +626,85 @@ TEST(OutputFile, FailedWriteKeepsTheEarlierRtf) {
   EXPECT_EQ(Names(dir), (std::vector<std::string>{"doc.rtf", "doc.tex"}));
   RemoveTree(dir);
 }
+
+// Inputs whose time once grew with the square of their size or beyond, some under an
+// equation option: a macro that repeats its argument, deeply nested brackets and
+// brackets with scripts in Office Math, a macro that opens a formula using itself, and
+// nested uses of a macro that repeats its argument, which would expand to gigabytes.
+struct ScalingPatho {
+  const char* name;
+  const char* option;  // one more command-line option, or nullptr
+  std::string (*make)();
+  int status;
+  const char* message;   // expected on standard error, or nullptr
+  std::string fragment;  // expected in the RTF
+};
+
+// \x{\x{...\x{a}...}}, depth deep, with \x repeating its argument copies times.
+std::string NestedRepeats(int copies, int depth) {
+  return "\\newcommand{\\x}[1]{" + Repeat("#1", copies) + "}\n" + kBegin + Repeat("\\x{", depth) + "a" +
+         Repeat("}", depth) + kEnd;
+}
+
+const ScalingPatho kScalingCases[] = {
+    {"macro_repeating_its_argument_a_hundred_thousand_times", nullptr,
+     [] { return "\\newcommand{\\x}[1]{" + Repeat("#1", 100000) + "}\n" + kBegin + "\\x{ab}" + kEnd; }, 0, nullptr,
+     "\\fi300 " + Repeat("ab", 100000) + " \\par"},
+    {"five_thousand_nested_lefts_and_rights_in_office_math", "-M96",
+     [] { return kBegin + "$" + Repeat("\\left(", 5000) + "x" + Repeat("\\right)", 5000) + "$" + kEnd; }, 0,
+     "\\right without \\left", Repeat("{\\md{\\mdPr{\\mbegChr )}{\\mendChr )}}{\\me }}", 3)},
+    {"ten_thousand_closing_brackets_with_scripts_in_office_math", "-M96",
+     [] { return kBegin + "$" + Repeat(")^2", 10000) + "$" + kEnd; }, 0, nullptr,
+     Repeat("{\\msSup{\\me {\\mr )}}{\\msup {\\mr 2}}}", 3) + "}}}}"},
+    {"ten_thousand_bars_with_scripts_in_office_math", "-M96",
+     [] { return kBegin + "$" + Repeat("x|^2", 10000) + "$" + kEnd; }, 0, nullptr,
+     Repeat("{\\mr x}{\\msSup{\\me {\\mr \\u8739?}}{\\msup {\\mr 2}}}", 3) + "}}}}"},
+    {"macro_opening_a_formula_that_uses_it_in_a_preamble", "-M99",
+     [] { return std::string("\\newcommand{\\testsize}{$y\\testsize$4}\\testsize"); }, 1,
+     "Expansion of \\testsize in a formula stops here", "\\ansicpg1252"},
+    {"macro_opening_a_formula_that_uses_it", "-M99",
+     [] { return "\\newcommand{\\testsize}{$y\\testsize$4}\n" + kBegin + "Text \\testsize" + kEnd; }, 1,
+     "More than 100 PushSource() calls", "\\ftnbj\n"},
+    {"macro_of_64_copies_nested_five_deep", nullptr, [] { return NestedRepeats(64, 5); }, 1,
+     "Expansion of a macro grows past", "aaaa\\par\n}"},
+    {"many_small_expansions_past_the_bound_of_a_document", nullptr,
+     [] { return "\\newcommand{\\w}{" + Repeat("word ", 200) + "}\n" + kBegin + Repeat("\\w\n", 5000) + kEnd; }, 1,
+     "Expansion of a macro grows past", "word word"},
+    {"many_small_expansions_below_the_bound_of_a_document", nullptr,
+     [] {
+       return "\\newcommand{\\w}{" + Repeat("word ", 200) + "}\n" + kBegin + Repeat("\\w\n", 3000) + "End." + kEnd;
+     },
+     0, nullptr, "word End."},
+};
+
+void PrintTo(const ScalingPatho& p, std::ostream* os) { *os << p.name; }
+
+class PathologicalScaling : public ::testing::TestWithParam<ScalingPatho> {};
+
+TEST_P(PathologicalScaling, EndsWithDefinedStatusAndBalancedRtf) {
+  const ScalingPatho& p = GetParam();
+  std::string dir = MakeTempDir("papyrine-patho-");
+  WriteFile(dir + "/doc.tex", p.make());
+  std::vector<std::string> args = {PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin"};
+  if (p.option) args.push_back(p.option);
+  args.push_back("doc.tex");
+  RunResult r = RunProgram(args, "", kSecondsPerCase, dir);
+  ASSERT_FALSE(r.timed_out) << "did not finish in time";
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err.substr(0, 2000);
+  EXPECT_EQ(r.status, p.status) << r.err.substr(0, 2000);
+  if (p.message) {
+    EXPECT_NE(r.err.find(p.message), std::string::npos) << r.err.substr(0, 2000);
+  }
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(CheckRtf(rtf, -1), "") << rtf.substr(0, 2000);
+  EXPECT_NE(rtf.find(p.fragment), std::string::npos) << "RTF lacks <" << p.fragment.substr(0, 200) << ">\n"
+                                                     << rtf.substr(rtf.size() > 1000 ? rtf.size() - 1000 : 0);
+  RemoveTree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PathologicalScaling, ::testing::ValuesIn(kScalingCases),
+                         [](const ::testing::TestParamInfo<ScalingPatho>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -42,6 +42,12 @@ TEST(Expandmacro, SubstitutesArguments) {
       {"\\ntt#1", 1, "{1x}", "\\ntt1x"},
       {"a\\\\#1", 1, "{b}", "a\\\\b"},
       {"\\\\\\x#1", 1, "{b}", "\\\\\\x b"},
+      // ... also when the text before the argument came from arguments before it.
+      {"\\x#1#1", 1, "{ab}", "\\x abab"},
+      {"x#1#1\\y#1#1", 1, "{ab}", "xabab\\y abab"},
+      {"\\\\#1#1", 1, "{ab}", "\\\\abab"},
+      {"#2#1#1", 2, "{q}{\\c}", "\\c qq"},
+      {"#2#1#2#1", 2, "{q}{\\\\\\c}", "\\\\\\c q\\\\\\c q"},
   };
   for (const auto& c : cases) {
     RtfCapture env;

@@ -211,6 +211,19 @@ TEST(OfficeMathTree, RunawayCommandsEnd) {
   ResetDefinitions();
 }
 
+// A command stopped as a runaway in one formula is dropped at once in the next ones
+// (a formula that its own text opens would otherwise expand it as far again), until
+// it is defined anew.
+TEST(OfficeMathTree, RunawayCommandDroppedAtOnceLater) {
+  RtfCapture env;
+  newDefinition("again", "a\\again", 0);
+  EXPECT_NE(OfficeMathTree("\\again").find("a a a"), std::string::npos);
+  EXPECT_EQ(OfficeMathTree("x\\again y"), "x y");
+  renewDefinition("again", "b", 0);
+  EXPECT_EQ(OfficeMathTree("x\\again y"), "x b y");
+  ResetDefinitions();
+}
+
 TEST(OfficeMathTree, ArgumentsOfUserCommandsLeftOpen) {
   // Arguments that the formula does not close are closed where it ends: a warning for
   // the formula, not the end of the run.
