@@ -12,7 +12,7 @@ int PushSource(const std::optional<std::string>& filename, const std::optional<s
 void PushSourceOwned(std::string&& text);
 void PopSource();
 bool StillSource();
-int SourceDepth();  // number of open sources
+int SourceDepth();       // number of open sources
 size_t FileBytesRead();  // bytes of every file read as a source so far
 // The whole text of the top source (a file is read whole when it is pushed).
 std::string_view CurrentSourceText();

@@ -675,6 +675,13 @@ const ScalingPatho kScalingCases[] = {
        return "\\newcommand{\\w}{" + Repeat("word ", 200) + "}\n" + kBegin + Repeat("\\w\n", 3000) + "End." + kEnd;
      },
      0, nullptr, "word End."},
+    // The bound grows with the document: 6 MB of expansions in a 450 KB document that
+    // uses its one macro on every line is a document, not a runaway.
+    {"large_document_using_its_macro_on_every_line", nullptr,
+     [] {
+       return "\\newcommand{\\w}{" + Repeat("word ", 8) + "}\n" + kBegin + Repeat("\\w\n", 150000) + "End." + kEnd;
+     },
+     0, nullptr, "word End."},
 };
 
 void PrintTo(const ScalingPatho& p, std::ostream* os) { *os << p.name; }
