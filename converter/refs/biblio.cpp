@@ -529,9 +529,9 @@ void WriteBibliographyHeading() {
   CmdIndent(1);
   fprintRTF("{");
   CmdStartParagraph(0);
-  bool chapters = g_document_type == 2 || g_document_type == 3;
+  bool chapters = HasChapters();
   fprintRTF("%s\\fs28\\b ", HeadingParagraphStyle(HeadingOutlineLevel(chapters ? 2 : 3)).c_str());
-  ConvertBabelName(g_document_type == 1 ? "REFNAME" : "BIBNAME");
+  ConvertBabelName(g_document_type == DOC_ARTICLE ? "REFNAME" : "BIBNAME");
   CmdEndParagraph(0);
   fprintRTF("}");
 }

@@ -431,40 +431,6 @@ void BookmarkNumber(const std::optional<std::string>& label, const std::string& 
   InsertBookmark(label, number);
 }
 
-std::optional<std::string> LabelAhead(std::initializer_list<const char*> stops) {
-  std::string_view text;
-  size_t pos = 0;
-  if (!PeekStringSource(&text, &pos)) return std::nullopt;
-  std::string_view rest = text.substr(pos);
-  // One scan that ends at the first label, stop command or blank line, so that a
-  // thousand items without labels cost a thousand short looks, not a thousand reads
-  // of the rest of the document.
-  size_t label = std::string_view::npos;
-  for (size_t i = 0; i < rest.size() && label == std::string_view::npos; i++) {
-    if (rest[i] == '\n' && i + 1 < rest.size() && rest[i + 1] == '\n') return std::nullopt;
-    if (rest[i] != '\\') continue;
-    auto word_at = [&](std::string_view w) {
-      if (rest.compare(i, w.size(), w) != 0) return false;
-      size_t after = i + w.size();
-      return after >= rest.size() || !isalpha(static_cast<unsigned char>(rest[after]));  // \itemize is not \item
-    };
-    if (word_at("\\label")) {
-      label = i;
-      break;
-    }
-    for (const char* stop : stops)
-      if (word_at(stop)) return std::nullopt;
-    if (i + 1 < rest.size() && !isalpha(static_cast<unsigned char>(rest[i + 1]))) i++;  // \\ or \{
-  }
-  if (label == std::string_view::npos) return std::nullopt;
-  size_t p = label + 6;
-  while (p < rest.size() && (rest[p] == ' ' || rest[p] == '\n')) p++;
-  if (p >= rest.size() || rest[p] != '{') return std::nullopt;
-  size_t close = GroupEnd(rest, p, rest.size());
-  if (close == std::string::npos || close <= p + 2) return std::nullopt;
-  return std::string(rest.substr(p + 1, close - p - 2));
-}
-
 void FinishBookmarks() {
   for (const std::string& name : link_targets) {
     if (ExistsBookmark(name)) continue;

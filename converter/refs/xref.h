@@ -1,7 +1,6 @@
 #pragma once
 // Labels, references, citations from the .aux file, bookmarks, index entries and links.
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -26,10 +25,6 @@ void RecordBookmark(const std::string& name);
 // from the label itself, so a reference before its label finds the same name.
 std::string BookmarkName(const std::string& label);
 std::string CitationBookmarkName(const std::string& key);
-// The first \label{...} in the text still to be read from the current string source,
-// before any of the stop commands (each written with its backslash, e.g. "\\item") or a
-// blank line. Lists and theorems call it before they write their number.
-std::optional<std::string> LabelAhead(std::initializer_list<const char*> stops);
 // Before the document is closed: an empty bookmark for every name a link or page
 // reference points at that the document never defined, so no field points nowhere.
 void FinishBookmarks();

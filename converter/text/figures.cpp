@@ -179,8 +179,9 @@ void CmdLatexFigure(int code) {
   incrementCounter("figure");
   ConvertBabelName("FIGURENAME");
   fprintRTF(" ");
-  std::string number = g_document_type == 1 ? FormatString("%d", getCounter("figure"))
-                                            : FormatString("%d.%d", getCounter("chapter"), getCounter("figure"));
+  std::string number = g_document_type == DOC_ARTICLE
+                           ? FormatString("%d", getCounter("figure"))
+                           : FormatString("%d.%d", getCounter("chapter"), getCounter("figure"));
   if (g_figure_label)
     InsertBookmark(g_figure_label, number);
   else

@@ -42,7 +42,7 @@ int g_letterDepth = 0;        // letter environments open
 int g_lettersFinished = 0;    // letter environments closed
 bool g_letterOpened = false;  // the open letter has had its \opening
 
-bool IsLetterClass() { return g_document_type == 5; }
+bool IsLetterClass() { return g_document_type == DOC_LETTER; }
 
 // Outside a letter in a class that has no such command the text stays visible,
 // as it did before the command was known.

@@ -158,7 +158,7 @@ void setPaperSize(const std::string& option) {
   // A book's head sits closer to the text (a quarter inch or .275 in) and its foot
   // .35 in or .38 in below it, but 30 pt at 12 pt.
   static const double book_headseps[] = {18.07, 19.87, 19.87}, book_footskips[] = {25.29, 27.46, 30};
-  bool book = g_document_type == 3;
+  bool book = g_document_type == DOC_BOOK;
   double headheight = 12, headsep = book ? book_headseps[column] : 25, footskip = book ? book_footskips[column] : 30;
   // One column is as wide as the size sets it, two are twice as wide, but no
   // wider than the paper less two inches.
@@ -173,7 +173,7 @@ void setPaperSize(const std::string& option) {
   // The text width is kept at 20 twips to the point like the document's other
   // widths, which tables and tab stops fill; the lengths that only place the text
   // on the page are exact, so that the margins are LaTeX's on any paper.
-  if (g_document_type == 5) {
+  if (g_document_type == DOC_LETTER) {
     // The letter class: the article's text block centred across, unrounded, below a
     // fixed 27 pt top margin and a 45 pt head separation.
     headsep = 45;
@@ -183,7 +183,7 @@ void setPaperSize(const std::string& option) {
   } else if (g_class_ams) {
     // The AMS classes: a 30 pc measure and 50.5 pc (54.5 pc on A4) less the head,
     // centred both ways, but never closer than half an inch to the edge.
-    bool book_like = g_document_type == 3;
+    bool book_like = g_document_type == DOC_BOOK;
     headheight = 8;
     headsep = 14;
     footskip = book_like ? 18 : 12;
@@ -1188,24 +1188,25 @@ void CmdDocumentStyle(int) {
     diagnostics(4, "Documentstyle/class[%s]{%s}", options->c_str(), cls.c_str());
   else
     diagnostics(4, "Documentstyle/class{%s}", cls.c_str());
-  g_document_type = 1;
+  g_document_type = DOC_ARTICLE;
   // Classes of today that set out their text as one of the standard ones.
   static const std::pair<const char*, int> kin[] = {
-      {"amsart", 1},   {"amsproc", 1},   {"scrartcl", 1},  {"IEEEtran", 1},   {"llncs", 1},
-      {"revtex4", 1},  {"revtex4-1", 1}, {"revtex4-2", 1}, {"elsarticle", 1}, {"acmart", 1},
-      {"jarticle", 1}, {"amsbook", 3},   {"scrbook", 3},   {"memoir", 3},     {"scrreprt", 2},
+      {"amsart", DOC_ARTICLE},     {"amsproc", DOC_ARTICLE}, {"scrartcl", DOC_ARTICLE},  {"IEEEtran", DOC_ARTICLE},
+      {"llncs", DOC_ARTICLE},      {"revtex4", DOC_ARTICLE}, {"revtex4-1", DOC_ARTICLE}, {"revtex4-2", DOC_ARTICLE},
+      {"elsarticle", DOC_ARTICLE}, {"acmart", DOC_ARTICLE},  {"jarticle", DOC_ARTICLE},  {"amsbook", DOC_BOOK},
+      {"scrbook", DOC_BOOK},       {"memoir", DOC_BOOK},     {"scrreprt", DOC_REPORT},
   };
   static const char* const kind_names[] = {"", "article", "report", "book"};
   if (cls == "book")
-    g_document_type = 3;
+    g_document_type = DOC_BOOK;
   else if (cls == "report")
-    g_document_type = 2;
+    g_document_type = DOC_REPORT;
   else if (cls == "letter" || cls == "scrlttr2")
-    g_document_type = 5;
+    g_document_type = DOC_LETTER;
   else if (cls == "article")
-    g_document_type = 1;
+    g_document_type = DOC_ARTICLE;
   else if (cls == "slides")
-    g_document_type = 4;
+    g_document_type = DOC_SLIDES;
   else if (auto it = std::find_if(std::begin(kin), std::end(kin), [&](const auto& k) { return cls == k.first; });
            it != std::end(kin)) {
     g_document_type = it->second;
@@ -1221,7 +1222,7 @@ void CmdDocumentStyle(int) {
     const char* cls;
     int secnumdepth, tocdepth;
   } depths[] = {{"amsart", 3, 2}, {"amsproc", 3, 1}, {"amsbook", 3, 1}, {"memoir", 1, 1}};
-  bool chapters = g_document_type == 2 || g_document_type == 3;
+  bool chapters = HasChapters();
   setCounter("secnumdepth", chapters ? 2 : 3);
   setCounter("tocdepth", chapters ? 2 : 3);
   for (const auto& d : depths)
@@ -1234,7 +1235,7 @@ void CmdDocumentStyle(int) {
   // two-sided (books are): those first, then the paper (letter unless an option
   // names another).
   // Books and the AMS classes are two-sided.
-  twoside = g_document_type == 3 || g_class_ams;
+  twoside = g_document_type == DOC_BOOK || g_class_ams;
   // KOMA-Script's classes set 11 pt on A4 unless told otherwise.
   g_koma = cls == "scrartcl" || cls == "scrreprt" || cls == "scrbook";
   g_komaDiv = 0;

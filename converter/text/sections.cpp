@@ -30,12 +30,15 @@ namespace {
 char oldalignment = 'j';
 // Set by \appendix: the top unit is numbered A, B, ... from there on.
 bool g_appendix = false;
+// An abstract held for the title block that follows it: its \end writes nothing.
+bool abstract_held = false;
 }  // namespace
 
 void ResetSections() {
   g_processing_table = false;
   g_appendix = false;
   oldalignment = 'j';
+  abstract_held = false;
 }
 
 namespace {
@@ -51,7 +54,7 @@ std::string TopUnitNumber(int n) {
 void CmdAppendix(int) {
   g_appendix = true;
   // The appendices count from A within the unit that numbers the top level.
-  if (g_document_type == 2 || g_document_type == 3) {
+  if (HasChapters()) {
     setCounter("chapter", 0);
   } else {
     setCounter("section", 0);
@@ -59,7 +62,7 @@ void CmdAppendix(int) {
 }
 
 std::string FormatUnitNumber(const std::string& name) {
-  bool article = g_document_type == 1;
+  bool article = g_document_type == DOC_ARTICLE;
   auto c = [](const char* n) { return getCounter(n); };
   // Below the top unit, the numbers begin with the top unit's own form.
   std::string top = TopUnitNumber(article ? c("section") : c("chapter"));
@@ -117,7 +120,7 @@ void BookmarkSectionNumber(const std::string& number) {
 }  // namespace
 
 int HeadingOutlineLevel(int level) {
-  bool chapters = g_document_type == 2 || g_document_type == 3;
+  bool chapters = HasChapters();
   if (level <= 2) return 0;
   return std::max(0, level - (chapters ? 2 : 3));
 }
@@ -148,7 +151,7 @@ void CmdSection(int code) {
   if (level >= 1 && level <= 7) {
     const char* unit = levels[level - 1];
     // An article numbers its parts only from secnumdepth 0, the chapter classes from -1.
-    bool chapters = g_document_type == 2 || g_document_type == 3;
+    bool chapters = HasChapters();
     int depth = level == 1 && !chapters ? 0 : depths[level - 1];
     bool numbered = !starred && getCounter("secnumdepth") >= depth;
     std::string number;
@@ -388,8 +391,8 @@ void CmdCaption(int) {
     n = getCounter("table");
   }
   fprintRTF(" ");
-  std::string number =
-      g_document_type == 1 ? FormatString("%d", n) : TopUnitNumber(getCounter("chapter")) + FormatString(".%d", n);
+  std::string number = g_document_type == DOC_ARTICLE ? FormatString("%d", n)
+                                                      : TopUnitNumber(getCounter("chapter")) + FormatString(".%d", n);
   if (g_processing_figure && g_figure_label)
     InsertBookmark(g_figure_label, number);
   else if (g_processing_table && g_table_label)
@@ -424,20 +427,18 @@ std::optional<std::string> ExtractCaptionTag(std::string* text) {
 }
 
 void CmdAbstract(int code) {
-  // An abstract held for the title block that follows it: its \end writes nothing.
-  static bool held = false;
-  if (held && !(code & ON)) {
-    held = false;
+  if (abstract_held && !(code & ON)) {
+    abstract_held = false;
     return;
   }
   if ((code & ON) && HoldForTitleBlock("abstract")) {
-    held = true;
+    abstract_held = true;
     ConvertString("\\end{abstract}");
     return;
   }
   CmdEndParagraph(0);
   if (code & ON) {
-    if (g_document_type == 2) fprintRTF("\\page ");
+    if (g_document_type == DOC_REPORT) fprintRTF("\\page ");
     CmdStartParagraph(0);
     fprintRTF("\\qc{\\b ");
     ConvertBabelName("ABSTRACTNAME");
