@@ -2,8 +2,6 @@
 
 #include "defs/lengths.h"
 
-#include <cstdio>
-
 #include "base/diagnostics.h"
 #include "defs/named_table.h"
 #include "input/parser.h"

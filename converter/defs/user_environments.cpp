@@ -9,19 +9,10 @@
 #include <vector>
 
 #include "base/diagnostics.h"
-#include "base/globals.h"
-#include "base/output.h"
-#include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/definitions.h"
-#include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
-#include "input/stack.h"
-#include "refs/xref.h"
-#include "text/encode.h"
-#include "text/lists.h"
-#include "text/paragraphs.h"
 #include "text/sections.h"
 
 namespace {
@@ -221,46 +212,22 @@ void resetTheoremCounter(const std::string& unit) {
 
 bool UserBeginEnd(const std::string& name, int code) {
   int i = existsEnvironment(name);
-  if (i >= 0) {
-    std::optional<std::string> text = expandEnvironment(i, code);
-    if (text) ConvertString(*text);
-    return true;
+  if (i < 0) {
+    diagnostics(5, "failed to match environment");
+    return false;
   }
-  diagnostics(5, "failed to match environment");
-  int t = existsTheorem(name);
-  if (t < 0) return false;
-  if (code == 1) {
-    std::optional<std::string> note = getBracketParam();
-    std::optional<std::string> label = PeekLabel();
-    const NewTheorem th = NewTheorems[t];
-    std::string number = th.numbered ? StepTheorem(th) : "";
-    CmdEndParagraph(0);
-    CmdVspace(1);
-    CmdIndent(1);
-    CmdStartParagraph(0);
-    // Caption and note are converted like any text, so that their commands and
-    // special characters cannot reach the RTF as they stand.
-    fprintRTF("{\\b ");
-    ConvertString(th.caption);
-    if (th.numbered) {
-      fprintRTF(" ");
-      InsertBookmark(label, number);
-    }
-    if (note) {
-      fprintRTF(" (");
-      ConvertString(*note);
-      fprintRTF(")");
-    }
-    fprintRTF(th.upright ? "} {" : "} {\\i ");
-    PushBrace();
-  } else {
-    PopBrace();
-    fprintRTF("}");
-    CmdEndParagraph(0);
-    CmdVspace(1);
-    CmdIndent(2);
-  }
+  std::optional<std::string> text = expandEnvironment(i, code);
+  if (text) ConvertString(*text);
   return true;
+}
+
+std::optional<TheoremHeading> StepTheoremHeading(std::string_view name) {
+  int t = existsTheorem(name);
+  if (t < 0) return std::nullopt;
+  const NewTheorem& th = NewTheorems[t];
+  TheoremHeading heading{th.caption, std::nullopt, th.upright};
+  if (th.numbered) heading.number = StepTheorem(th);
+  return heading;
 }
 
 void CmdNewEnvironment(int code) {
@@ -331,28 +298,4 @@ void CmdNewTheorem(int code) {
 void CmdTheoremStyle(int) {
   std::string style = Trimmed(ReadArgument());
   g_upright_theorems = style == "definition" || style == "remark";
-}
-
-void CmdProof(int code) {
-  if (code & ON) {
-    std::optional<std::string> name = getBracketParam();
-    CmdEndParagraph(0);
-    CmdVspace(1);
-    CmdIndent(1);
-    CmdStartParagraph(0);
-    fprintRTF("{\\i ");
-    if (name) {
-      UpdateLineNumber(*name);
-      ConvertString(*name);
-    } else {
-      ConvertBabelName("PROOFNAME");
-    }
-    fprintRTF(".} ");
-  } else {
-    // The end-of-proof square after the last word.
-    fprintRTF(" %s", UnicodeCharRtf(U'\u25A1').c_str());
-    CmdEndParagraph(0);
-    CmdVspace(1);
-    CmdIndent(2);
-  }
 }

@@ -25,9 +25,19 @@ std::string expandTheorem(int index, const std::optional<std::string>& option);
 // Sets to 0 the counters of the theorems numbered within the unit.
 void resetTheoremCounter(const std::string& unit);
 
-// \begin or \end (code 1 or 2) of a user environment or theorem: converts it and
-// returns true; false when the name is neither.
+// \begin or \end (code 1 or 2) of a user environment: converts it and returns
+// true; false when no user environment has the name.
 bool UserBeginEnd(const std::string& name, int code);
+
+// What a theorem's heading shows: its caption and, for a numbered theorem, its number.
+struct TheoremHeading {
+  std::string caption;
+  std::optional<std::string> number;
+  bool upright = false;  // the body is not set in italics
+};
+// The heading of the theorem of that name, its counter stepped; none when no theorem
+// has the name.
+std::optional<TheoremHeading> StepTheoremHeading(std::string_view name);
 
 void CmdNewEnvironment(int code);
 // \NewDocumentEnvironment (code 1) and \RenewDocumentEnvironment (2): a name, an
@@ -37,7 +47,5 @@ void CmdNewDocumentEnvironment(int code);
 void CmdNewTheorem(int code);
 // \theoremstyle: definition and remark set the theorems defined after it upright.
 void CmdTheoremStyle(int code);
-// amsthm's proof environment: "Proof." (or the bracketed name) and a closing square.
-void CmdProof(int code);
 
 void ResetUserEnvironments();  // for tests

@@ -2,13 +2,12 @@
 
 #include "engine/commands.h"
 
-#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
-#include "base/output.h"
 #include "base/util.h"
 #include "defs/counters.h"
 #include "defs/definitions.h"
@@ -35,6 +34,7 @@
 #include "text/sections.h"
 #include "text/tabbing.h"
 #include "text/tables.h"
+#include "text/theorems.h"
 #include "text/verbatim.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
+#include "config/cfg.h"
 #include "engine/commands.h"
 #include "engine/direct.h"
 #include "engine/ignore.h"
@@ -19,6 +20,7 @@
 #include "text/chars.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/tabbing.h"
 #include "text/tables.h"
 
 int g_TeX_mode = MODE_VERTICAL;
@@ -450,6 +452,11 @@ void ConvertString(const std::optional<std::string>& text) {
 
 void ConvertString(const char* text) {
   if (text) ConvertString(std::string(text));
+}
+
+void ConvertBabelName(const char* name) {
+  // A copy, since converting may read another language file into the slot.
+  if (std::optional<std::string> term = SearchRtfCmd(name, CONFIG_LANGUAGE)) ConvertString(term->c_str());
 }
 
 void ConvertAllttString(const std::optional<std::string>& text) {

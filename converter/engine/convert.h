@@ -27,6 +27,9 @@ void ConvertString(const std::string& text);
 void ConvertString(std::string&& text);
 void ConvertString(const std::optional<std::string>& text);
 void ConvertString(const char* text);
+// Converts the term of the current language as LaTeX text; writes nothing
+// when the term is unknown.
+void ConvertBabelName(const char* name);
 void ConvertAllttString(const std::optional<std::string>& text);
 int TranslateCommand();
 

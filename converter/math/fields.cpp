@@ -7,13 +7,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
-#include "base/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
-#include "input/stack.h"
 #include "math/linear.h"
 #include "text/fonts.h"
 

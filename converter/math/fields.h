@@ -3,7 +3,6 @@
 // roots, limits, integrals, delimiters, arrays and matrices, stacked symbols, and the
 // math font and accent commands.
 
-#include <optional>
 #include <string>
 
 void CmdFraction(int code);

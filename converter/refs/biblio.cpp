@@ -13,7 +13,6 @@
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
-#include "config/cfg.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"

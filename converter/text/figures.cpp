@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
-#include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"

@@ -13,7 +13,6 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
-#include "config/cfg.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"

@@ -3,18 +3,16 @@
 
 #include "text/paragraphs.h"
 
-#include <string>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
-#include "defs/counters.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "math/equation.h"
-#include "refs/xref.h"
 #include "text/fonts.h"
 
 int indent_right = 0;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
-#include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "defs/user_environments.h"

@@ -12,19 +12,20 @@
 #include <map>
 #include <optional>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
-#include "base/util.h"
-#include "defs/counters.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "graphics/graphics.h"
+#include "graphics/pictures.h"
 #include "input/parser.h"
 #include "text/fonts.h"
 #include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
+#include "text/tabbing.h"
 
 int actCol = 0;
 std::string colFmt;

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "text/tabbing.h"
-
 extern int actCol;               // current column of the tabular row being written
 extern std::string colFmt;       // alignment letter of each column of the current table
 extern bool g_processing_table;  // inside a table float: a caption numbers a table

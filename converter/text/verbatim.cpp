@@ -14,7 +14,6 @@
 #include "input/parser.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
-#include "text/sections.h"
 
 namespace {
 
