@@ -154,6 +154,8 @@ void ResetConvert() {
   g_document_ended = false;
 }
 
+void CloseGroup() { ret = RecursionLevel - PopBrace(); }
+
 void SetTexMode(int mode) {
   if (mode == g_TeX_mode) return;
   if (mode >= 0 && mode <= 5 && g_verbosity_level >= 4) diagnostics(4, "TeX mode now %s", TexModeName[mode]);
@@ -214,7 +216,7 @@ void Convert() {
         break;
       case '}':
         CleanStack();
-        ret = RecursionLevel - PopBrace();
+        CloseGroup();
         WriteFixedRtf("}");
         if (ret > 0) {
           diagnostics(5, "Exiting Convert via '}' ret = %d level = %d", ret, RecursionLevel);
@@ -470,7 +472,7 @@ void ConvertAllttString(const std::optional<std::string>& text) {
       PushBrace();
       WriteFixedRtf("{");
     } else if (c == '}') {
-      ret = RecursionLevel - PopBrace();
+      CloseGroup();
       WriteFixedRtf("}");
     } else if (c == '\\') {
       PushLevels();
@@ -657,7 +659,7 @@ int TranslateCommand() {
   }
   if (CallCommandFunc(name)) {
     if (word == "end") {
-      ret = RecursionLevel - PopBrace();
+      CloseGroup();
       WriteFixedRtf("}");
     }
     return 1;

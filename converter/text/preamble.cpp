@@ -24,7 +24,6 @@
 #include "engine/convert.h"
 #include "engine/ignore.h"
 #include "input/parser.h"
-#include "input/stack.h"
 #include "refs/biblio.h"
 #include "text/chars.h"
 #include "text/encode.h"
@@ -1629,7 +1628,7 @@ void CmdPreambleBeginEnd(int) {
   if (name != "filecontents" && name != "filecontents*")
     diagnostics(1, "Environment <%s> in the preamble skipped", name.c_str());
   SkipEnvironmentBody(name, true);
-  ret = RecursionLevel - PopBrace();
+  CloseGroup();
   fprintRTF("}");
 }
 
