@@ -44,39 +44,39 @@ namespace {
 // other classes the address is the author's affiliation.
 // clang-format off
 #define FRONT_MATTER_DETAILS \
-    {"address", CmdAuthorDetail, 0}, \
-    {"affiliation", CmdAuthorDetail, 1}, \
-    {"affil", CmdAuthorDetail, 1}, \
-    {"institute", CmdAuthorDetail, 1}, \
-    {"curraddr", CmdAuthorDetail, 7}, \
-    {"email", CmdAuthorDetail, 5}, \
-    {"urladdr", CmdAuthorDetail, 6}, \
-    {"keywords", CmdAuthorDetail, 8}, \
-    {"subjclass", CmdAuthorDetail, 9}, \
-    {"orcid", CmdAuthorDetail, 2}, \
-    {"IEEEauthorblockN", CmdAuthorDetail, 3}, \
-    {"IEEEauthorblockA", CmdAuthorDetail, 4}, \
-    {"titlerunning", CmdAuthorDetail, 2}, \
-    {"authorrunning", CmdAuthorDetail, 2}, \
-    {"preprint", CmdAuthorDetail, 2}, \
-    {"ccsdesc", CmdAuthorDetail, 2}, \
-    {"journal", CmdAuthorDetail, 2}, \
-    {"inst", CmdAuthorDetail, 10}, \
-    {"pacs", CmdAuthorDetail, 11}, \
-    {"institution", CmdAuthorDetail, 12}, \
-    {"department", CmdAuthorDetail, 13}, \
-    {"streetaddress", CmdAuthorDetail, 13}, \
-    {"city", CmdAuthorDetail, 13}, \
-    {"state", CmdAuthorDetail, 13}, \
-    {"postcode", CmdAuthorDetail, 13}, \
-    {"country", CmdAuthorDetail, 13}, \
-    {"tnotetext", CmdAuthorDetail, 14}, \
-    {"cortext", CmdAuthorDetail, 14}, \
-    {"fntext", CmdAuthorDetail, 14}, \
-    {"tnoteref", CmdAuthorDetail, 15}, \
-    {"corref", CmdAuthorDetail, 15}, \
-    {"fnref", CmdAuthorDetail, 15}, \
-    {"ead", CmdAuthorDetail, 16}, \
+    {"address", CmdAuthorDetail, TITLE_DETAIL_ADDRESS}, \
+    {"affiliation", CmdAuthorDetail, TITLE_DETAIL_AFFILIATION}, \
+    {"affil", CmdAuthorDetail, TITLE_DETAIL_AFFILIATION}, \
+    {"institute", CmdAuthorDetail, TITLE_DETAIL_AFFILIATION}, \
+    {"curraddr", CmdAuthorDetail, TITLE_DETAIL_CURRENT_ADDRESS}, \
+    {"email", CmdAuthorDetail, TITLE_DETAIL_EMAIL}, \
+    {"urladdr", CmdAuthorDetail, TITLE_DETAIL_URL}, \
+    {"keywords", CmdAuthorDetail, TITLE_DETAIL_KEYWORDS}, \
+    {"subjclass", CmdAuthorDetail, TITLE_DETAIL_SUBJECT_CLASS}, \
+    {"orcid", CmdAuthorDetail, TITLE_DETAIL_DROPPED}, \
+    {"IEEEauthorblockN", CmdAuthorDetail, TITLE_DETAIL_IEEE_NAME}, \
+    {"IEEEauthorblockA", CmdAuthorDetail, TITLE_DETAIL_IEEE_AFFILIATION}, \
+    {"titlerunning", CmdAuthorDetail, TITLE_DETAIL_DROPPED}, \
+    {"authorrunning", CmdAuthorDetail, TITLE_DETAIL_DROPPED}, \
+    {"preprint", CmdAuthorDetail, TITLE_DETAIL_DROPPED}, \
+    {"ccsdesc", CmdAuthorDetail, TITLE_DETAIL_DROPPED}, \
+    {"journal", CmdAuthorDetail, TITLE_DETAIL_DROPPED}, \
+    {"inst", CmdAuthorDetail, TITLE_DETAIL_INSTITUTE_MARK}, \
+    {"pacs", CmdAuthorDetail, TITLE_DETAIL_PACS}, \
+    {"institution", CmdAuthorDetail, TITLE_DETAIL_INSTITUTION}, \
+    {"department", CmdAuthorDetail, TITLE_DETAIL_INSTITUTION_PART}, \
+    {"streetaddress", CmdAuthorDetail, TITLE_DETAIL_INSTITUTION_PART}, \
+    {"city", CmdAuthorDetail, TITLE_DETAIL_INSTITUTION_PART}, \
+    {"state", CmdAuthorDetail, TITLE_DETAIL_INSTITUTION_PART}, \
+    {"postcode", CmdAuthorDetail, TITLE_DETAIL_INSTITUTION_PART}, \
+    {"country", CmdAuthorDetail, TITLE_DETAIL_INSTITUTION_PART}, \
+    {"tnotetext", CmdAuthorDetail, TITLE_DETAIL_NOTE_TEXT}, \
+    {"cortext", CmdAuthorDetail, TITLE_DETAIL_NOTE_TEXT}, \
+    {"fntext", CmdAuthorDetail, TITLE_DETAIL_NOTE_TEXT}, \
+    {"tnoteref", CmdAuthorDetail, TITLE_DETAIL_NOTE_REF}, \
+    {"corref", CmdAuthorDetail, TITLE_DETAIL_NOTE_REF}, \
+    {"fnref", CmdAuthorDetail, TITLE_DETAIL_NOTE_REF}, \
+    {"ead", CmdAuthorDetail, TITLE_DETAIL_ELS_ADDRESS}, \
     {"IEEEpeerreviewmaketitle", CmdIgnore, 0},
 // clang-format on
 
@@ -85,24 +85,24 @@ const CommandArray PreambleCommands[] = {
     {"documentstyle", CmdDocumentStyle, 0},
     {"usepackage", CmdUsepackage, 0},
     {"begin", CmdPreambleBeginEnd, 1},
-    {"title", CmdTitle, 1},
-    {"author", CmdTitle, 2},
-    {"date", CmdTitle, 3},
+    {"title", CmdTitle, TITLE_TITLE},
+    {"author", CmdTitle, TITLE_AUTHOR},
+    {"date", CmdTitle, TITLE_DATE},
     {"hypersetup", CmdHypersetup, 0},
     {"geometry", CmdGeometry, 0},
-    {"cfoot", CmdHeadFoot, 1},
-    {"lfoot", CmdHeadFoot, 2},
-    {"rfoot", CmdHeadFoot, 3},
-    {"lhead", CmdHeadFoot, 4},
-    {"chead", CmdHeadFoot, 5},
-    {"rhead", CmdHeadFoot, 6},
-    {"fancyhead", CmdHeadFoot, 7},
-    {"fancyfoot", CmdHeadFoot, 8},
-    {"fancyhf", CmdHeadFoot, 9},
+    {"cfoot", CmdHeadFoot, HEADFOOT_CFOOT},
+    {"lfoot", CmdHeadFoot, HEADFOOT_LFOOT},
+    {"rfoot", CmdHeadFoot, HEADFOOT_RFOOT},
+    {"lhead", CmdHeadFoot, HEADFOOT_LHEAD},
+    {"chead", CmdHeadFoot, HEADFOOT_CHEAD},
+    {"rhead", CmdHeadFoot, HEADFOOT_RHEAD},
+    {"fancyhead", CmdHeadFoot, HEADFOOT_FANCYHEAD},
+    {"fancyfoot", CmdHeadFoot, HEADFOOT_FANCYFOOT},
+    {"fancyhf", CmdHeadFoot, HEADFOOT_FANCYHF},
     {"thepage", CmdThePage, 0},
     // The running heads are written at \begin{document}, with these commands.
-    {"leftmark", CmdMark, 1},
-    {"rightmark", CmdMark, 2},
+    {"leftmark", CmdMark, MARK_LEFT_TEXT},
+    {"rightmark", CmdMark, MARK_RIGHT_TEXT},
     {"hyphenation", CmdHyphenation, 0},
     {"flushbottom", CmdBottom, 0},
     {"raggedbottom", CmdBottom, 0},
@@ -165,27 +165,27 @@ const CommandArray PreambleCommands[] = {
     {"pagestyle", CmdPageStyle, 0},
     {"thispagestyle", CmdIgnoreParameter, 1},
     {"pagenumbering", CmdIgnoreParameter, 1},
-    {"markboth", CmdMarkBoth, 1},
-    {"markright", CmdMarkBoth, 2},
+    {"markboth", CmdMarkBoth, MARK_BOTH},
+    {"markright", CmdMarkBoth, MARK_RIGHT},
     {"makeindex", CmdIgnoreParameter, 0},
     {"makeglossary", CmdIgnoreParameter, 0},
     {"listoffiles", CmdIgnoreParameter, 0},
     {"nofiles", CmdIgnoreParameter, 0},
     {"makelabels", CmdIgnoreParameter, 0},
-    {"hline", CmdHline, 0},
-    {"cline", CmdHline, 1},
-    {"hhline", CmdHline, 1},
-    {"toprule", CmdHline, 2},
-    {"midrule", CmdHline, 2},
-    {"bottomrule", CmdHline, 2},
-    {"cmidrule", CmdHline, 3},
-    {"addlinespace", CmdHline, 4},
-    {"specialrule", CmdHline, 5},
-    {"morecmidrules", CmdHline, 6},
-    {"endfirsthead", CmdHline, 6},
-    {"endhead", CmdHline, 6},
-    {"endfoot", CmdHline, 6},
-    {"endlastfoot", CmdHline, 6},
+    {"hline", CmdHline, RULE_HLINE},
+    {"cline", CmdHline, RULE_CLINE},
+    {"hhline", CmdHline, RULE_CLINE},
+    {"toprule", CmdHline, RULE_BOOKTABS},
+    {"midrule", CmdHline, RULE_BOOKTABS},
+    {"bottomrule", CmdHline, RULE_BOOKTABS},
+    {"cmidrule", CmdHline, RULE_CMIDRULE},
+    {"addlinespace", CmdHline, RULE_ADDLINESPACE},
+    {"specialrule", CmdHline, RULE_SPECIALRULE},
+    {"morecmidrules", CmdHline, RULE_NONE},
+    {"endfirsthead", CmdHline, RULE_NONE},
+    {"endhead", CmdHline, RULE_NONE},
+    {"endfoot", CmdHline, RULE_NONE},
+    {"endlastfoot", CmdHline, RULE_NONE},
     {"newcolumntype", CmdNewColumnType, 0},
     {"signature", CmdSignature, 0},
     FRONT_MATTER_DETAILS
@@ -285,8 +285,8 @@ const CommandArray commands[] = {
     {"char", CmdChar, 0},
 
     {"today", CmdToday, 0},
-    {"leftmark", CmdMark, 1},
-    {"rightmark", CmdMark, 2},
+    {"leftmark", CmdMark, MARK_LEFT_TEXT},
+    {"rightmark", CmdMark, MARK_RIGHT_TEXT},
     {"centerline", CmdAlign, ALIGN_CENTERLINE},
     {"vcenter", CmdAlign, ALIGN_VCENTER},
     {"ldots", CmdLdots, 0},
@@ -528,20 +528,20 @@ const CommandArray commands[] = {
     {"a", CmdTabbingAccent, 0},
     {"pushtabs", CmdTabStack, 0},
     {"poptabs", CmdTabStack, 0},
-    {"rowcolor", CmdTableColor, 0},
-    {"cellcolor", CmdTableColor, 0},
-    {"columncolor", CmdTableColor, 1},
-    {"rowcolors", CmdTableColor, 2},
+    {"rowcolor", CmdTableColor, COLOR_ROW_OR_CELL},
+    {"cellcolor", CmdTableColor, COLOR_ROW_OR_CELL},
+    {"columncolor", CmdTableColor, COLOR_COLUMN},
+    {"rowcolors", CmdTableColor, COLOR_ROWS},
     {"makecell", CmdCellStack, 0},
     {"shortstack", CmdCellStack, 0},
     {"thead", CmdCellStack, 0},
     {"captionof", CmdCaptionOf, 0},
-    {"centering", CmdCentering, 1},
-    {"raggedleft", CmdCentering, 2},
-    {"raggedright", CmdCentering, 3},
-    {"resizebox", CmdScaleBox, 1},
-    {"resizebox*", CmdScaleBox, 1},
-    {"scalebox", CmdScaleBox, 2},
+    {"centering", CmdCentering, CENTERING},
+    {"raggedleft", CmdCentering, RAGGED_LEFT},
+    {"raggedright", CmdCentering, RAGGED_RIGHT},
+    {"resizebox", CmdScaleBox, BOX_RESIZE},
+    {"resizebox*", CmdScaleBox, BOX_RESIZE},
+    {"scalebox", CmdScaleBox, BOX_SCALE},
     {"usekomavar", CmdKomaVar, 2},
     {"", nullptr, 0},
 };
@@ -575,22 +575,22 @@ const CommandArray params[] = {
     {"frontmatter", CmdFrontMatter, 0},
     {"letter", CmdLetter, 0},
     {"titlepage", CmdTitlepage, 0},
-    {"tabular", CmdTabular, 1},
-    {"tabular*", CmdTabular, 2},
-    {"longtable", CmdTabular, 3},
-    {"longtable*", CmdTabular, 4},
-    {"tabbing", CmdTabular, 5},
-    {"tabularx", CmdTabular, 6},
-    {"tabulary", CmdTabular, 7},
-    {"xltabular", CmdTabular, 8},
-    {"table", CmdTable, 2},
-    {"table*", CmdTable, 3},
-    {"sidewaystable", CmdTable, 4},
-    {"sidewaystable*", CmdTable, 5},
-    {"wraptable", CmdTable, 6},
-    {"threeparttable", CmdTableWrapper, 1},
-    {"adjustbox", CmdTableWrapper, 2},
-    {"tablenotes", CmdTableWrapper, 3},
+    {"tabular", CmdTabular, TABULAR_TABULAR},
+    {"tabular*", CmdTabular, TABULAR_STAR},
+    {"longtable", CmdTabular, TABULAR_LONGTABLE},
+    {"longtable*", CmdTabular, TABULAR_LONGTABLE_STAR},
+    {"tabbing", CmdTabular, TABULAR_TABBING},
+    {"tabularx", CmdTabular, TABULAR_X},
+    {"tabulary", CmdTabular, TABULAR_Y},
+    {"xltabular", CmdTabular, TABULAR_XLTABULAR},
+    {"table", CmdTable, TABLE_FLOAT},
+    {"table*", CmdTable, TABLE_FLOAT_STAR},
+    {"sidewaystable", CmdTable, TABLE_SIDEWAYS},
+    {"sidewaystable*", CmdTable, TABLE_SIDEWAYS_STAR},
+    {"wraptable", CmdTable, TABLE_WRAP},
+    {"threeparttable", CmdTableWrapper, WRAPPER_THREEPARTTABLE},
+    {"adjustbox", CmdTableWrapper, WRAPPER_ADJUSTBOX},
+    {"tablenotes", CmdTableWrapper, WRAPPER_TABLENOTES},
     {"latexonly", CmdIgnore, 0},
     {"thebibliography", CmdThebibliography, 0},
     {"eqnarray", CmdEquation, EQ_EQNARRAY},

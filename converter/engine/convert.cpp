@@ -515,7 +515,7 @@ int TranslateCommand() {
       skipSpaces();
       if (name == "title" || name == "author" || name == "date") {
         HorizontalIfVertical();
-        CmdTitlePart(name == "title" ? 1 : name == "author" ? 2 : 3);
+        CmdTitlePart(name == "title" ? TITLE_TITLE : name == "author" ? TITLE_AUTHOR : TITLE_DATE);
       } else {
         diagnostics(2, "LaTeX internal \\@%s dropped", name.c_str());
       }

@@ -649,11 +649,11 @@ std::string InfoRtf(const std::string& text) {
 // A title command's text applied as LaTeX applies it: the last title and date
 // count; in amsart and the classes like it each \author adds an author.
 void ApplyTitle(TitleInfo& info, int code, const std::string& text) {
-  if (code == 1)
+  if (code == TITLE_TITLE)
     info.title = text;
-  else if (code == 2)
+  else if (code == TITLE_AUTHOR)
     info.author = g_class_holds_front && info.author ? *info.author + "\\and " + text : text;
-  else if (code == 3)
+  else if (code == TITLE_DATE)
     info.date = text;
 }
 
@@ -740,7 +740,7 @@ TitleInfo ScanBodyTitle(TitleInfo info) {
       i = j;
       continue;
     }
-    int code = name == "title" ? 1 : name == "author" ? 2 : name == "date" ? 3 : 0;
+    int code = name == "title" ? TITLE_TITLE : name == "author" ? TITLE_AUTHOR : name == "date" ? TITLE_DATE : 0;
     if (code != 0) {
       std::optional<std::string> argument = ScannedArgument(text, &j);
       if (!argument) break;  // the command will say what is wrong when it is read
@@ -1293,11 +1293,11 @@ void CmdTitle(int code) {
   std::string text = getBraceParam();
   UpdateLineNumber(text);
   ApplyTitle(g_titleInfo, code, text);
-  if (code == 1)
+  if (code == TITLE_TITLE)
     g_preambleTitle = text;
-  else if (code == 2)
+  else if (code == TITLE_AUTHOR)
     g_preambleAuthor = g_class_holds_front && g_preambleAuthor ? *g_preambleAuthor + "\\and " + text : text;
-  else if (code == 3)
+  else if (code == TITLE_DATE)
     g_preambleDate = text;
 }
 
@@ -1306,36 +1306,38 @@ void CmdAuthorDetail(int code) {
   std::string text = getBraceParam();
   // The address is the author's in amsart and its kin; elsewhere the letter's
   // own handler keeps it (the sender's) or leaves it visible.
-  if (code == 0 && !g_class_kin) {
+  if (code == TITLE_DETAIL_ADDRESS && !g_class_kin) {
     PushSource(std::nullopt, "{" + text + "}");
     CmdAddress(0);
     PopSource();
     return;
   }
-  if (code == 2) return;  // details a word processor has no place for: read and dropped
-  if (code == 10) {       // llncs's \inst{1}: the author's mark
+  if (code == TITLE_DETAIL_DROPPED) return;   // details a word processor has no place for: read and dropped
+  if (code == TITLE_DETAIL_INSTITUTE_MARK) {  // llncs's \inst{1}: the author's mark
     ConvertString("\\textsuperscript{" + text + "}");
     return;
   }
-  if (code == 12 || code == 13) {  // acmart's parts of an affiliation, with commas between
-    if (code == 13) fprintRTF(", ");
+  if (code == TITLE_DETAIL_INSTITUTION ||
+      code == TITLE_DETAIL_INSTITUTION_PART) {  // acmart's parts of an affiliation, with commas between
+    if (code == TITLE_DETAIL_INSTITUTION_PART) fprintRTF(", ");
     ConvertString(text);
     return;
   }
-  if (code == 14) {  // elsarticle's note texts, written where their marks are
+  if (code == TITLE_DETAIL_NOTE_TEXT) {  // elsarticle's note texts, written where their marks are
     if (short_form) g_title_notes[Unbraced(*short_form)] = text;
     return;
   }
-  if (code == 15) {  // \tnoteref{t1,t2}, \corref, \fnref: the notes they mark
+  if (code == TITLE_DETAIL_NOTE_REF) {  // \tnoteref{t1,t2}, \corref, \fnref: the notes they mark
     for (const std::string& label : SplitOptions(text)) {
       auto note = g_title_notes.find(Unbraced(label));
       if (note != g_title_notes.end()) ConvertString("\\footnote{" + note->second + "}");
     }
     return;
   }
-  if (code == 16) code = short_form && Unbraced(*short_form) == "url" ? 6 : 5;  // elsarticle's \ead
+  if (code == TITLE_DETAIL_ELS_ADDRESS)
+    code = short_form && Unbraced(*short_form) == "url" ? TITLE_DETAIL_URL : TITLE_DETAIL_EMAIL;  // elsarticle's \ead
   // elsarticle's affiliation as keys (organization={...}, city={...}): the values.
-  if (code == 1 && text.find('=') != std::string::npos) {
+  if (code == TITLE_DETAIL_AFFILIATION && text.find('=') != std::string::npos) {
     static const char* const keys[] = {"organization", "addressline", "city", "postcode", "state", "country"};
     std::string joined;
     bool all_keys = true;
@@ -1365,7 +1367,7 @@ void CmdAuthorDetail(int code) {
                                        "Mathematics Subject Classification.\\ ",
                                        "",
                                        "PACS numbers:"};
-  if (code == 8) {  // llncs separates its keywords with \and: a comma, not a new line
+  if (code == TITLE_DETAIL_KEYWORDS) {  // llncs separates its keywords with \and: a comma, not a new line
     for (size_t at = text.find("\\and"); at != std::string::npos; at = text.find("\\and", at)) {
       size_t after = at + 4;
       if (after < text.size() && std::isalpha(static_cast<unsigned char>(text[after]))) {
@@ -1379,13 +1381,14 @@ void CmdAuthorDetail(int code) {
       at = before + 2;
     }
   }
-  if ((code >= 5 && code <= 9) || code == 11) {
+  if ((code >= TITLE_DETAIL_EMAIL && code <= TITLE_DETAIL_SUBJECT_CLASS) || code == TITLE_DETAIL_PACS) {
     std::string label = labels[code];
-    if (code == 9 && short_form) label = *short_form + " " + label;
+    if (code == TITLE_DETAIL_SUBJECT_CLASS && short_form) label = *short_form + " " + label;
     text = label + text;
   }
-  if (code == 3 || code == 4) {  // IEEEtran's author blocks inside \author: name, then affiliation
-    if (code == 4) fprintRTF("\\line ");
+  if (code == TITLE_DETAIL_IEEE_NAME ||
+      code == TITLE_DETAIL_IEEE_AFFILIATION) {  // IEEEtran's author blocks inside \author: name, then affiliation
+    if (code == TITLE_DETAIL_IEEE_AFFILIATION) fprintRTF("\\line ");
     ConvertString(text);
     return;
   }
@@ -1400,7 +1403,7 @@ void CmdAuthorDetail(int code) {
   }
   // The labelled details (e-mail, keywords ...) follow the abstract, as amsart sets
   // them apart from the names, at the foot of the first page.
-  if (code >= 5) {
+  if (code >= TITLE_DETAIL_EMAIL) {
     g_title_details.push_back(text);
     return;
   }
@@ -1421,7 +1424,7 @@ void CmdHypersetup(int) {
 void CmdGeometry(int) { setGeometry(*strdup_noblanks(getBraceParam())); }
 
 void CmdTitlePart(int code) {
-  ConvertTitlePart(code == 1 ? g_preambleTitle : code == 2 ? g_preambleAuthor : g_preambleDate);
+  ConvertTitlePart(code == TITLE_TITLE ? g_preambleTitle : code == TITLE_AUTHOR ? g_preambleAuthor : g_preambleDate);
 }
 
 void CmdMakeTitle(int) {
@@ -1638,11 +1641,12 @@ void CmdThePage(int) {
 }
 
 void CmdHeadFoot(int code) {
-  if (code >= 7 && code <= 9) {  // \\fancyhead, \\fancyfoot, \\fancyhf [selectors]{text}
+  if (code >= HEADFOOT_FANCYHEAD &&
+      code <= HEADFOOT_FANCYHF) {  // \\fancyhead, \\fancyfoot, \\fancyhf [selectors]{text}
     std::string selectors = getBracketParam().value_or("");
     std::string text = getBraceParam();
-    SetHeadFoot(selectors, code != 8, code != 7, text);
-  } else if (code >= 1 && code <= 6) {
+    SetHeadFoot(selectors, code != HEADFOOT_FANCYFOOT, code != HEADFOOT_FANCYHEAD, text);
+  } else if (code >= HEADFOOT_CFOOT && code <= HEADFOOT_RHEAD) {
     // \\lhead[even]{odd} and the like: the optional text is the even page's.
     static const char* const places[] = {"", "FC", "FL", "FR", "HL", "HC", "HR"};
     std::optional<std::string> even = getBracketParam();
@@ -1655,7 +1659,7 @@ void CmdHeadFoot(int code) {
 }
 
 void CmdMarkBoth(int code) {
-  if (code == 2) {
+  if (code == MARK_RIGHT) {
     g_rightmark = getBraceParam();
     return;
   }
@@ -1664,7 +1668,7 @@ void CmdMarkBoth(int code) {
 }
 
 void CmdMark(int code) {
-  const std::optional<std::string>& mark = code == 1 ? g_leftmark : g_rightmark;
+  const std::optional<std::string>& mark = code == MARK_LEFT_TEXT ? g_leftmark : g_rightmark;
   if (mark) ConvertString(*mark);
 }
 
