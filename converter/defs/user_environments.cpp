@@ -162,7 +162,7 @@ bool maybeEnvironment(std::string_view text, size_t n) {
 std::optional<std::string> expandEnvironment(int index, int code) {
   if (index < 0 || index >= static_cast<int>(NewEnvironments.size())) return std::nullopt;
   const NewEnvironment e = NewEnvironments[index];
-  if (code == 1) {
+  if (code == ENV_BEGIN) {
     diagnostics(3, "\\begin{%s} <%s>", e.name.c_str(), e.begdef.c_str());
     return expandmacro(e.begdef, e.params, e.opt_default);
   }
@@ -246,7 +246,7 @@ void CmdNewEnvironment(int code) {
   diagnostics(3, "CmdNewEnvironment begdef=<%s>", begdef.c_str());
   diagnostics(3, "CmdNewEnvironment enddef=<%s>", enddef.c_str());
   if (name.empty()) return;
-  if (code == 2)
+  if (code == ENVIRONMENT_RENEW)
     renewEnvironment(name, begdef, enddef, params, opt_default);
   else
     newEnvironment(name, begdef, enddef, params, opt_default);
@@ -262,7 +262,7 @@ void CmdNewDocumentEnvironment(int code) {
   std::optional<std::string> opt_default;
   DocumentArgSignature(signature, name, &params, &opt_default);
   diagnostics(3, "CmdNewDocumentEnvironment name=<%s> signature=<%s>", name.c_str(), signature.c_str());
-  if (code == 2)
+  if (code == ENVIRONMENT_RENEW)
     renewEnvironment(name, begdef, enddef, params, opt_default);
   else
     newEnvironment(name, begdef, enddef, params, opt_default);
@@ -271,10 +271,10 @@ void CmdNewDocumentEnvironment(int code) {
 void CmdNewTheorem(int code) {
   char c = getNonSpace();
   if (c == '*')
-    code = 1;
+    code = THEOREM_UNNUMBERED;
   else
     ungetTexChar(c);
-  bool numbered = code != 1;
+  bool numbered = code != THEOREM_UNNUMBERED;
   std::string name = Trimmed(ReadArgument());
   // An unnumbered theorem has neither a shared counter nor a unit.
   std::optional<std::string> like = numbered ? getBracketParam() : std::nullopt;

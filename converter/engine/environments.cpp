@@ -15,10 +15,10 @@
 
 void CmdBeginEnd(int code) {
   std::string name = getBraceParam();
-  diagnostics(5, code == 1 ? "\\begin{%s}" : "\\end{%s}", name.c_str());
+  diagnostics(5, code == ENV_BEGIN ? "\\begin{%s}" : "\\end{%s}", name.c_str());
   if (UserBeginEnd(name, code) || TheoremBeginEnd(name, code)) return;
   diagnostics(5, "failed to match theorem");
-  if (code == 1) {
+  if (code == ENV_BEGIN) {
     diagnostics(4, "\\begin{%s}", name.c_str());
     CallParamFunc(name, ON);
   } else {

@@ -589,7 +589,7 @@ void CmdLabel(int code) {
   std::string key = getBraceParam();
   if (key.empty()) return;
   switch (code) {
-    case 1:
+    case LABEL_LABEL:
       if (g_processing_figure || g_processing_table) break;
       if (mode == MODE_DISPLAYMATH) {
         g_equation_label = key;
@@ -598,21 +598,20 @@ void CmdLabel(int code) {
         InsertBookmark(key, "");
       }
       break;
-    case 2:
-    case 3: WriteReference(key, RefShape::Number); break;
-    case 4: break;
-    case 5: WriteCite(key, std::nullopt, option, CiteCommand::Cite); break;
-    case 6:
-    case 7: WriteReference(key, RefShape::Page); break;
-    case 10:  // \eqref
+    case LABEL_REF_HYPERLATEX:
+    case LABEL_REF: WriteReference(key, RefShape::Number); break;
+    case LABEL_CITE_HYPERLATEX: break;
+    case LABEL_CITE: WriteCite(key, std::nullopt, option, CiteCommand::Cite); break;
+    case LABEL_PAGEREF_HYPERLATEX:
+    case LABEL_PAGEREF: WriteReference(key, RefShape::Page); break;
+    case LABEL_EQREF:  // \eqref
       WriteReference(key, RefShape::Parenthesized);
       break;
-    case 11:  // \autoref, \Cref, \cref: the kind's name, then the number, for each key
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 17: {
+    case LABEL_AUTOREF:  // \autoref, \Cref, \cref: the kind's name, then the number, for each key
+    case LABEL_CREF_CAPITAL:
+    case LABEL_CREF:
+    case LABEL_CPAGEREF:
+    case LABEL_CPAGEREF_CAPITAL: {
       bool first = true;
       std::vector<std::string> keys = SplitAt(*strdup_noblanks(key), ',');
       for (size_t i = 0; i < keys.size(); i++) {
@@ -626,11 +625,11 @@ void CmdLabel(int code) {
             fprintRTF(", ");
           }
         }
-        if (code == 15 || code == 17) {
+        if (code == LABEL_CPAGEREF || code == LABEL_CPAGEREF_CAPITAL) {
           if (first) {
             std::optional<std::string> page = SearchRtfCmd("PAGENAME", CONFIG_LANGUAGE);
             std::string s = page.value_or("");
-            if (code == 15 && !GermanMode && !s.empty())
+            if (code == LABEL_CPAGEREF && !GermanMode && !s.empty())
               s[0] = static_cast<char>(tolower(static_cast<unsigned char>(s[0])));
             if (!s.empty()) {
               ConvertString(s);
@@ -640,15 +639,17 @@ void CmdLabel(int code) {
           WriteReference(keys[i], RefShape::Page);
         } else {
           if (first)
-            WriteKindName(keys[i], code == 13 ? KindStyle::Cref : code == 11 ? KindStyle::Autoref : KindStyle::Capital);
-          bool equation = LabelKind(keys[i]) == "equation" && code != 11;
+            WriteKindName(keys[i], code == LABEL_CREF      ? KindStyle::Cref
+                                   : code == LABEL_AUTOREF ? KindStyle::Autoref
+                                                           : KindStyle::Capital);
+          bool equation = LabelKind(keys[i]) == "equation" && code != LABEL_AUTOREF;
           WriteReference(keys[i], equation ? RefShape::Parenthesized : RefShape::Number);
         }
         first = false;
       }
       break;
     }
-    case 16:  // \nameref
+    case LABEL_NAMEREF:  // \nameref
       WriteNameRef(key);
       break;
     default: break;
@@ -728,7 +729,7 @@ void CmdHtml(int code) {
   StartTextHere();
   std::string text = getBraceParam();
   std::string second = getBraceParam();
-  if (code == 8) {
+  if (code == HTML_ADD_NORMAL_LINK) {
     // The text is converted like any text; only the target is taken as it stands.
     fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \"");
     WriteUrlTarget(UntildeUrl(second));
@@ -736,7 +737,7 @@ void CmdHtml(int code) {
     fprintRTF("{\\fldrslt{\\ul ");
     ConvertString(text);
     fprintRTF("}}}");
-  } else if (code == 9) {
+  } else if (code == HTML_REF) {
     ConvertString(text);
   }
 }
@@ -744,13 +745,13 @@ void CmdHtml(int code) {
 void CmdHyperref(int code) {
   StartTextHere();
   switch (code) {
-    case 1: {  // \href{url}{text}
+    case HYPER_HREF: {  // \href{url}{text}
       std::string url = getBraceParam();
       std::string text = getBraceParam();
       WriteExternalLink(url, text, true);
       break;
     }
-    case 2: {  // \url{url} or \url|url|: shown as written in the typewriter font, and live
+    case HYPER_URL: {  // \url{url} or \url|url|: shown as written in the typewriter font, and live
       char c = getNonSpace();
       std::string url;
       if (c == '{') {
@@ -774,11 +775,11 @@ void CmdHyperref(int code) {
       fprintRTF("}}}");
       break;
     }
-    case 3: {  // \nolinkurl{url}: shown as written, no link
+    case HYPER_NOLINKURL: {  // \nolinkurl{url}: shown as written, no link
       WriteUrlText(getBraceParam());
       break;
     }
-    case 4: {  // \hyperref[label]{text}, or the four-argument form \hyperref{url}{category}{name}{text}
+    case HYPER_HYPERREF: {  // \hyperref[label]{text}, or the four-argument form \hyperref{url}{category}{name}{text}
       std::optional<std::string> label = getBracketParam();
       if (!label) {
         std::string url = getBraceParam();
@@ -793,7 +794,7 @@ void CmdHyperref(int code) {
           BookmarkName(*label), [](const std::string& s) { ConvertString(s); }, text);
       break;
     }
-    case 5: {  // \hypertarget{name}{text}
+    case HYPER_HYPERTARGET: {  // \hypertarget{name}{text}
       std::string target = getBraceParam();
       std::string text = getBraceParam();
       std::string name = NameWithPrefix("HT_", target, {});
@@ -806,7 +807,7 @@ void CmdHyperref(int code) {
       EndBookmark(name, "");
       break;
     }
-    case 6: {  // \hyperlink{name}{text}
+    case HYPER_HYPERLINK: {  // \hyperlink{name}{text}
       std::string target = getBraceParam();
       std::string text = getBraceParam();
       WriteInternalLink(

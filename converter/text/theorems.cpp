@@ -17,7 +17,7 @@
 
 bool TheoremBeginEnd(const std::string& name, int code) {
   if (existsTheorem(name) < 0) return false;
-  if (code == 1) {
+  if (code == ENV_BEGIN) {
     std::optional<std::string> note = getBracketParam();
     std::optional<std::string> label = PeekLabel();
     TheoremHeading th = *StepTheoremHeading(name);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-// \begin or \end (code 1 or 2) of a theorem the document defined: writes it and
+// \begin or \end (ENV_BEGIN or ENV_END) of a theorem the document defined: writes it and
 // returns true; false when no theorem has the name.
 bool TheoremBeginEnd(const std::string& name, int code);
 // amsthm's proof environment: "Proof." (or the bracketed name) and a closing square.
