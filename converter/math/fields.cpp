@@ -356,8 +356,8 @@ void CmdMatrix(int code) {
   int kind = code & ~ON;
   if (kind <= 0 || kind >= static_cast<int>(std::size(kGrids))) return;
   const Grid& g = kGrids[kind];
-  if (kind == 12) getBraceParam();  // alignedat's number of column pairs
-  if (kind >= 9 && kind <= 11) {
+  if (kind == MATRIX_ALIGNEDAT) getBraceParam();  // alignedat's number of column pairs
+  if (kind >= MATRIX_SPLIT && kind <= MATRIX_GATHERED) {
     // aligned and gathered may carry a vertical position.
     char c = getNonBlank();
     ungetTexChar(c);

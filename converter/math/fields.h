@@ -37,6 +37,21 @@ enum {
 };
 void CmdStackrel(int code);
 void CmdArray(int code);
+// Codes of CmdMatrix, the rows of its table of grids.
+enum {
+  MATRIX_PLAIN = 1,
+  MATRIX_PAREN = 2,    // pmatrix
+  MATRIX_BRACKET = 3,  // bmatrix
+  MATRIX_BRACE = 4,    // Bmatrix
+  MATRIX_BAR = 5,      // vmatrix
+  MATRIX_DOUBLE_BAR = 6,
+  MATRIX_SMALL = 7,
+  MATRIX_CASES = 8,
+  MATRIX_SPLIT = 9,
+  MATRIX_ALIGNED = 10,
+  MATRIX_GATHERED = 11,
+  MATRIX_ALIGNEDAT = 12,
+};
 void CmdMatrix(int code);
 // Codes of CmdMathFont.
 enum {

@@ -142,7 +142,7 @@ void SubfigureParagraph(const std::string& body, const std::optional<std::string
 }
 
 void CmdLatexFigure(int code) {
-  bool starred = (code & ~ON) == 5;
+  bool starred = (code & ~ON) == FIGURE_STAR;
   if (code & ON) {
     std::optional<std::string> placement = getBracketParam();
     diagnostics(4, "entering CmdFigure [%s]", placement ? placement->c_str() : "");
@@ -205,7 +205,7 @@ void CmdFigure(int code) {
     CmdLatexFigure(code);
     return;
   }
-  bool starred = (code & ~ON) == 5;
+  bool starred = (code & ~ON) == FIGURE_STAR;
   if (code & ON) {
     std::string name = starred ? "figure*" : "figure";
     std::optional<std::string> placement = getBracketParam();
