@@ -6,7 +6,7 @@
 void setCounter(const std::string& name, int value);
 void incrementCounter(const std::string& name);
 int getCounter(const std::string& name);
-// \newcounter (1), \setcounter (2), \addtocounter (3).
+// \newcounter, \setcounter, \addtocounter and \value.
 // Codes of CmdCounter.
 enum {
   COUNTER_NEW = 1,

@@ -50,11 +50,11 @@ enum {
   ENVIRONMENT_RENEW = 2,
 };
 void CmdNewEnvironment(int code);
-// \NewDocumentEnvironment (code 1) and \RenewDocumentEnvironment (2): a name, an
+// \NewDocumentEnvironment (ENVIRONMENT_NEW) and \RenewDocumentEnvironment
+// (ENVIRONMENT_RENEW): a name, an
 // xparse argument signature, the begin and the end text.
 void CmdNewDocumentEnvironment(int code);
-// code 0 \newtheorem, 1 \newtheorem* (no number).
-// Codes of CmdNewTheorem.
+// Codes of CmdNewTheorem: \newtheorem and \newtheorem* (no number).
 enum {
   THEOREM_NUMBERED = 0,
   THEOREM_UNNUMBERED = 1,

@@ -25,10 +25,9 @@ enum {
   LETTER_NAME = 3,
 };
 void CmdLetterDetail(int code);
-// scrlttr2: \setkomavar{name}[label]{value} (code 0), the starred form that sets a
-// label only (1), \usekomavar{name} (2), and the font settings that take two
-// arguments (3).
-// Codes of CmdKomaVar.
+// Codes of CmdKomaVar, scrlttr2's: \setkomavar{name}[label]{value}, the starred form
+// that sets a label only, \usekomavar{name}, and the font settings that take two
+// arguments.
 enum {
   KOMA_SET_VAR = 0,
   KOMA_SET_VAR_STAR = 1,

@@ -42,11 +42,10 @@ void FlushHeldFrontMatter();
 void CmdKeywordEnv(int code);
 // elsarticle's frontmatter environment, whose end writes the title block.
 void CmdFrontMatter(int code);
-// The author's address or affiliation (0, 1), written under the name in the title
-// block; a detail such as \orcid that is read and dropped (2); IEEEtran's author
-// blocks (3, 4); or a detail amsart prints with its label (5 to 9, \email and the like).
-// Codes of CmdAuthorDetail: what a class adds to its authors. The labelled details, TITLE_DETAIL_EMAIL and above, are
-// written after the abstract.
+// Codes of CmdAuthorDetail: the author's address or affiliation, written under the
+// name in the title block; a detail such as \orcid that is read and dropped;
+// IEEEtran's author blocks; or, from TITLE_DETAIL_EMAIL on, a detail amsart prints
+// with its label after the abstract (\email and the like).
 enum {
   TITLE_DETAIL_ADDRESS = 0,
   TITLE_DETAIL_AFFILIATION = 1,
@@ -78,9 +77,8 @@ void CmdPreambleBeginEnd(int code);
 // a filecontents environment can end.
 std::string ReadPreambleText();
 void CmdThePage(int code);
-// \lhead and the like (codes 1 to 6: cfoot lfoot rfoot lhead chead rhead, each
-// [even]{text}), \fancyhead, \fancyfoot and \fancyhf (7 to 9, [selectors]{text}).
-// Codes of CmdHeadFoot: the places of the old commands, then the fancyhdr forms.
+// Codes of CmdHeadFoot: \lhead and the like, each [even]{text}, then \fancyhead,
+// \fancyfoot and \fancyhf, each [selectors]{text}.
 enum {
   HEADFOOT_CFOOT = 1,
   HEADFOOT_LFOOT = 2,
@@ -93,9 +91,8 @@ enum {
   HEADFOOT_FANCYHF = 9,
 };
 void CmdHeadFoot(int code);
-// \markboth{left}{right} (code 1), \markright{right} (2); \leftmark (1) and
-// \rightmark (2) write them; \pagestyle names the style of the running heads.
-// Codes of CmdMarkBoth and CmdMark.
+// \markboth{left}{right}, \markright{right}; \leftmark and \rightmark write them;
+// \pagestyle names the style of the running heads.
 enum {
   MARK_BOTH = 1,
   MARK_RIGHT = 2,

@@ -34,7 +34,7 @@ void CmdSection(int code);
 // \appendix: the top unit is lettered from here on.
 void CmdAppendix(int code);
 void CmdCaption(int code);
-// \tableofcontents (0), \listoffigures (1), \listoftables (2): a field whose
+// \tableofcontents, \listoffigures, \listoftables: a field whose
 // shown result is read from the .toc, .lof or .lot file that LaTeX wrote.
 // Codes of CmdTableOfContents.
 enum {

@@ -100,7 +100,7 @@ enum {
 };
 void CmdScaleBox(int code);
 void CmdNewColumnType(int code);
-// threeparttable (1), adjustbox (2) and tablenotes (3) around a table.
+// threeparttable, adjustbox and tablenotes around a table.
 // Codes of CmdTableWrapper.
 enum {
   WRAPPER_THREEPARTTABLE = 1,
@@ -110,7 +110,7 @@ enum {
 void CmdTableWrapper(int code);
 void CmdTableNote(int code);  // \tnote{mark} of threeparttable
 void CmdCaptionOf(int code);
-// \rowcolor and \cellcolor (0), \columncolor (1), \rowcolors (2): read, not drawn.
+// \rowcolor and \cellcolor, \columncolor, \rowcolors: read, not drawn.
 // Codes of CmdTableColor.
 enum {
   COLOR_ROW_OR_CELL = 0,
