@@ -93,7 +93,7 @@ void ResetGlobals() {
   g_encoding = "cp1252";
   g_fcharset = 0;
   twoside = twocolumn = titlepage = false;
-  g_document_type = 1;
+  g_document_type = DOC_ARTICLE;
   g_processing_preamble = true;
   g_processing_figure = g_processing_eqnarray = g_processing_tabular = false;
   g_processing_tabbing = false;

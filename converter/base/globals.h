@@ -50,6 +50,10 @@ extern bool twoside;
 extern bool twocolumn;
 extern bool titlepage;
 extern int g_document_type;
+// The classes of g_document_type, as CmdDocumentStyle sets them.
+enum DocumentType : int { DOC_ARTICLE = 1, DOC_REPORT = 2, DOC_BOOK = 3, DOC_SLIDES = 4, DOC_LETTER = 5 };
+// Report and book number their sections within chapters.
+inline bool HasChapters() { return g_document_type == DOC_REPORT || g_document_type == DOC_BOOK; }
 extern bool g_processing_preamble;
 extern bool g_processing_figure;
 extern bool g_processing_eqnarray;

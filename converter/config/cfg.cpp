@@ -15,9 +15,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
-#include "base/output.h"
-#include "engine/convert.h"
 
 namespace {
 
@@ -262,14 +261,6 @@ const ConfigEntryT* CfgNext(int WhichCfg, const ConfigEntryT* last) {
   if (last == nullptr) return v.data();
   std::size_t next = static_cast<std::size_t>(last - v.data()) + 1;
   return next < v.size() ? v.data() + next : nullptr;
-}
-
-void ConvertBabelName(const char* name) {
-  const ConfigEntryT* e = search_rtf(name, CONFIG_LANGUAGE);
-  if (e == nullptr) return;
-  // Copied, since converting may read another language file into the slot.
-  std::string text = e->RtfCommand;
-  ConvertString(text.c_str());
 }
 
 void ResetCfg() {

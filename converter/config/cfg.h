@@ -63,7 +63,7 @@ int cfg_compare(const ConfigEntryT& el1, const ConfigEntryT& el2);
 // Binary search for the entry whose key is exactly theTexCommand; null if absent.
 const ConfigEntryT* search_rtf(std::string_view theTexCommand, int WhichCfg);
 
-// The value of the key, or none.
+// The value of the key, or none (a copy: the slot may be read anew meanwhile).
 std::optional<std::string> SearchRtfCmd(std::string_view theTexCommand, int WhichCfg);
 
 // The key's position in the sorted slot; 0 when absent (as for the first entry).
@@ -76,10 +76,6 @@ const ConfigEntryT* CfgNext(int WhichCfg, const ConfigEntryT* last);
 
 // Replaces the language terms with those of lang.cfg.
 void ReadLanguage(const char* lang);
-
-// Converts the term of the current language as LaTeX text; writes nothing
-// when the term is unknown.
-void ConvertBabelName(const char* name);
 
 // Fatal errors of the reader: the message on standard error, exit status 1.
 [[noreturn]] void ParseError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -43,9 +43,9 @@ void RegisterDefaultCounters() {
 void CmdCounter(int code) {
   std::string name = getBraceParam();
   diagnostics(4, "Entering CmdCounter(), <%s>", name.c_str());
-  if (code == 1) {
+  if (code == COUNTER_NEW) {
     setCounter(name, 0);
-  } else if (code == 2 || code == 3) {
+  } else if (code == COUNTER_SET || code == COUNTER_ADD) {
     std::string value_text = getBraceParam();
     int value = 0;
     size_t open = value_text.find('{'), close = value_text.find('}');
@@ -57,7 +57,7 @@ void CmdCounter(int code) {
       diagnostics(1, "Bad parameter in set/addcounter{%s}{%s}", name.c_str(), value_text.c_str());
       return;
     }
-    if (code == 2)
+    if (code == COUNTER_SET)
       setCounter(name, value);
     else
       setCounter(name, getCounter(name) + value);

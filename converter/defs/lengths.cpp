@@ -2,8 +2,6 @@
 
 #include "defs/lengths.h"
 
-#include <cstdio>
-
 #include "base/diagnostics.h"
 #include "defs/named_table.h"
 #include "input/parser.h"
@@ -56,7 +54,7 @@ void RegisterDefaultLengths() {
 }
 
 void CmdLength(int code) {
-  if (code == 0) {
+  if (code == LENGTH_SKIP) {
     skipSpaces();
     char c = getTexChar();
     if (c == '=')
@@ -73,7 +71,7 @@ void CmdLength(int code) {
   }
   std::string name = arg.substr(1);
   diagnostics(4, "Entering CmdLength(), <%s>", name.c_str());
-  if (code == 1) {
+  if (code == LENGTH_NEW) {
     setLength(name, 0);
     return;
   }
@@ -86,5 +84,5 @@ void CmdLength(int code) {
   do {
     c = getTexChar();
   } while (c != '}' && !(c == 0 && !StillSource()));
-  setLength(name, code == 2 ? d : getLength(name) + d);
+  setLength(name, code == LENGTH_SET ? d : getLength(name) + d);
 }

@@ -6,7 +6,14 @@
 void setLength(const std::string& name, int twips);
 int getLength(const std::string& name);
 void CmdSetTexLength(int code);
-// \newlength (1), \setlength (2), \addtolength (3); code 0 drops a plain assignment.
+// Codes of CmdLength: \newlength, \setlength, \addtolength, and LENGTH_SKIP, which
+// drops a plain assignment.
+enum {
+  LENGTH_SKIP = 0,
+  LENGTH_NEW = 1,
+  LENGTH_SET = 2,
+  LENGTH_ADD = 3,
+};
 void CmdLength(int code);
 // The standard lengths every run starts with.
 void RegisterDefaultLengths();

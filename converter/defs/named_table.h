@@ -1,7 +1,6 @@
 #pragma once
 // A table of named integers, the store behind the counters and the lengths.
 
-#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>

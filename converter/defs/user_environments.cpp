@@ -9,19 +9,10 @@
 #include <vector>
 
 #include "base/diagnostics.h"
-#include "base/globals.h"
-#include "base/output.h"
-#include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/definitions.h"
-#include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
-#include "input/stack.h"
-#include "refs/xref.h"
-#include "text/encode.h"
-#include "text/lists.h"
-#include "text/paragraphs.h"
 #include "text/sections.h"
 
 namespace {
@@ -171,7 +162,7 @@ bool maybeEnvironment(std::string_view text, size_t n) {
 std::optional<std::string> expandEnvironment(int index, int code) {
   if (index < 0 || index >= static_cast<int>(NewEnvironments.size())) return std::nullopt;
   const NewEnvironment e = NewEnvironments[index];
-  if (code == 1) {
+  if (code == ENV_BEGIN) {
     diagnostics(3, "\\begin{%s} <%s>", e.name.c_str(), e.begdef.c_str());
     return expandmacro(e.begdef, e.params, e.opt_default);
   }
@@ -221,46 +212,22 @@ void resetTheoremCounter(const std::string& unit) {
 
 bool UserBeginEnd(const std::string& name, int code) {
   int i = existsEnvironment(name);
-  if (i >= 0) {
-    std::optional<std::string> text = expandEnvironment(i, code);
-    if (text) ConvertString(*text);
-    return true;
+  if (i < 0) {
+    diagnostics(5, "failed to match environment");
+    return false;
   }
-  diagnostics(5, "failed to match environment");
-  int t = existsTheorem(name);
-  if (t < 0) return false;
-  if (code == 1) {
-    std::optional<std::string> note = getBracketParam();
-    std::optional<std::string> label = PeekLabel();
-    const NewTheorem th = NewTheorems[t];
-    std::string number = th.numbered ? StepTheorem(th) : "";
-    CmdEndParagraph(0);
-    CmdVspace(1);
-    CmdIndent(1);
-    CmdStartParagraph(0);
-    // Caption and note are converted like any text, so that their commands and
-    // special characters cannot reach the RTF as they stand.
-    fprintRTF("{\\b ");
-    ConvertString(th.caption);
-    if (th.numbered) {
-      fprintRTF(" ");
-      InsertBookmark(label, number);
-    }
-    if (note) {
-      fprintRTF(" (");
-      ConvertString(*note);
-      fprintRTF(")");
-    }
-    fprintRTF(th.upright ? "} {" : "} {\\i ");
-    PushBrace();
-  } else {
-    PopBrace();
-    fprintRTF("}");
-    CmdEndParagraph(0);
-    CmdVspace(1);
-    CmdIndent(2);
-  }
+  std::optional<std::string> text = expandEnvironment(i, code);
+  if (text) ConvertString(*text);
   return true;
+}
+
+std::optional<TheoremHeading> StepTheoremHeading(std::string_view name) {
+  int t = existsTheorem(name);
+  if (t < 0) return std::nullopt;
+  const NewTheorem& th = NewTheorems[t];
+  TheoremHeading heading{th.caption, std::nullopt, th.upright};
+  if (th.numbered) heading.number = StepTheorem(th);
+  return heading;
 }
 
 void CmdNewEnvironment(int code) {
@@ -279,7 +246,7 @@ void CmdNewEnvironment(int code) {
   diagnostics(3, "CmdNewEnvironment begdef=<%s>", begdef.c_str());
   diagnostics(3, "CmdNewEnvironment enddef=<%s>", enddef.c_str());
   if (name.empty()) return;
-  if (code == 2)
+  if (code == ENVIRONMENT_RENEW)
     renewEnvironment(name, begdef, enddef, params, opt_default);
   else
     newEnvironment(name, begdef, enddef, params, opt_default);
@@ -295,7 +262,7 @@ void CmdNewDocumentEnvironment(int code) {
   std::optional<std::string> opt_default;
   DocumentArgSignature(signature, name, &params, &opt_default);
   diagnostics(3, "CmdNewDocumentEnvironment name=<%s> signature=<%s>", name.c_str(), signature.c_str());
-  if (code == 2)
+  if (code == ENVIRONMENT_RENEW)
     renewEnvironment(name, begdef, enddef, params, opt_default);
   else
     newEnvironment(name, begdef, enddef, params, opt_default);
@@ -304,10 +271,10 @@ void CmdNewDocumentEnvironment(int code) {
 void CmdNewTheorem(int code) {
   char c = getNonSpace();
   if (c == '*')
-    code = 1;
+    code = THEOREM_UNNUMBERED;
   else
     ungetTexChar(c);
-  bool numbered = code != 1;
+  bool numbered = code != THEOREM_UNNUMBERED;
   std::string name = Trimmed(ReadArgument());
   // An unnumbered theorem has neither a shared counter nor a unit.
   std::optional<std::string> like = numbered ? getBracketParam() : std::nullopt;
@@ -331,28 +298,4 @@ void CmdNewTheorem(int code) {
 void CmdTheoremStyle(int) {
   std::string style = Trimmed(ReadArgument());
   g_upright_theorems = style == "definition" || style == "remark";
-}
-
-void CmdProof(int code) {
-  if (code & ON) {
-    std::optional<std::string> name = getBracketParam();
-    CmdEndParagraph(0);
-    CmdVspace(1);
-    CmdIndent(1);
-    CmdStartParagraph(0);
-    fprintRTF("{\\i ");
-    if (name) {
-      UpdateLineNumber(*name);
-      ConvertString(*name);
-    } else {
-      ConvertBabelName("PROOFNAME");
-    }
-    fprintRTF(".} ");
-  } else {
-    // The end-of-proof square after the last word.
-    fprintRTF(" %s", UnicodeCharRtf(U'\u25A1').c_str());
-    CmdEndParagraph(0);
-    CmdVspace(1);
-    CmdIndent(2);
-  }
 }

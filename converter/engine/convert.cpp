@@ -10,6 +10,7 @@
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
+#include "config/cfg.h"
 #include "engine/commands.h"
 #include "engine/direct.h"
 #include "engine/ignore.h"
@@ -20,6 +21,7 @@
 #include "text/chars.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/tabbing.h"
 #include "text/tables.h"
 
 int g_TeX_mode = MODE_VERTICAL;
@@ -164,6 +166,8 @@ void ResetConvert() {
   g_document_ended = false;
 }
 
+void CloseGroup() { ret = RecursionLevel - PopBrace(); }
+
 void SetTexMode(int mode) {
   if (mode == g_TeX_mode) return;
   if (mode >= 0 && mode <= 5 && g_verbosity_level >= 4) diagnostics(4, "TeX mode now %s", TexModeName[mode]);
@@ -224,7 +228,7 @@ void Convert() {
         break;
       case '}':
         CleanStack();
-        ret = RecursionLevel - PopBrace();
+        CloseGroup();
         WriteFixedRtf("}");
         if (ret > 0) {
           diagnostics(5, "Exiting Convert via '}' ret = %d level = %d", ret, RecursionLevel);
@@ -454,6 +458,11 @@ void ConvertString(const char* text) {
   if (text) ConvertString(std::string(text));
 }
 
+void ConvertBabelName(const char* name) {
+  // A copy, since converting may read another language file into the slot.
+  if (std::optional<std::string> term = SearchRtfCmd(name, CONFIG_LANGUAGE)) ConvertString(term->c_str());
+}
+
 void ConvertAllttString(const std::optional<std::string>& text) {
   if (!text) return;
   diagnostics(4, "Entering Convert() from StringAllttConvert()");
@@ -465,7 +474,7 @@ void ConvertAllttString(const std::optional<std::string>& text) {
       PushBrace();
       WriteFixedRtf("{");
     } else if (c == '}') {
-      ret = RecursionLevel - PopBrace();
+      CloseGroup();
       WriteFixedRtf("}");
     } else if (c == '\\') {
       PushLevels();
@@ -508,7 +517,7 @@ int TranslateCommand() {
       skipSpaces();
       if (name == "title" || name == "author" || name == "date") {
         HorizontalIfVertical();
-        CmdTitlePart(name == "title" ? 1 : name == "author" ? 2 : 3);
+        CmdTitlePart(name == "title" ? TITLE_TITLE : name == "author" ? TITLE_AUTHOR : TITLE_DATE);
       } else {
         diagnostics(2, "LaTeX internal \\@%s dropped", name.c_str());
       }
@@ -652,7 +661,7 @@ int TranslateCommand() {
   }
   if (CallCommandFunc(name)) {
     if (word == "end") {
-      ret = RecursionLevel - PopBrace();
+      CloseGroup();
       WriteFixedRtf("}");
     }
     return 1;

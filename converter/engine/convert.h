@@ -19,6 +19,10 @@ extern int ret;
 // Set by \end{document}: every conversion level returns and nothing more is read.
 extern bool g_document_ended;
 
+// A group closes (a '}' or an \end): the conversion levels that it started are to be
+// left, which `ret` counts. The caller writes the RTF brace.
+void CloseGroup();
+
 void SetTexMode(int mode);
 int GetTexMode();
 void Convert();
@@ -27,6 +31,9 @@ void ConvertString(const std::string& text);
 void ConvertString(std::string&& text);
 void ConvertString(const std::optional<std::string>& text);
 void ConvertString(const char* text);
+// Converts the term of the current language as LaTeX text; writes nothing
+// when the term is unknown.
+void ConvertBabelName(const char* name);
 void ConvertAllttString(const std::optional<std::string>& text);
 int TranslateCommand();
 

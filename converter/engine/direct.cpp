@@ -4,11 +4,10 @@
 
 #include "engine/direct.h"
 
-#include <cstdlib>
 #include <optional>
-#include <string_view>
 #include <unordered_map>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"

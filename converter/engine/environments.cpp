@@ -4,20 +4,21 @@
 
 #include <string>
 
-#include "base/output.h"
+#include "base/diagnostics.h"
 #include "defs/user_environments.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/theorems.h"
 
 void CmdBeginEnd(int code) {
   std::string name = getBraceParam();
-  diagnostics(5, code == 1 ? "\\begin{%s}" : "\\end{%s}", name.c_str());
-  if (UserBeginEnd(name, code)) return;
+  diagnostics(5, code == ENV_BEGIN ? "\\begin{%s}" : "\\end{%s}", name.c_str());
+  if (UserBeginEnd(name, code) || TheoremBeginEnd(name, code)) return;
   diagnostics(5, "failed to match theorem");
-  if (code == 1) {
+  if (code == ENV_BEGIN) {
     diagnostics(4, "\\begin{%s}", name.c_str());
     CallParamFunc(name, ON);
   } else {

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
-#include "base/output.h"
 #include "base/util.h"
 #include "defs/counters.h"
 #include "graphics/outside.h"

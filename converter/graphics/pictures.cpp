@@ -63,25 +63,6 @@ void Damaged(const std::string& name, const char* why) {
   diagnostics(1, "Graphics file <%s> is damaged (%s) --- not included", name.c_str(), why);
 }
 
-void WriteHexBytes(const std::string& bytes, size_t from) {
-  static const char digits[] = "0123456789abcdef";
-  std::string line;
-  line.reserve(256);
-  size_t count = 0;
-  for (size_t i = from; i < bytes.size(); i++) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    line.push_back(digits[c >> 4]);
-    line.push_back(digits[c & 15]);
-    if (++count == 127) {
-      line.push_back('\n');
-      WritePlainRtf(line.data(), line.size());
-      line.clear();
-      count = 0;
-    }
-  }
-  if (!line.empty()) WritePlainRtf(line.data(), line.size());
-}
-
 std::string Resolve(const std::string& name, bool full_path) {
   if (full_path || !g_home_dir || (!name.empty() && name[0] == '/')) return name;
   return *g_home_dir + name;
@@ -107,7 +88,7 @@ void PngGroup(const std::string& bytes, const PictureInfo& info, long goal_w, lo
     fprintRTF("\\picscalex%d\\picscaley%d", s, s);
   }
   fprintRTF("\n");
-  WriteHexBytes(bytes, 0);
+  PutHexFile(bytes, 0);
   fprintRTF("}\n");
 }
 
@@ -143,7 +124,7 @@ bool ReadPictInfo(const std::string& bytes, const std::string& name, PictInfo* i
 void PictGroup(const std::string& bytes, const PictInfo& info, long goal_w, long goal_h) {
   fprintRTF("\n{\\pict\\macpict\\picw%d\\pich%d", info.width, info.height);
   fprintRTF("\\picwgoal%ld\\pichgoal%ld\n", goal_w, goal_h);
-  WriteHexBytes(bytes, 512);
+  PutHexFile(bytes, 512);
   fprintRTF("}\n");
 }
 
@@ -344,7 +325,26 @@ void PutHexFile(FILE* f) {
   char buf[65536];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) rest.append(buf, n);
-  WriteHexBytes(rest, 0);
+  PutHexFile(rest, 0);
+}
+
+void PutHexFile(const std::string& bytes, size_t from) {
+  static const char digits[] = "0123456789abcdef";
+  std::string line;
+  line.reserve(256);
+  size_t count = 0;
+  for (size_t i = from; i < bytes.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    line.push_back(digits[c >> 4]);
+    line.push_back(digits[c & 15]);
+    if (++count == 127) {
+      line.push_back('\n');
+      WritePlainRtf(line.data(), line.size());
+      line.clear();
+      count = 0;
+    }
+  }
+  if (!line.empty()) WritePlainRtf(line.data(), line.size());
 }
 
 void PutPngFile(const std::string& name, double scale, bool full_path, const PictureSize* size) {
@@ -446,7 +446,7 @@ void PutJpegFile(const std::string& name, const PictureSize* size) {
   if (size) ApplyPictureSize(*size, &gw, &gh);
   fprintRTF("\n{\\pict\\jpegblip\\picw%ld\\pich%ld", PicSize(info.width), PicSize(info.height));
   fprintRTF("\\picwgoal%ld\\pichgoal%ld\n", gw, gh);
-  WriteHexBytes(*bytes, 0);
+  PutHexFile(*bytes, 0);
   fprintRTF("}\n");
 }
 
@@ -483,7 +483,7 @@ void PutEmfFile(const std::string& name, bool full_path, const PictureSize* size
   fprintRTF("\n{\\pict\\emfblip\\picw%ld\\pich%ld", PicSize(static_cast<uint32_t>(width)),
             PicSize(static_cast<uint32_t>(height)));
   fprintRTF("\\picwgoal%ld\\pichgoal%ld\n", gw, gh);
-  WriteHexBytes(b, 0);
+  PutHexFile(b, 0);
   fprintRTF("}\n");
 }
 
@@ -532,7 +532,7 @@ void PutWmfFile(const std::string& name, const PictureSize* size) {
     fprintRTF("\\picwgoal%ld\\pichgoal%ld", gw, gh);
   }
   fprintRTF("\n");
-  WriteHexBytes(b, start);
+  PutHexFile(b, start);
   fprintRTF("}\n");
 }
 

@@ -50,7 +50,11 @@ void PutJpegFile(const std::string& name, const PictureSize* size = nullptr);
 void PutEmfFile(const std::string& name, bool full_path, const PictureSize* size = nullptr);
 void PutWmfFile(const std::string& name, const PictureSize* size = nullptr);
 void PutPictFile(const std::string& name, bool full_path, const PictureSize* size = nullptr);
+// The rest of an open file as hexadecimal text, 127 bytes a line.
 void PutHexFile(FILE* f);
+// The same for a file already read, from the byte at `from` on (a PICT's first 512
+// bytes are not part of the picture).
+void PutHexFile(const std::string& bytes, size_t from = 0);
 
 // The readers over the bytes of a file: true with the size filled in, or false
 // after a warning that names the file and what is wrong with it.

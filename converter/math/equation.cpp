@@ -1049,7 +1049,7 @@ void CmdNonumber(int) { g_suppress_equation_number = true; }
 void CmdTag(int code) {
   std::string tag = getBraceParam();
   equation_tag = tag;
-  equation_tag_starred = code == 1;
+  equation_tag_starred = code == TAG_STAR;
 }
 
 void CmdSubequations(int code) {

@@ -35,6 +35,11 @@ enum EquationKind {
 
 void CmdEquation(int code);
 void CmdNonumber(int code);
+// Codes of CmdTag.
+enum {
+  TAG = 0,
+  TAG_STAR = 1,
+};
 void CmdTag(int code);  // 0 \tag, 1 \tag*
 void CmdSubequations(int code);
 void CmdSuperscript(int code);

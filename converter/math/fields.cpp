@@ -7,13 +7,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
-#include "base/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
-#include "input/stack.h"
 #include "math/linear.h"
 #include "text/fonts.h"
 
@@ -235,7 +234,7 @@ void CmdLim(int code) {
     lower = getBraceParam();
   else
     ungetTexChar(c);
-  const char* name = code == 0 ? "lim" : code == 1 ? "lim sup" : "lim inf";
+  const char* name = code == LIM ? "lim" : code == LIM_SUP ? "lim sup" : "lim inf";
   if (lower) {
     fprintRTF("\\\\a\\\\ac(%s%c", name, g_field_separator);
     ConvertMath(std::move(*lower));
@@ -264,14 +263,14 @@ void CmdIntegral(int code) {
   }
   WriteFixedRtf(" \\\\I");
   switch (code) {
-    case 0: WriteFixedRtf("\\\\in("); break;
-    case 1: WriteFixedRtf("\\\\su("); break;
-    case 2: WriteFixedRtf("\\\\pr("); break;
-    case 3:
+    case INTEGRAL_INT: WriteFixedRtf("\\\\in("); break;
+    case INTEGRAL_SUM: WriteFixedRtf("\\\\su("); break;
+    case INTEGRAL_PROD: WriteFixedRtf("\\\\pr("); break;
+    case INTEGRAL_IINT:
       fprintRTF("\\\\in( %c %c )\\\\I", g_field_separator, g_field_separator);
       WriteFixedRtf("\\\\in(");
       break;
-    case 4:
+    case INTEGRAL_IIINT:
       for (int i = 0; i < 2; i++) fprintRTF("\\\\in( %c %c )\\\\I", g_field_separator, g_field_separator);
       WriteFixedRtf("\\\\in(");
       break;
@@ -286,7 +285,7 @@ void CmdIntegral(int code) {
 void CmdLeftRight(int code) {
   std::string d = ReadDelimiter();
   char shown = d.size() > 1 && d[0] == '\\' ? d[1] : d[0];
-  if (code == 0) {
+  if (code == DELIMITER_LEFT) {
     diagnostics(4, "CmdLeftRight() ... \\left <%c>", shown);
     if (d == ".") diagnostics(1, "\\left. not supported");
     WriteFixedRtf(" \\\\b ");
@@ -314,7 +313,7 @@ void CmdStackrel(int code) {
   std::string upper = getBraceParam();
   std::string lower = getBraceParam();
   diagnostics(4, "CmdStackrel() ... \\stackrel{%s}{%s}", upper.c_str(), lower.c_str());
-  if (code == 1) {
+  if (code == STACK_UNDER) {
     // \underset{mark}{base}: the base on top, the small mark below it.
     WriteFixedRtf(" \\\\a (");
     ConvertMath(std::move(lower));
@@ -357,8 +356,8 @@ void CmdMatrix(int code) {
   int kind = code & ~ON;
   if (kind <= 0 || kind >= static_cast<int>(std::size(kGrids))) return;
   const Grid& g = kGrids[kind];
-  if (kind == 12) getBraceParam();  // alignedat's number of column pairs
-  if (kind >= 9 && kind <= 11) {
+  if (kind == MATRIX_ALIGNEDAT) getBraceParam();  // alignedat's number of column pairs
+  if (kind >= MATRIX_SPLIT && kind <= MATRIX_GATHERED) {
     // aligned and gathered may carry a vertical position.
     char c = getNonBlank();
     ungetTexChar(c);
@@ -378,32 +377,34 @@ void CmdMatrix(int code) {
 void CmdMathFont(int code) {
   bool math = GetTexMode() == MODE_MATH || GetTexMode() == MODE_DISPLAYMATH;
   switch (code) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
+    case MATHFONT_RM:
+    case MATHFONT_SF:
+    case MATHFONT_TT:
+    case MATHFONT_BF:
       if (math) upright++;
-      if (code == 4)
-        CmdFontSeries(7);
+      if (code == MATHFONT_BF)
+        CmdFontSeries(F_SERIES_BOLD_TEXT);
       else
-        CmdFontFamily(code == 1 ? 3 : code == 2 ? 7 : 11);
+        CmdFontFamily(code == MATHFONT_RM   ? F_FAMILY_ROMAN_TEXT
+                      : code == MATHFONT_SF ? F_FAMILY_SANSSERIF_TEXT
+                                            : F_FAMILY_TYPEWRITER_TEXT);
       if (math) upright--;
       return;
-    case 5: CmdFontShape(7); return;
-    case 6:
-    case 7:
-    case 8: {
+    case MATHFONT_IT: CmdFontShape(F_SHAPE_ITALIC_TEXT); return;
+    case MATHFONT_CAL:
+    case MATHFONT_BB:
+    case MATHFONT_FRAK: {
       // Script, double-struck and Fraktur letters are characters of their own.
       static const char* const prefix[] = {"\\mathcal{", "\\mathbb{", "\\mathfrak{"};
-      if (!math && code == 6) {
-        CmdFontFamily(15);
+      if (!math && code == MATHFONT_CAL) {
+        CmdFontFamily(F_FAMILY_CALLIGRAPHIC_TEXT);
         return;
       }
       std::string arg = getBraceParam();
-      WriteLinearForm(prefix[code - 6] + arg + "}", g_processing_fields != 0);
+      WriteLinearForm(prefix[code - MATHFONT_CAL] + arg + "}", g_processing_fields != 0);
       return;
     }
-    case 9: {
+    case MATHFONT_TEXT: {
       std::string arg = getBraceParam();
       int mode = GetTexMode();
       // Blanks of the text count, as ordinary spaces (a formula field needs no ties).
@@ -414,7 +415,7 @@ void CmdMathFont(int code) {
       SetTexMode(mode);
       return;
     }
-    case 10: {
+    case MATHFONT_OPERATOR: {
       // An operator name stands apart from its operand, as TeX sets it.
       std::string arg = getBraceParam();
       upright++;
@@ -423,7 +424,7 @@ void CmdMathFont(int code) {
       if (math) WriteFixedRtf(" ");
       return;
     }
-    case 11: {
+    case MATHFONT_BOLDSYMBOL: {
       std::string arg = getBraceParam();
       WriteFixedRtf("{\\b ");
       ConvertString(arg);
@@ -443,7 +444,7 @@ void CmdOverUnder(int code) {
   }
   // A box with a border on top or at the bottom is the nearest EQ has to a bar or a
   // brace over or under its argument.
-  fprintRTF(code == 3 ? " \\\\x \\\\bo(" : " \\\\x \\\\to(");
+  fprintRTF(code == UNDER_BRACE ? " \\\\x \\\\bo(" : " \\\\x \\\\to(");
   ConvertString(arg);
   WriteFixedRtf(")");
 }

@@ -1288,9 +1288,4 @@ std::string LinearTextForm(const std::string& latex) {
   return Encode(out.substr(lead));
 }
 
-void WriteLinearText(const std::string& utf8, bool field_text) {
-  std::string rtf = LinearRtf(utf8, field_text);
-  WriteFlatRtf(rtf.data(), rtf.size());
-}
-
 void ResetLinearForm() { direct_symbols.clear(); }

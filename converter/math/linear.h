@@ -9,17 +9,15 @@
 // cells out; labels, tags and \nonumber leave nothing.
 std::string LinearForm(const std::string& latex);
 
-// Writes a UTF-8 text into the RTF: ASCII as it is (with RTF's special characters
-// escaped), everything else as \uN with a '?' for readers without Unicode, a tab
-// as "\tab " and a line feed as "\line ". Inside a field instruction (field_text)
-// parentheses and the field separator are escaped as well.
 // The same for a text-mode argument such as a \tag: blanks count, $...$ is a formula.
 std::string LinearTextForm(const std::string& latex);
 
-void WriteLinearText(const std::string& utf8, bool field_text = false);
-// Writes the linear form of a formula's LaTeX text: WriteLinearText(LinearForm(latex)).
+// Writes the linear form of a formula's LaTeX text: the RTF of LinearRtf(LinearForm(latex)).
 void WriteLinearForm(const std::string& latex, bool field_text = false);
-// The same RTF as a text.
+// The RTF of a UTF-8 text: ASCII as it is (with RTF's special characters escaped),
+// everything else as \uN with a '?' for readers without Unicode, a tab as "\tab "
+// and a line feed as "\line ". Inside a field instruction (field_text) parentheses
+// and the field separator are escaped as well.
 std::string LinearRtf(const std::string& utf8, bool field_text = false);
 
 // Forgets what was learnt from the configuration files (for a new run).

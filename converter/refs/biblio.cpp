@@ -15,7 +15,6 @@
 #include "base/output.h"
 #include "base/scan.h"
 #include "base/util.h"
-#include "config/cfg.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
@@ -506,9 +505,9 @@ void WriteBibliographyHeading() {
   CmdIndent(1);
   fprintRTF("{");
   CmdStartParagraph(0);
-  bool chapters = g_document_type == 2 || g_document_type == 3;
+  bool chapters = HasChapters();
   fprintRTF("%s\\fs28\\b ", HeadingParagraphStyle(HeadingOutlineLevel(chapters ? 2 : 3)).c_str());
-  ConvertBabelName(g_document_type == 1 ? "REFNAME" : "BIBNAME");
+  ConvertBabelName(g_document_type == DOC_ARTICLE ? "REFNAME" : "BIBNAME");
   CmdEndParagraph(0);
   fprintRTF("}");
 }

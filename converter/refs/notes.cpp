@@ -61,8 +61,8 @@ void EndFootnoteText() {
 
 void CmdFootNote(int code) {
   diagnostics(4, "Entering ConvertFootNote");
-  if (code == 3 && HoldThanks()) return;
-  if (code != 2) StartTextHere();
+  if (code == FOOTNOTE_THANKS && HoldThanks()) return;
+  if (code != FOOTNOTE_TEXT) StartTextHere();
   std::optional<std::string> number = getBracketParam();
   int size = NoteSize();
   int up = CurrentFontSize() * 8 / 10;
@@ -73,7 +73,7 @@ void CmdFootNote(int code) {
     for (char c : digits) ok = ok && c >= '0' && c <= '9';
     if (ok) fixed = std::stoi(digits);
   }
-  if (code == 4) {  // \footnotemark: the mark alone
+  if (code == FOOTNOTE_MARK) {  // \footnotemark: the mark alone
     if (!fixed) fixed = ++footnote_number;
     fprintRTF("{\\up%d %d}", up, *fixed);
     return;
@@ -90,7 +90,7 @@ void CmdFootNote(int code) {
     return;
   }
   switch (code) {
-    case 1:
+    case FOOTNOTE:
       if (fixed) {
         fprintRTF("{\\up%d %d}\n", up, *fixed);
         OpenFootnote(size);
@@ -102,12 +102,12 @@ void CmdFootNote(int code) {
         fprintRTF("\\fs%d {\\up%d\\chftn}", size, size * 8 / 10);
       }
       break;
-    case 2:
+    case FOOTNOTE_TEXT:
       fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
       fprintRTF("\\fs%d ", size);
       if (fixed || footnote_number > 0) fprintRTF("{\\up%d %d}", size * 8 / 10, fixed ? *fixed : footnote_number);
       break;
-    case 3:
+    case FOOTNOTE_THANKS:
       thankno++;
       fprintRTF("{\\up%d %d}\n", up, thankno);
       fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
@@ -117,7 +117,7 @@ void CmdFootNote(int code) {
   }
   footnote_depth++;
   // A space between the note's mark and its text, as on LaTeX's page.
-  fprintRTF(code == 2 && !fixed && footnote_number == 0 ? "{" : " {");
+  fprintRTF(code == FOOTNOTE_TEXT && !fixed && footnote_number == 0 ? "{" : " {");
   ConvertString(text);
   fprintRTF("}");
   footnote_depth--;

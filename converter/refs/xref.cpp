@@ -419,40 +419,6 @@ void BookmarkNumber(const std::optional<std::string>& label, const std::string& 
   InsertBookmark(label, number);
 }
 
-std::optional<std::string> LabelAhead(std::initializer_list<const char*> stops) {
-  std::string_view text;
-  size_t pos = 0;
-  if (!PeekStringSource(&text, &pos)) return std::nullopt;
-  std::string_view rest = text.substr(pos);
-  // One scan that ends at the first label, stop command or blank line, so that a
-  // thousand items without labels cost a thousand short looks, not a thousand reads
-  // of the rest of the document.
-  size_t label = std::string_view::npos;
-  for (size_t i = 0; i < rest.size() && label == std::string_view::npos; i++) {
-    if (rest[i] == '\n' && i + 1 < rest.size() && rest[i + 1] == '\n') return std::nullopt;
-    if (rest[i] != '\\') continue;
-    auto word_at = [&](std::string_view w) {
-      if (rest.compare(i, w.size(), w) != 0) return false;
-      size_t after = i + w.size();
-      return after >= rest.size() || !isalpha(static_cast<unsigned char>(rest[after]));  // \itemize is not \item
-    };
-    if (word_at("\\label")) {
-      label = i;
-      break;
-    }
-    for (const char* stop : stops)
-      if (word_at(stop)) return std::nullopt;
-    if (i + 1 < rest.size() && !isalpha(static_cast<unsigned char>(rest[i + 1]))) i++;  // \\ or \{
-  }
-  if (label == std::string_view::npos) return std::nullopt;
-  size_t p = label + 6;
-  while (p < rest.size() && (rest[p] == ' ' || rest[p] == '\n')) p++;
-  if (p >= rest.size() || rest[p] != '{') return std::nullopt;
-  size_t close = GroupEnd(rest, p, rest.size());
-  if (close == std::string::npos || close <= p + 2) return std::nullopt;
-  return std::string(rest.substr(p + 1, close - p - 2));
-}
-
 void FinishBookmarks() {
   for (const std::string& name : link_targets) {
     if (ExistsBookmark(name)) continue;
@@ -611,7 +577,7 @@ void CmdLabel(int code) {
   std::string key = getBraceParam();
   if (key.empty()) return;
   switch (code) {
-    case 1:
+    case LABEL_LABEL:
       if (g_processing_figure || g_processing_table) break;
       if (mode == MODE_DISPLAYMATH) {
         g_equation_label = key;
@@ -620,21 +586,20 @@ void CmdLabel(int code) {
         InsertBookmark(key, "");
       }
       break;
-    case 2:
-    case 3: WriteReference(key, RefShape::Number); break;
-    case 4: break;
-    case 5: WriteCite(key, std::nullopt, option, CiteCommand::Cite); break;
-    case 6:
-    case 7: WriteReference(key, RefShape::Page); break;
-    case 10:  // \eqref
+    case LABEL_REF_HYPERLATEX:
+    case LABEL_REF: WriteReference(key, RefShape::Number); break;
+    case LABEL_CITE_HYPERLATEX: break;
+    case LABEL_CITE: WriteCite(key, std::nullopt, option, CiteCommand::Cite); break;
+    case LABEL_PAGEREF_HYPERLATEX:
+    case LABEL_PAGEREF: WriteReference(key, RefShape::Page); break;
+    case LABEL_EQREF:  // \eqref
       WriteReference(key, RefShape::Parenthesized);
       break;
-    case 11:  // \autoref, \Cref, \cref: the kind's name, then the number, for each key
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 17: {
+    case LABEL_AUTOREF:  // \autoref, \Cref, \cref: the kind's name, then the number, for each key
+    case LABEL_CREF_CAPITAL:
+    case LABEL_CREF:
+    case LABEL_CPAGEREF:
+    case LABEL_CPAGEREF_CAPITAL: {
       bool first = true;
       std::vector<std::string> keys = SplitAt(*strdup_noblanks(key), ',');
       for (size_t i = 0; i < keys.size(); i++) {
@@ -648,11 +613,11 @@ void CmdLabel(int code) {
             fprintRTF(", ");
           }
         }
-        if (code == 15 || code == 17) {
+        if (code == LABEL_CPAGEREF || code == LABEL_CPAGEREF_CAPITAL) {
           if (first) {
             std::optional<std::string> page = SearchRtfCmd("PAGENAME", CONFIG_LANGUAGE);
             std::string s = page.value_or("");
-            if (code == 15 && !GermanMode && !s.empty())
+            if (code == LABEL_CPAGEREF && !GermanMode && !s.empty())
               s[0] = static_cast<char>(tolower(static_cast<unsigned char>(s[0])));
             if (!s.empty()) {
               ConvertString(s);
@@ -662,15 +627,17 @@ void CmdLabel(int code) {
           WriteReference(keys[i], RefShape::Page);
         } else {
           if (first)
-            WriteKindName(keys[i], code == 13 ? KindStyle::Cref : code == 11 ? KindStyle::Autoref : KindStyle::Capital);
-          bool equation = LabelKind(keys[i]) == "equation" && code != 11;
+            WriteKindName(keys[i], code == LABEL_CREF      ? KindStyle::Cref
+                                   : code == LABEL_AUTOREF ? KindStyle::Autoref
+                                                           : KindStyle::Capital);
+          bool equation = LabelKind(keys[i]) == "equation" && code != LABEL_AUTOREF;
           WriteReference(keys[i], equation ? RefShape::Parenthesized : RefShape::Number);
         }
         first = false;
       }
       break;
     }
-    case 16:  // \nameref
+    case LABEL_NAMEREF:  // \nameref
       WriteNameRef(key);
       break;
     default: break;
@@ -750,7 +717,7 @@ void CmdHtml(int code) {
   StartTextHere();
   std::string text = getBraceParam();
   std::string second = getBraceParam();
-  if (code == 8) {
+  if (code == HTML_ADD_NORMAL_LINK) {
     // The text is converted like any text; only the target is taken as it stands.
     fprintRTF("{\\field{\\*\\fldinst{ HYPERLINK \"");
     WriteUrlTarget(UntildeUrl(second));
@@ -758,7 +725,7 @@ void CmdHtml(int code) {
     fprintRTF("{\\fldrslt{\\ul ");
     ConvertString(text);
     fprintRTF("}}}");
-  } else if (code == 9) {
+  } else if (code == HTML_REF) {
     ConvertString(text);
   }
 }
@@ -766,13 +733,13 @@ void CmdHtml(int code) {
 void CmdHyperref(int code) {
   StartTextHere();
   switch (code) {
-    case 1: {  // \href{url}{text}
+    case HYPER_HREF: {  // \href{url}{text}
       std::string url = getBraceParam();
       std::string text = getBraceParam();
       WriteExternalLink(url, text, true);
       break;
     }
-    case 2: {  // \url{url} or \url|url|: shown as written in the typewriter font, and live
+    case HYPER_URL: {  // \url{url} or \url|url|: shown as written in the typewriter font, and live
       char c = getNonSpace();
       std::string url;
       if (c == '{') {
@@ -796,11 +763,11 @@ void CmdHyperref(int code) {
       fprintRTF("}}}");
       break;
     }
-    case 3: {  // \nolinkurl{url}: shown as written, no link
+    case HYPER_NOLINKURL: {  // \nolinkurl{url}: shown as written, no link
       WriteUrlText(getBraceParam());
       break;
     }
-    case 4: {  // \hyperref[label]{text}, or the four-argument form \hyperref{url}{category}{name}{text}
+    case HYPER_HYPERREF: {  // \hyperref[label]{text}, or the four-argument form \hyperref{url}{category}{name}{text}
       std::optional<std::string> label = getBracketParam();
       if (!label) {
         std::string url = getBraceParam();
@@ -815,7 +782,7 @@ void CmdHyperref(int code) {
           BookmarkName(*label), [](const std::string& s) { ConvertString(s); }, text);
       break;
     }
-    case 5: {  // \hypertarget{name}{text}
+    case HYPER_HYPERTARGET: {  // \hypertarget{name}{text}
       std::string target = getBraceParam();
       std::string text = getBraceParam();
       std::string name = NameWithPrefix("HT_", target, {});
@@ -828,7 +795,7 @@ void CmdHyperref(int code) {
       EndBookmark(name, "");
       break;
     }
-    case 6: {  // \hyperlink{name}{text}
+    case HYPER_HYPERLINK: {  // \hyperlink{name}{text}
       std::string target = getBraceParam();
       std::string text = getBraceParam();
       WriteInternalLink(

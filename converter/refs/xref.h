@@ -1,7 +1,6 @@
 #pragma once
 // Labels, references, citations from the .aux file, bookmarks, index entries and links.
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -26,10 +25,6 @@ void RecordBookmark(const std::string& name);
 // from the label itself, so a reference before its label finds the same name.
 std::string BookmarkName(const std::string& label);
 std::string CitationBookmarkName(const std::string& key);
-// The first \label{...} in the text still to be read from the current string source,
-// before any of the stop commands (each written with its backslash, e.g. "\\item") or a
-// blank line. Lists and theorems call it before they write their number.
-std::optional<std::string> LabelAhead(std::initializer_list<const char*> stops);
 // Before the document is closed: an empty bookmark for every name a link or page
 // reference points at that the document never defined, so no field points nowhere.
 void FinishBookmarks();
@@ -72,10 +67,41 @@ void WriteInternalLink(const std::string& bookmark_name, void (*write_text)(cons
 // an internal link otherwise; "?" with one warning for an unknown key.
 void WriteCitationField(const std::string& key, const std::optional<std::string>& shown, bool convert);
 
+// Codes of CmdLabel.
+enum {
+  LABEL_LABEL = 1,
+  LABEL_REF_HYPERLATEX = 2,
+  LABEL_REF = 3,
+  LABEL_CITE_HYPERLATEX = 4,
+  LABEL_CITE = 5,
+  LABEL_PAGEREF_HYPERLATEX = 6,
+  LABEL_PAGEREF = 7,
+  LABEL_EQREF = 10,
+  LABEL_AUTOREF = 11,
+  LABEL_CREF_CAPITAL = 12,
+  LABEL_CREF = 13,
+  LABEL_CPAGEREF = 15,
+  LABEL_NAMEREF = 16,
+  LABEL_CPAGEREF_CAPITAL = 17,
+};
 void CmdLabel(int code);
 void CmdIndex(int code);
 void CmdPrintIndex(int code);
+// Codes of CmdHtml.
+enum {
+  HTML_ADD_NORMAL_LINK = 8,
+  HTML_REF = 9,
+};
 void CmdHtml(int code);
+// Codes of CmdHyperref.
+enum {
+  HYPER_HREF = 1,
+  HYPER_URL = 2,
+  HYPER_NOLINKURL = 3,
+  HYPER_HYPERREF = 4,
+  HYPER_HYPERTARGET = 5,
+  HYPER_HYPERLINK = 6,
+};
 void CmdHyperref(int code);
 // Hyperlatex \link and \xlink: dropped with their arguments.
 void CmdLink(int code);

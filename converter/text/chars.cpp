@@ -488,11 +488,6 @@ std::tm ConversionDay() {
 
 }  // namespace
 
-CalendarDay ConversionDate() {
-  std::tm day = ConversionDay();
-  return {day.tm_year + 1900, day.tm_mon + 1, day.tm_mday};
-}
-
 std::string TodayText() {
   std::tm day = ConversionDay();
   std::optional<std::string> format = SearchRtfCmd("TODAY", CONFIG_LANGUAGE);

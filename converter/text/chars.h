@@ -40,11 +40,10 @@ void CmdLdots(int code);
 void CmdToday(int code);
 // The date of \today in LaTeX form, as the document's language writes it.
 std::string TodayText();
-// The day of the conversion as year, month (1 to 12) and day.
+// A day as year, month (1 to 12) and day.
 struct CalendarDay {
   int year, month, day;
 };
-CalendarDay ConversionDate();
 
 // The character after a '"' in German mode.
 void TranslateGerman();

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/scan.h"
 #include "base/util.h"
-#include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
@@ -134,7 +134,7 @@ void SubfigureParagraph(const std::string& body, const std::optional<std::string
 }
 
 void CmdLatexFigure(int code) {
-  bool starred = (code & ~ON) == 5;
+  bool starred = (code & ~ON) == FIGURE_STAR;
   if (code & ON) {
     std::optional<std::string> placement = getBracketParam();
     diagnostics(4, "entering CmdFigure [%s]", placement ? placement->c_str() : "");
@@ -171,8 +171,9 @@ void CmdLatexFigure(int code) {
   incrementCounter("figure");
   ConvertBabelName("FIGURENAME");
   fprintRTF(" ");
-  std::string number = g_document_type == 1 ? FormatString("%d", getCounter("figure"))
-                                            : FormatString("%d.%d", getCounter("chapter"), getCounter("figure"));
+  std::string number = g_document_type == DOC_ARTICLE
+                           ? FormatString("%d", getCounter("figure"))
+                           : FormatString("%d.%d", getCounter("chapter"), getCounter("figure"));
   if (g_figure_label)
     InsertBookmark(g_figure_label, number);
   else
@@ -196,7 +197,7 @@ void CmdFigure(int code) {
     CmdLatexFigure(code);
     return;
   }
-  bool starred = (code & ~ON) == 5;
+  bool starred = (code & ~ON) == FIGURE_STAR;
   if (code & ON) {
     std::string name = starred ? "figure*" : "figure";
     std::optional<std::string> placement = getBracketParam();

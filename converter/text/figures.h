@@ -2,6 +2,11 @@
 // Figures (as text, or as one LaTeX bitmap with -F), their sub-figures, and
 // environments whose body is dropped.
 
+// Codes of CmdFigure.
+enum {
+  FIGURE = 1,
+  FIGURE_STAR = 5,
+};
 void CmdFigure(int code);
 void CmdSubfigure(int code);
 void CmdSubfloat(int code);

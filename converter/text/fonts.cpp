@@ -38,8 +38,11 @@ void ConvertArgument() {
 // environment's own group ends the change.
 bool EndsEnvironmentForm(int code) {
   int true_code = code & ~ON;
-  return !(code & ON) && (true_code == 4 || true_code == 8 || true_code == 12 || true_code == 16 || true_code == 17 ||
-                          true_code == 18 || true_code == 19);
+  // The same codes for the shapes (F_SHAPE_SLANTED_ENV and the rest).
+  return !(code & ON) && (true_code == F_FAMILY_ROMAN_ENV || true_code == F_FAMILY_SANSSERIF_ENV ||
+                          true_code == F_FAMILY_TYPEWRITER_ENV || true_code == F_FAMILY_CALLIGRAPHIC_ENV ||
+                          true_code == F_FAMILY_SANSSERIF_OLD_ENV || true_code == F_FAMILY_TYPEWRITER_OLD_ENV ||
+                          true_code == F_FAMILY_ROMAN_OLD_ENV);
 }
 
 // Writes a font switch, or a group around the converted argument when rtf opens one.
@@ -189,22 +192,22 @@ void MonitorFontChanges(std::string_view text) {
   switch (at(1)) {
     case 'b':
       if (at(2) == '0')
-        f.series = 1;
+        f.series = F_SERIES_MEDIUM;
       else if (at(2) == ' ' || at(2) == '\\')
-        f.series = 5;
+        f.series = F_SERIES_BOLD;
       break;
     case 'i':
       if (at(2) == '0')
-        f.shape = 13;
+        f.shape = F_SHAPE_UPRIGHT;
       else if (at(2) == ' ' || at(2) == '\\')
-        f.shape = 5;
+        f.shape = F_SHAPE_ITALIC;
       break;
     case 's':
       if (text.size() >= 6 && memcmp(text.data(), "\\scaps", 6) == 0) {
         if (at(6) == '0')
-          f.shape = 13;
+          f.shape = F_SHAPE_UPRIGHT;
         else if (at(6) == ' ' || at(6) == '\\')
-          f.shape = 9;
+          f.shape = F_SHAPE_CAPS;
       }
       break;
     case 'f':
@@ -231,46 +234,46 @@ void CmdFontFamily(int code) {
     const char* cls = nullptr;
     int form = 0;  // 0 switch, 1 switch resetting shape and series, 2 with argument
     switch (true_code) {
-      case 1:
-      case 4: cls = "Roman"; break;
-      case 2:
-      case 19:
+      case F_FAMILY_ROMAN:
+      case F_FAMILY_ROMAN_ENV: cls = "Roman"; break;
+      case F_FAMILY_ROMAN_OLD:
+      case F_FAMILY_ROMAN_OLD_ENV:
         cls = "Roman";
         form = 1;
         break;
-      case 3:
+      case F_FAMILY_ROMAN_TEXT:
         cls = "Roman";
         form = 2;
         break;
-      case 5:
-      case 8: cls = "Sans Serif"; break;
-      case 6:
-      case 17:
+      case F_FAMILY_SANSSERIF:
+      case F_FAMILY_SANSSERIF_ENV: cls = "Sans Serif"; break;
+      case F_FAMILY_SANSSERIF_OLD:
+      case F_FAMILY_SANSSERIF_OLD_ENV:
         cls = "Sans Serif";
         form = 1;
         break;
-      case 7:
+      case F_FAMILY_SANSSERIF_TEXT:
         cls = "Sans Serif";
         form = 2;
         break;
-      case 9:
-      case 12: cls = "Typewriter"; break;
-      case 10:
-      case 18:
+      case F_FAMILY_TYPEWRITER:
+      case F_FAMILY_TYPEWRITER_ENV: cls = "Typewriter"; break;
+      case F_FAMILY_TYPEWRITER_OLD:
+      case F_FAMILY_TYPEWRITER_OLD_ENV:
         cls = "Typewriter";
         form = 1;
         break;
-      case 11:
+      case F_FAMILY_TYPEWRITER_TEXT:
         cls = "Typewriter";
         form = 2;
         break;
-      case 13:
-      case 16: cls = "Calligraphic"; break;
-      case 14:
+      case F_FAMILY_CALLIGRAPHIC:
+      case F_FAMILY_CALLIGRAPHIC_ENV: cls = "Calligraphic"; break;
+      case F_FAMILY_CALLIGRAPHIC_OLD:
         cls = "Calligraphic";
         form = 1;
         break;
-      case 15:
+      case F_FAMILY_CALLIGRAPHIC_TEXT:
         cls = "Calligraphic";
         form = 2;
         break;
@@ -299,25 +302,25 @@ void CmdFontShape(int code) {
   if (!env_end) {
     const char* rtf = nullptr;
     switch (true_code) {
-      case 1:
-      case 4:
-      case 5:
-      case 8: rtf = "\\scaps0\\i "; break;
-      case 2:
-      case 6:
-      case 17:
-      case 18: rtf = "\\scaps0\\b0\\i "; break;
-      case 3:
-      case 7: rtf = "{\\i "; break;
-      case 9:
-      case 12: rtf = "\\scaps "; break;
-      case 10:
-      case 19: rtf = "\\i0\\b0\\scaps "; break;
-      case 11: rtf = "{\\scaps "; break;
-      case 13:
-      case 16: rtf = "\\i0\\scaps0 "; break;
-      case 14: rtf = "\\i0\\scaps0\\b0 "; break;
-      case 15: rtf = "{\\i0\\b0\\scaps0 "; break;
+      case F_SHAPE_SLANTED:
+      case F_SHAPE_SLANTED_ENV:
+      case F_SHAPE_ITALIC:
+      case F_SHAPE_ITALIC_ENV: rtf = "\\scaps0\\i "; break;
+      case F_SHAPE_SLANTED_OLD:
+      case F_SHAPE_ITALIC_OLD:
+      case F_SHAPE_SLANTED_OLD_ENV:
+      case F_SHAPE_ITALIC_OLD_ENV: rtf = "\\scaps0\\b0\\i "; break;
+      case F_SHAPE_SLANTED_TEXT:
+      case F_SHAPE_ITALIC_TEXT: rtf = "{\\i "; break;
+      case F_SHAPE_CAPS:
+      case F_SHAPE_CAPS_ENV: rtf = "\\scaps "; break;
+      case F_SHAPE_CAPS_OLD:
+      case F_SHAPE_CAPS_OLD_ENV: rtf = "\\i0\\b0\\scaps "; break;
+      case F_SHAPE_CAPS_TEXT: rtf = "{\\scaps "; break;
+      case F_SHAPE_UPRIGHT:
+      case F_SHAPE_UPRIGHT_ENV: rtf = "\\i0\\scaps0 "; break;
+      case F_SHAPE_UPRIGHT_OLD: rtf = "\\i0\\scaps0\\b0 "; break;
+      case F_SHAPE_UPRIGHT_TEXT: rtf = "{\\i0\\b0\\scaps0 "; break;
       default: break;
     }
     WriteFontChange(rtf);
@@ -328,19 +331,20 @@ void CmdFontShape(int code) {
 void CmdFontSeries(int code) {
   int true_code = code & ~ON;
   Trace("CmdFontSeries", "before");
-  bool env_end = !(code & ON) && (true_code == 4 || true_code == 8 || true_code == 9);
+  bool env_end = !(code & ON) && (true_code == F_SERIES_MEDIUM_ENV || true_code == F_SERIES_BOLD_ENV ||
+                                  true_code == F_SERIES_BOLD_OLD_ENV);
   if (!env_end) {
     const char* rtf = nullptr;
     switch (true_code) {
-      case 1:
-      case 4: rtf = "\\b0 "; break;
-      case 2: rtf = "\\i0\\scaps0\\b0 "; break;
-      case 3: rtf = "{\\b0 "; break;
-      case 5:
-      case 8: rtf = "\\b "; break;
-      case 6:
-      case 9: rtf = "\\i0\\scaps0\\b "; break;
-      case 7: rtf = "{\\b "; break;
+      case F_SERIES_MEDIUM:
+      case F_SERIES_MEDIUM_ENV: rtf = "\\b0 "; break;
+      case F_SERIES_MEDIUM_OLD: rtf = "\\i0\\scaps0\\b0 "; break;
+      case F_SERIES_MEDIUM_TEXT: rtf = "{\\b0 "; break;
+      case F_SERIES_BOLD:
+      case F_SERIES_BOLD_ENV: rtf = "\\b "; break;
+      case F_SERIES_BOLD_OLD:
+      case F_SERIES_BOLD_OLD_ENV: rtf = "\\i0\\scaps0\\b "; break;
+      case F_SERIES_BOLD_TEXT: rtf = "{\\b "; break;
       default: break;
     }
     WriteFontChange(rtf);
@@ -358,10 +362,10 @@ void CmdFontSize(int code) {
 void CmdEmphasize(int code) {
   int true_code = code & ~ON;
   Trace("CmdEmphasize", "before");
-  if (true_code == 3) {
-    CmdFontShape(CurrentFontShape() == 13 ? 7 : 15);
-  } else if (true_code == 2 || (true_code == 4 && (code & ON))) {
-    fprintRTF(CurrentFontShape() == 13 ? "\\i " : "\\i0 ");
+  if (true_code == F_EMPHASIZE_TEXT) {
+    CmdFontShape(CurrentFontShape() == F_SHAPE_UPRIGHT ? F_SHAPE_ITALIC_TEXT : F_SHAPE_UPRIGHT_TEXT);
+  } else if (true_code == F_EMPHASIZE || (true_code == F_EMPHASIZE_ENV && (code & ON))) {
+    fprintRTF(CurrentFontShape() == F_SHAPE_UPRIGHT ? "\\i " : "\\i0 ");
   }
   Trace("CmdEmphasize", "after");
 }
@@ -376,14 +380,14 @@ void CmdUnderline(int) {
 
 void CmdTextNormal(int code) {
   Trace("CmdTextNormal", "before");
-  if (code == 5) {
+  if (code == F_NORMAL_FONT) {
     // \normalfont is a declaration, like \ttfamily: it reads no argument, so
     // \normalfont\ttfamily x sets x in typewriter, and holds to the end of the group.
     if (CurrentFontShape() != DefaultFontShape()) CmdFontShape(DefaultFontShape());
     if (CurrentFontSeries() != DefaultFontSeries()) CmdFontSeries(DefaultFontSeries());
     if (CurrentFontSize() != DefaultFontSize()) fprintRTF("\\fs%d ", DefaultFontSize());
     if (CurrentFontFamily() != DefaultFontFamily()) fprintRTF("\\f%d ", DefaultFontFamily());
-  } else if (code == 3) {
+  } else if (code == F_TEXT_NORMAL) {
     fprintRTF("{");
     if (CurrentFontShape() != DefaultFontShape()) CmdFontShape(DefaultFontShape());
     if (CurrentFontSeries() != DefaultFontSeries()) CmdFontSeries(DefaultFontSeries());

@@ -13,7 +13,6 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
-#include "config/cfg.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
@@ -42,7 +41,7 @@ int g_letterDepth = 0;        // letter environments open
 int g_lettersFinished = 0;    // letter environments closed
 bool g_letterOpened = false;  // the open letter has had its \opening
 
-bool IsLetterClass() { return g_document_type == 5; }
+bool IsLetterClass() { return g_document_type == DOC_LETTER; }
 
 // Outside a letter in a class that has no such command the text stays visible,
 // as it did before the command was known.
@@ -130,7 +129,7 @@ void CmdLetterDetail(int code) {
   static const char* const names[] = {"", "location", "telephone", "name"};
   std::optional<std::string>* slots[] = {nullptr, &g_letterLocation, &g_letterTelephone, &g_letterName};
   std::string text = getBraceParam();
-  if (code < 1 || code > 3) return;
+  if (code < LETTER_LOCATION || code > LETTER_NAME) return;
   if (KeepsLetterText(names[code], text)) *slots[code] = text;
 }
 
@@ -189,21 +188,21 @@ void CmdPs(int code) {
   // Each of them is a paragraph of its own, not the tail of the signature.
   CmdEndParagraph(0);
   CmdIndent(1);
-  if (code == 3)
+  if (code == LETTER_ENCL)
     ConvertBabelName("ENCLNAME");
-  else if (code == 2)
+  else if (code == LETTER_CC)
     ConvertBabelName("CCNAME");
   ConvertString(text);
 }
 
 void CmdKomaVar(int code) {
-  if (code == 3) {  // \setkomafont{element}{font}, \addtokomafont likewise
+  if (code == KOMA_SET_FONT) {  // \setkomafont{element}{font}, \addtokomafont likewise
     getBraceParam();
     getBraceParam();
     return;
   }
   std::string name = getBraceParam();
-  if (code == 2) {
+  if (code == KOMA_USE_VAR) {
     std::optional<std::string>* slot = nullptr;
     if (name == "fromname")
       slot = &g_komaFromName;
@@ -220,7 +219,7 @@ void CmdKomaVar(int code) {
     if (slot && *slot) ConvertString(**slot);
     return;
   }
-  if (code == 1) {  // \setkomavar*{name}{label}: only the label, which we do not write
+  if (code == KOMA_SET_VAR_STAR) {  // \setkomavar*{name}{label}: only the label, which we do not write
     getBraceParam();
     return;
   }

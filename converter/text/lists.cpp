@@ -18,7 +18,6 @@
 #include "input/parser.h"
 #include "refs/xref.h"
 #include "text/paragraphs.h"
-#include "text/sections.h"
 
 namespace {
 

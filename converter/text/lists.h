@@ -6,6 +6,11 @@
 
 void CmdList(int code);
 void CmdItem(int code);
+// Codes of CmdQuote.
+enum {
+  QUOTE = 1,
+  QUOTATION = 2,
+};
 void CmdQuote(int code);
 void CmdVerse(int code);
 

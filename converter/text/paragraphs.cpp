@@ -3,17 +3,16 @@
 
 #include "text/paragraphs.h"
 
-#include <string>
+#include <vector>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
-#include "defs/counters.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "math/equation.h"
-#include "refs/xref.h"
 #include "text/fonts.h"
 
 int indent_right = 0;
@@ -21,10 +20,23 @@ bool g_paragraph_no_indent = false;
 bool g_paragraph_inhibit_indent = false;
 
 namespace {
-char old_alignment_before_center = 'j';
-char old_alignment_before_right = 'j';
-char old_alignment_before_left = 'j';
-char old_alignment_before_centerline = 'j';
+// The alignment outside each open center, flushright and flushleft group, innermost
+// last, so that the end of an inner one gives back the outer one's.
+std::vector<char> outer_alignments;
+
+void PushAlignment(char a) {
+  outer_alignments.push_back(alignment);
+  alignment = a;
+}
+
+void PopAlignment() {
+  if (outer_alignments.empty()) {
+    alignment = 'j';
+    return;
+  }
+  alignment = outer_alignments.back();
+  outer_alignments.pop_back();
+}
 }  // namespace
 
 void ResetParagraphState() {
@@ -32,8 +44,7 @@ void ResetParagraphState() {
   indent_right = 0;
   alignment = 'j';
   g_paragraph_no_indent = g_paragraph_inhibit_indent = false;
-  old_alignment_before_center = old_alignment_before_right = 'j';
-  old_alignment_before_left = old_alignment_before_centerline = 'j';
+  outer_alignments.clear();
   twocolumn = false;
 }
 
@@ -65,11 +76,11 @@ void CmdEndParagraph(int) {
 
 void CmdIndent(int code) {
   diagnostics(5, "CmdIndent mode = %d", GetTexMode());
-  if (code == 1) {
+  if (code == INDENT_NONE) {
     g_paragraph_no_indent = true;
-  } else if (code == 2) {
+  } else if (code == INDENT_INHIBIT) {
     g_paragraph_inhibit_indent = true;
-  } else if (code == 3) {
+  } else if (code == INDENT_NORMAL) {
     g_paragraph_no_indent = false;
     g_paragraph_inhibit_indent = false;
   }
@@ -81,8 +92,8 @@ void CmdVspace(int code) {
   int mode = GetTexMode();
   int v = 0;
   switch (code) {
-    case -1: v = getDimension(); break;
-    case 0: {
+    case VSPACE_SKIP: v = getDimension(); break;
+    case VSPACE_GIVEN: {
       char c;
       do {
         c = getTexChar();
@@ -91,9 +102,9 @@ void CmdVspace(int code) {
       if (c == '{') parseBrace();
       break;
     }
-    case 1: v = getLength("smallskipamount"); break;
-    case 2: v = getLength("medskipamount"); break;
-    case 3: v = getLength("bigskipamount"); break;
+    case VSPACE_SMALL: v = getLength("smallskipamount"); break;
+    case VSPACE_MEDIUM: v = getLength("medskipamount"); break;
+    case VSPACE_BIG: v = getLength("bigskipamount"); break;
     default: break;
   }
   diagnostics(4, "CmdVspace mode = %d, vspace=%d", mode, v);
@@ -103,7 +114,7 @@ void CmdVspace(int code) {
     fprintRTF("\\par ");
   } else {
     CmdEndParagraph(0);
-    CmdIndent(2);
+    CmdIndent(INDENT_INHIBIT);
   }
   fprintRTF("\\sa0");
 }
@@ -133,72 +144,67 @@ void CmdSlashSlash(int) {
     return;
   }
   CmdEndParagraph(0);
-  CmdIndent(2);
+  CmdIndent(INDENT_INHIBIT);
 }
 
 void CmdAlign(int code) {
-  if (code == 5) {
+  if (code == ALIGN_VCENTER) {
     getBraceParam();
     return;
   }
   CmdEndParagraph(0);
   switch (code) {
-    case ON | 1:
-      CmdIndent(1);
-      old_alignment_before_center = alignment;
-      alignment = 'c';
+    case ON | ALIGN_CENTER:
+      CmdIndent(INDENT_NONE);
+      PushAlignment('c');
       break;
-    case 1:
-      alignment = old_alignment_before_center;
+    case ALIGN_CENTER:
+      PopAlignment();
       CmdEndParagraph(0);
-      CmdIndent(2);
+      CmdIndent(INDENT_INHIBIT);
       break;
-    case ON | 2:
-      old_alignment_before_right = alignment;
-      alignment = 'r';
-      CmdIndent(1);
+    case ON | ALIGN_RIGHT:
+      PushAlignment('r');
+      CmdIndent(INDENT_NONE);
       break;
-    case 2:
-      alignment = old_alignment_before_right;
-      CmdIndent(2);
+    case ON | ALIGN_LEFT:
+      PushAlignment('l');
+      CmdIndent(INDENT_NONE);
       break;
-    case ON | 3:
-      old_alignment_before_left = alignment;
-      alignment = 'l';
-      CmdIndent(1);
+    case ALIGN_RIGHT:
+    case ALIGN_LEFT:
+      PopAlignment();
+      CmdIndent(INDENT_INHIBIT);
       break;
-    case 3:
-      alignment = old_alignment_before_left;
-      CmdIndent(2);
-      break;
-    case 4:
-      old_alignment_before_centerline = alignment;
+    case ALIGN_CENTERLINE: {
+      char outer = alignment;
       alignment = 'c';
       fprintRTF("{");
       diagnostics(4, "Entering Convert from CmdAlign (centerline)");
       Convert();
       diagnostics(4, "Exiting Convert from CmdAlign (centerline)");
-      alignment = old_alignment_before_centerline;
+      alignment = outer;
       CmdEndParagraph(0);
       fprintRTF("}");
       break;
+    }
     default: break;
   }
 }
 
 void CmdNewPage(int code) {
   CmdEndParagraph(0);
-  if (code == 1)
+  if (code == NEWPAGE_PAGE)
     fprintRTF("\\page ");
-  else if (code == 2)
+  else if (code == NEWPAGE_COLUMN)
     fprintRTF(twocolumn ? "\\column " : "\\page ");
 }
 
 void CmdColumn(int code) {
-  if (code != 1 && code != 2) return;
+  if (code != COLUMNS_ONE && code != COLUMNS_TWO) return;
   // A column count changes only at a section break for the readers; the break
   // starts a new page, as \onecolumn and \twocolumn do. The other section
   // properties (landscape) carry over to the new section.
   fprintRTF("\\sect \\cols%d\\colsx709\\endnhere ", code);
-  twocolumn = code == 2;
+  twocolumn = code == COLUMNS_TWO;
 }

@@ -27,7 +27,6 @@
 #include "engine/convert.h"
 #include "engine/ignore.h"
 #include "input/parser.h"
-#include "input/stack.h"
 #include "refs/biblio.h"
 #include "text/chars.h"
 #include "text/encode.h"
@@ -162,7 +161,7 @@ void setPaperSize(const std::string& option) {
   // A book's head sits closer to the text (a quarter inch or .275 in) and its foot
   // .35 in or .38 in below it, but 30 pt at 12 pt.
   static const double book_headseps[] = {18.07, 19.87, 19.87}, book_footskips[] = {25.29, 27.46, 30};
-  bool book = g_document_type == 3;
+  bool book = g_document_type == DOC_BOOK;
   double headheight = 12, headsep = book ? book_headseps[column] : 25, footskip = book ? book_footskips[column] : 30;
   // One column is as wide as the size sets it, two are twice as wide, but no
   // wider than the paper less two inches.
@@ -177,7 +176,7 @@ void setPaperSize(const std::string& option) {
   // The text width is kept at 20 twips to the point like the document's other
   // widths, which tables and tab stops fill; the lengths that only place the text
   // on the page are exact, so that the margins are LaTeX's on any paper.
-  if (g_document_type == 5) {
+  if (g_document_type == DOC_LETTER) {
     // The letter class: the article's text block centred across, unrounded, below a
     // fixed 27 pt top margin and a 45 pt head separation.
     headsep = 45;
@@ -187,7 +186,7 @@ void setPaperSize(const std::string& option) {
   } else if (g_class_ams) {
     // The AMS classes: a 30 pc measure and 50.5 pc (54.5 pc on A4) less the head,
     // centred both ways, but never closer than half an inch to the edge.
-    bool book_like = g_document_type == 3;
+    bool book_like = g_document_type == DOC_BOOK;
     headheight = 8;
     headsep = 14;
     footskip = book_like ? 18 : 12;
@@ -621,11 +620,11 @@ std::string InfoRtf(const std::string& text) {
 // A title command's text applied as LaTeX applies it: the last title and date
 // count; in amsart and the classes like it each \author adds an author.
 void ApplyTitle(TitleInfo& info, int code, const std::string& text) {
-  if (code == 1)
+  if (code == TITLE_TITLE)
     info.title = text;
-  else if (code == 2)
+  else if (code == TITLE_AUTHOR)
     info.author = g_class_holds_front && info.author ? *info.author + "\\and " + text : text;
-  else if (code == 3)
+  else if (code == TITLE_DATE)
     info.date = text;
 }
 
@@ -703,7 +702,7 @@ TitleInfo ScanBodyTitle(TitleInfo info) {
       i = j;
       continue;
     }
-    int code = name == "title" ? 1 : name == "author" ? 2 : name == "date" ? 3 : 0;
+    int code = name == "title" ? TITLE_TITLE : name == "author" ? TITLE_AUTHOR : name == "date" ? TITLE_DATE : 0;
     if (code != 0) {
       std::optional<std::string> argument = ScannedArgument(text, &j);
       if (!argument) break;  // the command will say what is wrong when it is read
@@ -1137,24 +1136,25 @@ void CmdDocumentStyle(int) {
     diagnostics(4, "Documentstyle/class[%s]{%s}", options->c_str(), cls.c_str());
   else
     diagnostics(4, "Documentstyle/class{%s}", cls.c_str());
-  g_document_type = 1;
+  g_document_type = DOC_ARTICLE;
   // Classes of today that set out their text as one of the standard ones.
   static const std::pair<const char*, int> kin[] = {
-      {"amsart", 1},   {"amsproc", 1},   {"scrartcl", 1},  {"IEEEtran", 1},   {"llncs", 1},
-      {"revtex4", 1},  {"revtex4-1", 1}, {"revtex4-2", 1}, {"elsarticle", 1}, {"acmart", 1},
-      {"jarticle", 1}, {"amsbook", 3},   {"scrbook", 3},   {"memoir", 3},     {"scrreprt", 2},
+      {"amsart", DOC_ARTICLE},     {"amsproc", DOC_ARTICLE}, {"scrartcl", DOC_ARTICLE},  {"IEEEtran", DOC_ARTICLE},
+      {"llncs", DOC_ARTICLE},      {"revtex4", DOC_ARTICLE}, {"revtex4-1", DOC_ARTICLE}, {"revtex4-2", DOC_ARTICLE},
+      {"elsarticle", DOC_ARTICLE}, {"acmart", DOC_ARTICLE},  {"jarticle", DOC_ARTICLE},  {"amsbook", DOC_BOOK},
+      {"scrbook", DOC_BOOK},       {"memoir", DOC_BOOK},     {"scrreprt", DOC_REPORT},
   };
   static const char* const kind_names[] = {"", "article", "report", "book"};
   if (cls == "book")
-    g_document_type = 3;
+    g_document_type = DOC_BOOK;
   else if (cls == "report")
-    g_document_type = 2;
+    g_document_type = DOC_REPORT;
   else if (cls == "letter" || cls == "scrlttr2")
-    g_document_type = 5;
+    g_document_type = DOC_LETTER;
   else if (cls == "article")
-    g_document_type = 1;
+    g_document_type = DOC_ARTICLE;
   else if (cls == "slides")
-    g_document_type = 4;
+    g_document_type = DOC_SLIDES;
   else if (auto it = std::find_if(std::begin(kin), std::end(kin), [&](const auto& k) { return cls == k.first; });
            it != std::end(kin)) {
     g_document_type = it->second;
@@ -1170,7 +1170,7 @@ void CmdDocumentStyle(int) {
     const char* cls;
     int secnumdepth, tocdepth;
   } depths[] = {{"amsart", 3, 2}, {"amsproc", 3, 1}, {"amsbook", 3, 1}, {"memoir", 1, 1}};
-  bool chapters = g_document_type == 2 || g_document_type == 3;
+  bool chapters = HasChapters();
   setCounter("secnumdepth", chapters ? 2 : 3);
   setCounter("tocdepth", chapters ? 2 : 3);
   for (const auto& d : depths)
@@ -1183,7 +1183,7 @@ void CmdDocumentStyle(int) {
   // two-sided (books are): those first, then the paper (letter unless an option
   // names another).
   // Books and the AMS classes are two-sided.
-  twoside = g_document_type == 3 || g_class_ams;
+  twoside = g_document_type == DOC_BOOK || g_class_ams;
   // KOMA-Script's classes set 11 pt on A4 unless told otherwise.
   g_koma = cls == "scrartcl" || cls == "scrreprt" || cls == "scrbook";
   g_komaDiv = 0;
@@ -1242,11 +1242,11 @@ void CmdTitle(int code) {
   std::string text = getBraceParam();
   UpdateLineNumber(text);
   ApplyTitle(g_titleInfo, code, text);
-  if (code == 1)
+  if (code == TITLE_TITLE)
     g_preambleTitle = text;
-  else if (code == 2)
+  else if (code == TITLE_AUTHOR)
     g_preambleAuthor = g_class_holds_front && g_preambleAuthor ? *g_preambleAuthor + "\\and " + text : text;
-  else if (code == 3)
+  else if (code == TITLE_DATE)
     g_preambleDate = text;
 }
 
@@ -1255,36 +1255,38 @@ void CmdAuthorDetail(int code) {
   std::string text = getBraceParam();
   // The address is the author's in amsart and its kin; elsewhere the letter's
   // own handler keeps it (the sender's) or leaves it visible.
-  if (code == 0 && !g_class_kin) {
+  if (code == TITLE_DETAIL_ADDRESS && !g_class_kin) {
     PushSource(std::nullopt, "{" + text + "}");
     CmdAddress(0);
     PopSource();
     return;
   }
-  if (code == 2) return;  // details a word processor has no place for: read and dropped
-  if (code == 10) {       // llncs's \inst{1}: the author's mark
+  if (code == TITLE_DETAIL_DROPPED) return;   // details a word processor has no place for: read and dropped
+  if (code == TITLE_DETAIL_INSTITUTE_MARK) {  // llncs's \inst{1}: the author's mark
     ConvertString("\\textsuperscript{" + text + "}");
     return;
   }
-  if (code == 12 || code == 13) {  // acmart's parts of an affiliation, with commas between
-    if (code == 13) fprintRTF(", ");
+  if (code == TITLE_DETAIL_INSTITUTION ||
+      code == TITLE_DETAIL_INSTITUTION_PART) {  // acmart's parts of an affiliation, with commas between
+    if (code == TITLE_DETAIL_INSTITUTION_PART) fprintRTF(", ");
     ConvertString(text);
     return;
   }
-  if (code == 14) {  // elsarticle's note texts, written where their marks are
+  if (code == TITLE_DETAIL_NOTE_TEXT) {  // elsarticle's note texts, written where their marks are
     if (short_form) g_title_notes[Unbraced(*short_form)] = text;
     return;
   }
-  if (code == 15) {  // \tnoteref{t1,t2}, \corref, \fnref: the notes they mark
+  if (code == TITLE_DETAIL_NOTE_REF) {  // \tnoteref{t1,t2}, \corref, \fnref: the notes they mark
     for (const std::string& label : SplitOptions(text)) {
       auto note = g_title_notes.find(Unbraced(label));
       if (note != g_title_notes.end()) ConvertString("\\footnote{" + note->second + "}");
     }
     return;
   }
-  if (code == 16) code = short_form && Unbraced(*short_form) == "url" ? 6 : 5;  // elsarticle's \ead
+  if (code == TITLE_DETAIL_ELS_ADDRESS)
+    code = short_form && Unbraced(*short_form) == "url" ? TITLE_DETAIL_URL : TITLE_DETAIL_EMAIL;  // elsarticle's \ead
   // elsarticle's affiliation as keys (organization={...}, city={...}): the values.
-  if (code == 1 && text.find('=') != std::string::npos) {
+  if (code == TITLE_DETAIL_AFFILIATION && text.find('=') != std::string::npos) {
     static const char* const keys[] = {"organization", "addressline", "city", "postcode", "state", "country"};
     std::string joined;
     bool all_keys = true;
@@ -1314,7 +1316,7 @@ void CmdAuthorDetail(int code) {
                                        "Mathematics Subject Classification.\\ ",
                                        "",
                                        "PACS numbers:"};
-  if (code == 8) {  // llncs separates its keywords with \and: a comma, not a new line
+  if (code == TITLE_DETAIL_KEYWORDS) {  // llncs separates its keywords with \and: a comma, not a new line
     for (size_t at = text.find("\\and"); at != std::string::npos; at = text.find("\\and", at)) {
       size_t after = at + 4;
       if (after < text.size() && std::isalpha(static_cast<unsigned char>(text[after]))) {
@@ -1328,13 +1330,14 @@ void CmdAuthorDetail(int code) {
       at = before + 2;
     }
   }
-  if ((code >= 5 && code <= 9) || code == 11) {
+  if ((code >= TITLE_DETAIL_EMAIL && code <= TITLE_DETAIL_SUBJECT_CLASS) || code == TITLE_DETAIL_PACS) {
     std::string label = labels[code];
-    if (code == 9 && short_form) label = *short_form + " " + label;
+    if (code == TITLE_DETAIL_SUBJECT_CLASS && short_form) label = *short_form + " " + label;
     text = label + text;
   }
-  if (code == 3 || code == 4) {  // IEEEtran's author blocks inside \author: name, then affiliation
-    if (code == 4) fprintRTF("\\line ");
+  if (code == TITLE_DETAIL_IEEE_NAME ||
+      code == TITLE_DETAIL_IEEE_AFFILIATION) {  // IEEEtran's author blocks inside \author: name, then affiliation
+    if (code == TITLE_DETAIL_IEEE_AFFILIATION) fprintRTF("\\line ");
     ConvertString(text);
     return;
   }
@@ -1349,7 +1352,7 @@ void CmdAuthorDetail(int code) {
   }
   // The labelled details (e-mail, keywords ...) follow the abstract, as amsart sets
   // them apart from the names, at the foot of the first page.
-  if (code >= 5) {
+  if (code >= TITLE_DETAIL_EMAIL) {
     g_title_details.push_back(text);
     return;
   }
@@ -1370,7 +1373,7 @@ void CmdHypersetup(int) {
 void CmdGeometry(int) { setGeometry(*strdup_noblanks(getBraceParam())); }
 
 void CmdTitlePart(int code) {
-  ConvertTitlePart(code == 1 ? g_preambleTitle : code == 2 ? g_preambleAuthor : g_preambleDate);
+  ConvertTitlePart(code == TITLE_TITLE ? g_preambleTitle : code == TITLE_AUTHOR ? g_preambleAuthor : g_preambleDate);
 }
 
 void CmdMakeTitle(int) {
@@ -1577,7 +1580,7 @@ void CmdPreambleBeginEnd(int) {
   if (name != "filecontents" && name != "filecontents*")
     diagnostics(1, "Environment <%s> in the preamble skipped", name.c_str());
   SkipEnvironmentBody(name, true);
-  ret = RecursionLevel - PopBrace();
+  CloseGroup();
   fprintRTF("}");
 }
 
@@ -1587,11 +1590,12 @@ void CmdThePage(int) {
 }
 
 void CmdHeadFoot(int code) {
-  if (code >= 7 && code <= 9) {  // \\fancyhead, \\fancyfoot, \\fancyhf [selectors]{text}
+  if (code >= HEADFOOT_FANCYHEAD &&
+      code <= HEADFOOT_FANCYHF) {  // \\fancyhead, \\fancyfoot, \\fancyhf [selectors]{text}
     std::string selectors = getBracketParam().value_or("");
     std::string text = getBraceParam();
-    SetHeadFoot(selectors, code != 8, code != 7, text);
-  } else if (code >= 1 && code <= 6) {
+    SetHeadFoot(selectors, code != HEADFOOT_FANCYFOOT, code != HEADFOOT_FANCYHEAD, text);
+  } else if (code >= HEADFOOT_CFOOT && code <= HEADFOOT_RHEAD) {
     // \\lhead[even]{odd} and the like: the optional text is the even page's.
     static const char* const places[] = {"", "FC", "FL", "FR", "HL", "HC", "HR"};
     std::optional<std::string> even = getBracketParam();
@@ -1604,7 +1608,7 @@ void CmdHeadFoot(int code) {
 }
 
 void CmdMarkBoth(int code) {
-  if (code == 2) {
+  if (code == MARK_RIGHT) {
     g_rightmark = getBraceParam();
     return;
   }
@@ -1613,7 +1617,7 @@ void CmdMarkBoth(int code) {
 }
 
 void CmdMark(int code) {
-  const std::optional<std::string>& mark = code == 1 ? g_leftmark : g_rightmark;
+  const std::optional<std::string>& mark = code == MARK_LEFT_TEXT ? g_leftmark : g_rightmark;
   if (mark) ConvertString(*mark);
 }
 

@@ -20,6 +20,12 @@ void setPackageBabelTerms(const std::string& option);
 
 void CmdDocumentStyle(int code);
 void CmdUsepackage(int code);
+// Codes of CmdTitle, CmdTitlePart and ApplyTitle.
+enum {
+  TITLE_TITLE = 1,
+  TITLE_AUTHOR = 2,
+  TITLE_DATE = 3,
+};
 void CmdTitle(int code);
 void CmdMakeTitle(int code);
 // In amsart, revtex, acmart and elsarticle an abstract or keyword environment that
@@ -36,9 +42,29 @@ void FlushHeldFrontMatter();
 void CmdKeywordEnv(int code);
 // elsarticle's frontmatter environment, whose end writes the title block.
 void CmdFrontMatter(int code);
-// The author's address or affiliation (0, 1), written under the name in the title
-// block; a detail such as \orcid that is read and dropped (2); IEEEtran's author
-// blocks (3, 4); or a detail amsart prints with its label (5 to 9, \email and the like).
+// Codes of CmdAuthorDetail: the author's address or affiliation, written under the
+// name in the title block; a detail such as \orcid that is read and dropped;
+// IEEEtran's author blocks; or, from TITLE_DETAIL_EMAIL on, a detail amsart prints
+// with its label after the abstract (\email and the like).
+enum {
+  TITLE_DETAIL_ADDRESS = 0,
+  TITLE_DETAIL_AFFILIATION = 1,
+  TITLE_DETAIL_DROPPED = 2,
+  TITLE_DETAIL_IEEE_NAME = 3,
+  TITLE_DETAIL_IEEE_AFFILIATION = 4,
+  TITLE_DETAIL_EMAIL = 5,
+  TITLE_DETAIL_URL = 6,
+  TITLE_DETAIL_CURRENT_ADDRESS = 7,
+  TITLE_DETAIL_KEYWORDS = 8,
+  TITLE_DETAIL_SUBJECT_CLASS = 9,
+  TITLE_DETAIL_INSTITUTE_MARK = 10,
+  TITLE_DETAIL_PACS = 11,
+  TITLE_DETAIL_INSTITUTION = 12,
+  TITLE_DETAIL_INSTITUTION_PART = 13,
+  TITLE_DETAIL_NOTE_TEXT = 14,
+  TITLE_DETAIL_NOTE_REF = 15,
+  TITLE_DETAIL_ELS_ADDRESS = 16,
+};
 void CmdAuthorDetail(int code);
 // \hypersetup{...}: its pdftitle, pdfauthor, pdfsubject and pdfkeywords.
 void CmdHypersetup(int code);
@@ -51,11 +77,30 @@ void CmdPreambleBeginEnd(int code);
 // a filecontents environment can end.
 std::string ReadPreambleText();
 void CmdThePage(int code);
-// \lhead and the like (codes 1 to 6: cfoot lfoot rfoot lhead chead rhead, each
-// [even]{text}), \fancyhead, \fancyfoot and \fancyhf (7 to 9, [selectors]{text}).
+// Codes of CmdHeadFoot: \lhead and the like, each [even]{text}, then \fancyhead,
+// \fancyfoot and \fancyhf, each [selectors]{text}.
+enum {
+  HEADFOOT_CFOOT = 1,
+  HEADFOOT_LFOOT = 2,
+  HEADFOOT_RFOOT = 3,
+  HEADFOOT_LHEAD = 4,
+  HEADFOOT_CHEAD = 5,
+  HEADFOOT_RHEAD = 6,
+  HEADFOOT_FANCYHEAD = 7,
+  HEADFOOT_FANCYFOOT = 8,
+  HEADFOOT_FANCYHF = 9,
+};
 void CmdHeadFoot(int code);
-// \markboth{left}{right} (code 1), \markright{right} (2); \leftmark (1) and
-// \rightmark (2) write them; \pagestyle names the style of the running heads.
+// \markboth{left}{right}, \markright{right}; \leftmark and \rightmark write them;
+// \pagestyle names the style of the running heads.
+enum {
+  MARK_BOTH = 1,
+  MARK_RIGHT = 2,
+};
+enum {
+  MARK_LEFT_TEXT = 1,   // \leftmark
+  MARK_RIGHT_TEXT = 2,  // \rightmark
+};
 void CmdMarkBoth(int code);
 void CmdMark(int code);
 void CmdPageStyle(int code);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/scan.h"
 #include "base/util.h"
-#include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/lengths.h"
 #include "defs/user_environments.h"
@@ -31,12 +31,15 @@ namespace {
 char oldalignment = 'j';
 // Set by \appendix: the top unit is numbered A, B, ... from there on.
 bool g_appendix = false;
+// An abstract held for the title block that follows it: its \end writes nothing.
+bool abstract_held = false;
 }  // namespace
 
 void ResetSections() {
   g_processing_table = false;
   g_appendix = false;
   oldalignment = 'j';
+  abstract_held = false;
 }
 
 namespace {
@@ -52,7 +55,7 @@ std::string TopUnitNumber(int n) {
 void CmdAppendix(int) {
   g_appendix = true;
   // The appendices count from A within the unit that numbers the top level.
-  if (g_document_type == 2 || g_document_type == 3) {
+  if (HasChapters()) {
     setCounter("chapter", 0);
   } else {
     setCounter("section", 0);
@@ -60,7 +63,7 @@ void CmdAppendix(int) {
 }
 
 std::string FormatUnitNumber(const std::string& name) {
-  bool article = g_document_type == 1;
+  bool article = g_document_type == DOC_ARTICLE;
   auto c = [](const char* n) { return getCounter(n); };
   // Below the top unit, the numbers begin with the top unit's own form.
   std::string top = TopUnitNumber(article ? c("section") : c("chapter"));
@@ -118,7 +121,7 @@ void BookmarkSectionNumber(const std::string& number) {
 }  // namespace
 
 int HeadingOutlineLevel(int level) {
-  bool chapters = g_document_type == 2 || g_document_type == 3;
+  bool chapters = HasChapters();
   if (level <= 2) return 0;
   return std::max(0, level - (chapters ? 2 : 3));
 }
@@ -144,33 +147,33 @@ void CmdSection(int code) {
                                        "subsubsection", "paragraph", "subparagraph"};
   // LaTeX's depth of each unit, against which secnumdepth is compared.
   static const int depths[] = {-1, 0, 1, 2, 3, 4, 5};
-  bool starred = code > 10;
-  int level = starred ? code - 10 : code;
-  if (level >= 1 && level <= 7) {
+  bool starred = code > SECTION_STARRED;
+  int level = starred ? code - SECTION_STARRED : code;
+  if (level >= SECTION_PART && level <= SECTION_SUBPARAGRAPH) {
     const char* unit = levels[level - 1];
     // An article numbers its parts only from secnumdepth 0, the chapter classes from -1.
-    bool chapters = g_document_type == 2 || g_document_type == 3;
-    int depth = level == 1 && !chapters ? 0 : depths[level - 1];
+    bool chapters = HasChapters();
+    int depth = level == SECTION_PART && !chapters ? 0 : depths[level - 1];
     bool numbered = !starred && getCounter("secnumdepth") >= depth;
     std::string number;
     if (numbered) {
       incrementCounter(unit);
-      if (level > 1)
-        for (int lower = level; lower < 7; lower++) setCounter(levels[lower], 0);
+      if (level > SECTION_PART)
+        for (int lower = level; lower < SECTION_SUBPARAGRAPH; lower++) setCounter(levels[lower], 0);
       // Tables and figures are numbered within their chapter, as "2.1".
-      if (level == 2) {
+      if (level == SECTION_CHAPTER) {
         setCounter("table", 0);
         setCounter("figure", 0);
       }
       // Theorems numbered within this unit or a lower one start again.
-      if (level > 1)
-        for (int lower = level - 1; lower < 7; lower++) resetTheoremCounter(levels[lower]);
+      if (level > SECTION_PART)
+        for (int lower = level - 1; lower < SECTION_SUBPARAGRAPH; lower++) resetTheoremCounter(levels[lower]);
       number = FormatUnitNumber(unit);
     }
     int outline = HeadingOutlineLevel(level);
     std::string style = HeadingParagraphStyle(outline);
     switch (level) {
-      case 1:
+      case SECTION_PART:
         // The part's two lines are one heading paragraph, so the outline shows one entry.
         fprintRTF("\\page");
         fprintRTF("{%s\\qc\\b\\fs40 ", style.c_str());
@@ -183,7 +186,7 @@ void CmdSection(int code) {
         CmdEndParagraph(0);
         fprintRTF("}\n\\page");
         break;
-      case 2: {
+      case SECTION_CHAPTER: {
         // "Chapter N" and the title are one heading paragraph with a blank line
         // between them, set ragged right as the classes set it.
         fprintRTF("\\page{%s\\ql\\plain\\b\\fs40\\kerning28 ", style.c_str());
@@ -201,13 +204,13 @@ void CmdSection(int code) {
         fprintRTF("}");
         break;
       }
-      case 3:
-      case 4:
-      case 5:
-        CmdVspace(level == 3 ? 3 : 2);
-        fprintRTF("{%s%s", style.c_str(), level == 3 ? "\\plain\\b " : "\\plain\\b\\fs24 ");
+      case SECTION_SECTION:
+      case SECTION_SUBSECTION:
+      case SECTION_SUBSUBSECTION:
+        CmdVspace(level == SECTION_SECTION ? VSPACE_BIG : VSPACE_MEDIUM);
+        fprintRTF("{%s%s", style.c_str(), level == SECTION_SECTION ? "\\plain\\b " : "\\plain\\b\\fs24 ");
         if (numbered) {
-          if (level == 3) fprintRTF("\\fs32 ");
+          if (level == SECTION_SECTION) fprintRTF("\\fs32 ");
           BookmarkSectionNumber(number);
           fprintRTF("  ");
         }
@@ -261,9 +264,9 @@ void CmdTableOfContents(int code) {
   const std::string fields[] = {FormatString("TOC \\\\o \"1-%d\" \\\\h ", deepest), "TOC \\\\c \"Figure\" \\\\h ",
                                 "TOC \\\\c \"Table\" \\\\h "};
   static const char* const names[] = {"CONTENTSNAME", "LISTFIGURENAME", "LISTTABLENAME"};
-  if (code < 0 || code > 2) return;
+  if (code < TOC_CONTENTS || code > TOC_TABLES) return;
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   CmdStartParagraph(0);
   fprintRTF("{%s\\plain\\b\\fs32 ", HeadingParagraphStyle(0).c_str());
   ConvertBabelName(names[code]);
@@ -338,7 +341,7 @@ void CmdTableOfContents(int code) {
       }
     if (!shown) continue;
     fprintRTF("\\pard\\li%d\\tqr\\tldot\\tx%d ", 360 * level, width);
-    if (level == 0 && code == 0) fprintRTF("{\\b ");
+    if (level == 0 && code == TOC_CONTENTS) fprintRTF("{\\b ");
     if (!number.empty()) {
       ConvertString(number);
       fprintRTF("  ");
@@ -346,7 +349,7 @@ void CmdTableOfContents(int code) {
     ConvertString(title);
     fprintRTF("\\tab ");
     ConvertString((*g)[2]);
-    if (level == 0 && code == 0) fprintRTF("}");
+    if (level == 0 && code == TOC_CONTENTS) fprintRTF("}");
     fprintRTF("\\par ");
     entries++;
   }
@@ -378,8 +381,8 @@ void CmdCaption(int) {
     n = getCounter("table");
   }
   fprintRTF(" ");
-  std::string number =
-      g_document_type == 1 ? FormatString("%d", n) : TopUnitNumber(getCounter("chapter")) + FormatString(".%d", n);
+  std::string number = g_document_type == DOC_ARTICLE ? FormatString("%d", n)
+                                                      : TopUnitNumber(getCounter("chapter")) + FormatString(".%d", n);
   if (g_processing_figure && g_figure_label)
     InsertBookmark(g_figure_label, number);
   else if (g_processing_table && g_table_label)
@@ -414,20 +417,18 @@ std::optional<std::string> ExtractCaptionTag(std::string* text) {
 }
 
 void CmdAbstract(int code) {
-  // An abstract held for the title block that follows it: its \end writes nothing.
-  static bool held = false;
-  if (held && !(code & ON)) {
-    held = false;
+  if (abstract_held && !(code & ON)) {
+    abstract_held = false;
     return;
   }
   if ((code & ON) && HoldForTitleBlock("abstract")) {
-    held = true;
+    abstract_held = true;
     ConvertString("\\end{abstract}");
     return;
   }
   CmdEndParagraph(0);
   if (code & ON) {
-    if (g_document_type == 2) fprintRTF("\\page ");
+    if (g_document_type == DOC_REPORT) fprintRTF("\\page ");
     CmdStartParagraph(0);
     fprintRTF("\\qc{\\b ");
     ConvertBabelName("ABSTRACTNAME");

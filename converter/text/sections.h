@@ -19,12 +19,29 @@ constexpr int kRunInHeadingStyle = 11;
 int HeadingOutlineLevel(int level);
 // The paragraph properties that make a paragraph a heading at an outline level.
 std::string HeadingParagraphStyle(int outline);
+// Codes of CmdSection: the level, with SECTION_STARRED added for the starred forms.
+enum {
+  SECTION_PART = 1,
+  SECTION_CHAPTER = 2,
+  SECTION_SECTION = 3,
+  SECTION_SUBSECTION = 4,
+  SECTION_SUBSUBSECTION = 5,
+  SECTION_PARAGRAPH = 6,
+  SECTION_SUBPARAGRAPH = 7,
+  SECTION_STARRED = 10,
+};
 void CmdSection(int code);
 // \appendix: the top unit is lettered from here on.
 void CmdAppendix(int code);
 void CmdCaption(int code);
-// \tableofcontents (0), \listoffigures (1), \listoftables (2): a field whose
+// \tableofcontents, \listoffigures, \listoftables: a field whose
 // shown result is read from the .toc, .lof or .lot file that LaTeX wrote.
+// Codes of CmdTableOfContents.
+enum {
+  TOC_CONTENTS = 0,
+  TOC_FIGURES = 1,
+  TOC_TABLES = 2,
+};
 void CmdTableOfContents(int code);
 void CmdAbstract(int code);
 void CmdTitlepage(int code);

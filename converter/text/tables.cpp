@@ -12,20 +12,21 @@
 #include <map>
 #include <optional>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/scan.h"
-#include "base/util.h"
-#include "defs/counters.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "graphics/graphics.h"
+#include "graphics/pictures.h"
 #include "input/parser.h"
 #include "text/fonts.h"
 #include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
+#include "text/tabbing.h"
 
 int actCol = 0;
 std::string colFmt;
@@ -776,7 +777,7 @@ void WriteTableAsText(const std::string& body) {
 }
 
 struct TableRequest {
-  int variant = 1;
+  int variant = TABULAR_TABULAR;
   std::string format;
   std::optional<std::string> position;
   int width = 0;  // tabular* and tabularx
@@ -811,8 +812,9 @@ std::string TabularyFormat(const std::string& format) {
 }
 
 void WriteTable(const TableRequest& req, const std::string& body) {
-  bool longtable = req.variant == 3 || req.variant == 4 || req.variant == 8;
-  TableFormat format = ParseColumnFormat(req.variant == 7 ? TabularyFormat(req.format) : req.format);
+  bool longtable =
+      req.variant == TABULAR_LONGTABLE || req.variant == TABULAR_LONGTABLE_STAR || req.variant == TABULAR_XLTABULAR;
+  TableFormat format = ParseColumnFormat(req.variant == TABULAR_Y ? TabularyFormat(req.format) : req.format);
   colFmt.clear();
   for (const TableColumn& c : format.columns) colFmt.push_back(c.align);
   actCol = 0;
@@ -904,8 +906,8 @@ void WriteTable(const TableRequest& req, const std::string& body) {
   for (size_t c = format.columns.size(); c < widest; c++) L.columns.push_back(TableColumn());
   for (Entry* r : rows) FillRow(&r->cells, L.columns.size());
   MergeRows(rows);
-  bool tabularx = req.variant >= 6;
-  int total = req.variant == 2 || tabularx ? req.width : 0;
+  bool tabularx = req.variant >= TABULAR_X;
+  int total = req.variant == TABULAR_STAR || tabularx ? req.width : 0;
   ComputeWidths(&L, total, tabularx, rows, format.columns.size());
 
   std::string pos = req.position ? Trim(*req.position) : "";
@@ -1132,7 +1134,7 @@ void ResetTables() {
 
 void CmdTabular(int code) {
   int variant = code & ~ON;
-  if (variant < 1 || variant > 8) return;
+  if (variant < TABULAR_TABULAR || variant > TABULAR_XLTABULAR) return;
   if (!(code & ON)) {
     diagnostics(4, "Exiting CmdTabular");
     g_processing_tabular = false;
@@ -1142,7 +1144,7 @@ void CmdTabular(int code) {
   }
   std::string name = kTableNames[variant];
   std::string marker = "\\end{" + name + "}";
-  if (variant == 5) {
+  if (variant == TABULAR_TABBING) {
     std::string body = ReadEnvironmentBody(name, false);
     diagnostics(3, "Entering CmdTabular() with tabbing");
     ConvertTabbing(body);
@@ -1151,7 +1153,7 @@ void CmdTabular(int code) {
   }
   TableRequest req;
   req.variant = variant;
-  if (variant == 2 || variant >= 6) req.width = ReadWidth(getBraceParam());
+  if (variant == TABULAR_STAR || variant >= TABULAR_X) req.width = ReadWidth(getBraceParam());
   req.position = getBracketParam();
   req.format = getBraceParam();
   std::string body = ReadEnvironmentBody(name, false);
@@ -1173,9 +1175,9 @@ void CmdTable(int code) {
   if (code & ON) {
     static const char* const kFloatNames[] = {"table",         "table",          "table",    "table*",
                                               "sidewaystable", "sidewaystable*", "wraptable"};
-    std::string name = kind >= 2 && kind <= 6 ? kFloatNames[kind] : "table";
+    std::string name = kind >= TABLE_FLOAT && kind <= TABLE_WRAP ? kFloatNames[kind] : "table";
     getBracketParam();
-    if (kind == 6) {
+    if (kind == TABLE_WRAP) {
       // wraptable: [lines]{placement}[overhang]{width}; the text does not flow around it.
       getBraceParam();
       getBracketParam();
@@ -1220,13 +1222,13 @@ void CmdMultiRow(int) {
 
 void CmdHline(int code) {
   switch (code) {
-    case 1:
+    case RULE_CLINE:
       getBraceParam();
       skipSpaces();
       break;
-    case 2:
-    case 4: getBracketParam(); break;
-    case 3: {
+    case RULE_BOOKTABS:
+    case RULE_ADDLINESPACE: getBracketParam(); break;
+    case RULE_CMIDRULE: {
       getBracketParam();
       char c = getNonSpace();
       if (c == '(')
@@ -1236,7 +1238,7 @@ void CmdHline(int code) {
       getBraceParam();
       break;
     }
-    case 5:
+    case RULE_SPECIALRULE:
       for (int i = 0; i < 3; i++) getBraceParam();
       break;
     default: break;
@@ -1244,7 +1246,7 @@ void CmdHline(int code) {
 }
 
 void CmdCentering(int code) {
-  char a = code == 1 ? 'c' : (code == 2 ? 'r' : 'l');
+  char a = code == CENTERING ? 'c' : (code == RAGGED_LEFT ? 'r' : 'l');
   if (table_depth > 0) {
     // In a cell: the cell's paragraph.
     alignment = a;
@@ -1258,7 +1260,7 @@ void CmdCentering(int code) {
 void CmdScaleBox(int code) {
   // The sizes go to the pictures inside; "!" keeps a picture's proportions.
   PictureSize box;
-  if (code == 1) {
+  if (code == BOX_RESIZE) {
     box.width = ParseGraphicsLength(getBraceParam()).value_or(0);
     box.height = ParseGraphicsLength(getBraceParam()).value_or(0);
   } else {
@@ -1294,13 +1296,13 @@ void CmdTableWrapper(int code) {
     return;
   }
   switch (kind) {
-    case 1:  // threeparttable[position]: the table and its notes, one after the other
+    case WRAPPER_THREEPARTTABLE:  // threeparttable[position]: the table and its notes, one after the other
       getBracketParam();
       break;
-    case 2:  // adjustbox{keys}: only scales or frames its content
+    case WRAPPER_ADJUSTBOX:  // adjustbox{keys}: only scales or frames its content
       getBraceParam();
       break;
-    case 3:  // tablenotes[options]: the notes as a list of labelled items
+    case WRAPPER_TABLENOTES:  // tablenotes[options]: the notes as a list of labelled items
       getBracketParam();
       CmdList(LIST_DESCRIPTION | ON);
       break;
@@ -1328,13 +1330,13 @@ void CmdCaptionOf(int) {
 
 void CmdTableColor(int code) {
   // Cell shading is left to the reader's table style; the colour is read and dropped.
-  if (code == 2) {
+  if (code == COLOR_ROWS) {
     for (int k = 0; k < 3; k++) getBraceParam();
     return;
   }
   getBracketParam();
   getBraceParam();
-  if (code == 1) {
+  if (code == COLOR_COLUMN) {
     getBracketParam();
     getBracketParam();
   }

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "text/tabbing.h"
-
 extern int actCol;               // current column of the tabular row being written
 extern std::string colFmt;       // alignment letter of each column of the current table
 extern bool g_processing_table;  // inside a table float: a caption numbers a table
@@ -54,19 +52,71 @@ std::vector<std::string> SplitTableCells(std::string_view row);
 // same name; the end marker is consumed.
 std::string ReadEnvironmentBody(const std::string& name, bool raw);
 
+// Codes of CmdTabular; from TABULAR_X on the kinds spread X columns over a width.
+enum {
+  TABULAR_TABULAR = 1,
+  TABULAR_STAR = 2,  // tabular*
+  TABULAR_LONGTABLE = 3,
+  TABULAR_LONGTABLE_STAR = 4,
+  TABULAR_TABBING = 5,
+  TABULAR_X = 6,  // tabularx
+  TABULAR_Y = 7,  // tabulary
+  TABULAR_XLTABULAR = 8,
+};
+// Codes of CmdTable.
+enum {
+  TABLE_FLOAT = 2,
+  TABLE_FLOAT_STAR = 3,
+  TABLE_SIDEWAYS = 4,
+  TABLE_SIDEWAYS_STAR = 5,
+  TABLE_WRAP = 6,  // wraptable
+};
 void CmdTabular(int code);
 void CmdTable(int code);
 void CmdMultiCol(int code);
 void CmdMultiRow(int code);
+// Codes of CmdHline: what each rule command reads.
+enum {
+  RULE_HLINE = 0,
+  RULE_CLINE = 1,
+  RULE_BOOKTABS = 2,
+  RULE_CMIDRULE = 3,
+  RULE_ADDLINESPACE = 4,
+  RULE_SPECIALRULE = 5,
+  RULE_NONE = 6,
+};
 void CmdHline(int code);
+// Codes of CmdCentering.
+enum {
+  CENTERING = 1,
+  RAGGED_LEFT = 2,
+  RAGGED_RIGHT = 3,
+};
 void CmdCentering(int code);
+// Codes of CmdScaleBox.
+enum {
+  BOX_RESIZE = 1,
+  BOX_SCALE = 2,
+};
 void CmdScaleBox(int code);
 void CmdNewColumnType(int code);
-// threeparttable (1), adjustbox (2) and tablenotes (3) around a table.
+// threeparttable, adjustbox and tablenotes around a table.
+// Codes of CmdTableWrapper.
+enum {
+  WRAPPER_THREEPARTTABLE = 1,
+  WRAPPER_ADJUSTBOX = 2,
+  WRAPPER_TABLENOTES = 3,
+};
 void CmdTableWrapper(int code);
 void CmdTableNote(int code);  // \tnote{mark} of threeparttable
 void CmdCaptionOf(int code);
-// \rowcolor and \cellcolor (0), \columncolor (1), \rowcolors (2): read, not drawn.
+// \rowcolor and \cellcolor, \columncolor, \rowcolors: read, not drawn.
+// Codes of CmdTableColor.
+enum {
+  COLOR_ROW_OR_CELL = 0,
+  COLOR_COLUMN = 1,
+  COLOR_ROWS = 2,
+};
 void CmdTableColor(int code);
 void CmdCellStack(int code);  // \makecell, \shortstack, \thead: the lines of one cell  // \captionof{type}{text}, a
                               // caption outside a float

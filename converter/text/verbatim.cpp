@@ -14,7 +14,6 @@
 #include "input/parser.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
-#include "text/sections.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ void CmdVerb(int code) {
   SetTexMode(MODE_HORIZONTAL);
   fprintRTF("{\\b0\\i0\\scaps0\\f%d ", TexFontNumber("Typewriter"));
   char delimiter = 0;
-  if (code == 3) {
+  if (code == VERB_URL) {
     char c = getNonSpace();
     if (c == '{') {
       std::string text = getDelimitedText('{', '}', true);
@@ -81,15 +80,15 @@ void CmdVerbatim(int code) {
   CmdIndent(1);
   CmdStartParagraph(0);
   fprintRTF("\\pard\\ql\\b0\\i0\\scaps0\\f%d ", TexFontNumber("Typewriter"));
-  const char* marker = variant == 2   ? "\\end{Verbatim}"
-                       : variant == 3 ? "\\end{alltt}"
-                       : variant == 4 ? "\\end{lstlisting}"
-                                      : "\\end{verbatim}";
+  const char* marker = variant == VERBATIM_FANCY     ? "\\end{Verbatim}"
+                       : variant == VERBATIM_ALLTT   ? "\\end{alltt}"
+                       : variant == VERBATIM_LISTING ? "\\end{lstlisting}"
+                                                     : "\\end{verbatim}";
   std::string text = getTexUntil(marker, true);
   UpdateLineNumber(text);
   // Verbatim and lstlisting take their options in brackets right after \begin{...},
   // on the same line; they are settings, not text.
-  if (variant == 2 || variant == 4) {
+  if (variant == VERBATIM_FANCY || variant == VERBATIM_LISTING) {
     size_t open = text.find_first_not_of(" \t");
     size_t eol = text.find('\n');
     if (open != std::string::npos && text[open] == '[' && (eol == std::string::npos || open < eol)) {
@@ -105,7 +104,7 @@ void CmdVerbatim(int code) {
   size_t last = text.find_last_of('\n');
   if (last != std::string::npos && last >= b && text.find_first_not_of(" ", last + 1) == std::string::npos) e = last;
   text = text.substr(b, e - b);
-  if (variant == 3)
+  if (variant == VERBATIM_ALLTT)
     ConvertAllttString(text);
   else
     WriteVerbatimText(text, true);

@@ -35,6 +35,8 @@ const char* const kLabels[] = {
     "b}r{",
     "a-very-long-label-that-goes-on-and-on-past-forty-characters-1",
     "a-very-long-label-that-goes-on-and-on-past-forty-characters-2",
+    // Forty-one characters: one more than a word processor takes.
+    "abcdefghij_abcdefghij_abcdefghij_abcdefgh",
     "fig:1",
     "fig:1 ",
     "équation",
@@ -71,7 +73,12 @@ TEST(BookmarkNames, AReadableLabelKeepsItsCleanedForm) {
   struct {
     const char* label;
     const char* name;
-  } cases[] = {{"sec:intro", "sec_intro"}, {"eq.2", "eq_2"}, {"Fig3", "Fig3"}, {"a b", "ab"}};
+  } cases[] = {{"sec:intro", "sec_intro"},
+               {"eq.2", "eq_2"},
+               {"Fig3", "Fig3"},
+               {"a b", "ab"},
+               // Forty characters, the most a word processor takes.
+               {"abcdefghij_abcdefghij_abcdefghij_abcdefg", "abcdefghij_abcdefghij_abcdefghij_abcdefg"}};
   for (const auto& c : cases) EXPECT_EQ(BookmarkName(c.label), c.name) << c.label;
 }
 

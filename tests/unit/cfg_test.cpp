@@ -22,6 +22,7 @@
 #include "config/cfg.h"
 #include "driver/main.h"
 #include "engine/commands.h"
+#include "engine/convert.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;

@@ -157,6 +157,8 @@ TEST(EquationRows, SplitAtRowBreaksOutsideInnerEnvironments) {
   } cases[] = {
       {"a &= b \\\\ c &= d", {"a &= b ", " c &= d"}},
       {"a \\\\* b \\\\[3pt] c", {"a ", " b ", " c"}},
+      // The bracket may follow on the next line.
+      {"a \\\\ \n [3pt] b", {"a ", " b"}},
       {"A = \\begin{pmatrix} 1 \\\\ 2 \\end{pmatrix} \\\\ B", {"A = \\begin{pmatrix} 1 \\\\ 2 \\end{pmatrix} ", " B"}},
       {"x", {"x"}},
   };
