@@ -13,6 +13,7 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "defs/packages.h"
 #include "input/parser.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct Definition {
   std::string def;                         // the replacement text as written
   int params;                              // 0 to 9
   std::optional<std::string> opt_default;  // the first argument is optional when set
+  bool at_letter = false;                  // made where '@' is a letter (a package file)
 };
 
 // Entries are appended and replaced in place, never removed. Every command and, in
@@ -97,7 +99,7 @@ void Append(const std::string& name, const std::string& def, int params, const s
   DefinitionIndex.emplace(name, static_cast<int>(Definitions.size()));
   uint64_t h = kPrefixSeed;
   for (char c : name) DefinitionPrefixes.insert(h = ExtendPrefixHash(h, c));
-  Definitions.push_back({name, def, params, opt});
+  Definitions.push_back({name, def, params, opt, AtIsLetter()});
 }
 
 // Replaces (or stores) a definition, as \def does in TeX: from here on the new text counts.
@@ -111,6 +113,7 @@ void Replace(const std::string& name, const std::string& def, int params, const 
   Definitions[i].def = def;
   Definitions[i].params = params;
   Definitions[i].opt_default = opt;
+  Definitions[i].at_letter = AtIsLetter();
 }
 
 void ReplaceAll(std::string* s, const std::string& from, const std::string& to, bool eat_blanks) {
@@ -155,6 +158,8 @@ bool SkipStar() {
 }  // namespace
 
 int DefinitionCount() { return static_cast<int>(Definitions.size()); }
+
+bool DefinitionAtLetter(int index) { return index >= 0 && index < DefinitionCount() && Definitions[index].at_letter; }
 
 void ResetDefinitions() {
   Definitions.clear();
@@ -325,7 +330,10 @@ void CmdNewDef(int code) {
   int params = 0;
   std::optional<std::string> opt_default, operator_text;
   if (code == DEF_DEF) {
-    std::optional<std::string> cmd = getSimpleCommand();
+    // \def{x} has no name: the group is left to be converted as text.
+    char first = getTexChar();
+    ungetTexChar(first);
+    std::optional<std::string> cmd = first == '\\' ? getSimpleCommand() : std::nullopt;
     if (!cmd) {
       diagnostics(1, "Definition does not start with '\\' skipping");
       return;
@@ -341,6 +349,10 @@ void CmdNewDef(int code) {
     UpdateLineNumber(def);
     if (RestylesHeading(name, def)) {
       diagnostics(2, "\\%s restyled through \\@startsection: the built-in heading is kept", name.c_str());
+      return;
+    }
+    if (name.empty()) {
+      diagnostics(1, "Definition without a command name skipped");
       return;
     }
     Replace(name, def, params, std::nullopt);
@@ -373,10 +385,16 @@ void CmdNewDef(int code) {
       diagnostics(2, "\\%s restyled through \\@startsection: the built-in heading is kept", name.c_str());
       return;
     }
-    if (code == DEF_RENEWCOMMAND)
+    if (code == DEF_RENEWCOMMAND) {
       renewDefinition(name, def, params, opt_default);
-    else
+    } else if (code == DEF_DECLARE) {
+      Replace(name, def, params, opt_default);
+    } else if (code == DEF_PROVIDECOMMAND && IsKnownCommandName(name)) {
+      // A name known already (ours, a configuration entry's or the user's) keeps its meaning.
+      diagnostics(3, "\\providecommand of the known \\%s skipped", name.c_str());
+    } else {
       newDefinition(name, def, params, opt_default);
+    }
     if (operator_text) OperatorTexts[*operator_text] |= code == DEF_MATHOPERATOR_LIMITS;
   }
   diagnostics(3, "CmdNewDef name=<%s> param=%d def=<%s>", name.c_str(), params, def.c_str());
@@ -538,8 +556,9 @@ std::string ReadLetToken() {
   if (c != '\\') return c ? std::string(1, c) : std::string();
   std::string name = "\\";
   c = getRawTexChar();
-  if (!isalpha(static_cast<unsigned char>(c))) return name + c;
-  while (isalpha(static_cast<unsigned char>(c))) {
+  auto letter = [](char ch) { return isalpha(static_cast<unsigned char>(ch)) || (ch == '@' && AtIsLetter()); };
+  if (!letter(c)) return name + c;
+  while (letter(c)) {
     name.push_back(c);
     c = getRawTexChar();
   }

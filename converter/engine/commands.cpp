@@ -13,6 +13,7 @@
 #include "defs/counters.h"
 #include "defs/definitions.h"
 #include "defs/lengths.h"
+#include "defs/packages.h"
 #include "defs/user_environments.h"
 #include "engine/convert.h"
 #include "engine/environments.h"
@@ -117,6 +118,13 @@ const CommandArray PreambleCommands[] = {
     {"newcommand", CmdNewDef, DEF_NEWCOMMAND},
     {"renewcommand", CmdNewDef, DEF_RENEWCOMMAND},
     {"def", CmdNewDef, DEF_DEF},
+    {"gdef", CmdNewDef, DEF_DEF},
+    {"edef", CmdNewDef, DEF_DEF},
+    {"xdef", CmdNewDef, DEF_DEF},
+    {"DeclareRobustCommand", CmdNewDef, DEF_DECLARE},
+    {"DeclareRobustCommand*", CmdNewDef, DEF_DECLARE},
+    {"makeatletter", CmdMakeAtLetter, 1},
+    {"makeatother", CmdMakeAtLetter, 0},
     {"newcommand*", CmdNewDef, DEF_NEWCOMMAND},
     {"renewcommand*", CmdNewDef, DEF_RENEWCOMMAND},
     {"providecommand", CmdNewDef, DEF_PROVIDECOMMAND},
@@ -827,17 +835,24 @@ const TableRows* RowsNamed(const std::string& name) {
 int EnvironmentDepth() { return static_cast<int>(Environments.size()); }
 void ResetEnvironments() { Environments.clear(); }
 
+bool HasCommandRow(const std::string& name) { return RowsNamed(name) != nullptr; }
+
 int CallCommandFunc(const std::string& name) {
   if (g_verbosity_level >= 5) diagnostics(5, "CallCommandFunc <%s>, iEnvCount = %d", name.c_str(), EnvironmentDepth());
   // The user's definitions come first, so they replace built-in commands of the same name.
   int def = existsDefinition(name);
   if (def >= 0) {
+    // A command made in a package reads its text with '@' a letter, as it was written.
+    bool at_letter = AtIsLetter();
+    if (DefinitionAtLetter(def)) SetAtLetter(true);
     std::optional<std::string> text = expandDefinition(def);
     if (text) {
       diagnostics(3, "CallCommandFunc <%s> expanded to <%s>", name.c_str(), text->c_str());
       ConvertString(std::move(*text));
+      SetAtLetter(at_letter);
       return 1;
     }
+    SetAtLetter(at_letter);
   }
   const TableRows* rows = RowsNamed(name);
   if (!rows) return 0;

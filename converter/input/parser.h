@@ -13,6 +13,9 @@ void PushSourceOwned(std::string&& text);
 void PopSource();
 bool StillSource();
 int SourceDepth();  // number of open sources
+// Whether '@' counts as a letter in command names (a package file, \makeatletter).
+void SetAtLetter(bool letter);
+bool AtIsLetter();
 // The whole text of the top source (a file is read whole when it is pushed).
 std::string_view CurrentSourceText();
 // The text of the top source that is still to be read, left unread.
