@@ -284,10 +284,7 @@ std::string expandmacro(const std::string& text, int params, const std::optional
       args.push_back(getBraceParam());
     diagnostics(5, "argument #%d <%s>", i + 1, args.back().c_str());
   }
-  // \csname name\endcsname in the text stands for \name.
-  std::string copy = text;
-  ReplaceAll(&copy, "\\endcsname", "", false);
-  ReplaceAll(&copy, "\\csname", "\\", true);
+  const std::string& copy = text;
 
   std::string result;
   size_t p = 0;
@@ -321,6 +318,10 @@ std::string expandmacro(const std::string& text, int params, const std::optional
   }
   if (result.size() > kMaxExpansion)
     diagnostics(0, "Expansion of a macro grows past %zu characters; is it defined by itself?", kMaxExpansion);
+  // \csname name\endcsname in the text stands for \name, the arguments in it included
+  // (\csname bibitem#1\endcsname).
+  ReplaceAll(&result, "\\endcsname", "", false);
+  ReplaceAll(&result, "\\csname", "\\", true);
   diagnostics(3, "expandmacro expanded=<%s>", result.c_str());
   return result;
 }

@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -211,10 +212,9 @@ bool IsFlagName(const std::string& name) { return g_flags.count(name) != 0; }
 // The conditionals of TeX, LaTeX's internal ones and the engine tests packages make.
 bool IsConditional(const std::string& name) {
   static const std::set<std::string> primitives = {
-      "if",      "ifcat",    "ifnum",     "ifdim",      "ifodd",    "ifvmode",  "ifhmode", "ifmmode",
-      "ifinner", "ifvoid",   "ifhbox",    "ifvbox",     "ifx",      "ifeof",    "iftrue",  "iffalse",
-      "ifcase",  "ifdefined", "ifcsname", "iffontchar", "ifincsname", "ifpdf",  "ifxetex", "ifluatex",
-      "ifpdftex", "iftutex", "ifvtex"};
+      "if",       "ifcat",      "ifnum",      "ifdim", "ifodd",   "ifvmode",  "ifhmode",  "ifmmode", "ifinner",
+      "ifvoid",   "ifhbox",     "ifvbox",     "ifx",   "ifeof",   "iftrue",   "iffalse",  "ifcase",  "ifdefined",
+      "ifcsname", "iffontchar", "ifincsname", "ifpdf", "ifxetex", "ifluatex", "ifpdftex", "iftutex", "ifvtex"};
   if (name.size() < 2 || name.compare(0, 2, "if") != 0) return false;
   return primitives.count(name) || name.compare(0, 3, "if@") == 0 || IsFlagName(name.substr(2));
 }
@@ -289,8 +289,7 @@ std::optional<bool> Decide(const std::string& name) {
       return std::nullopt;
     }
     std::optional<std::string> y = ReadCommandToken();
-    if (y && (*y == "relax" || *y == "undefined" || *y == "@undefined"))
-      return !IsKnownCommandName(*x);
+    if (y && (*y == "relax" || *y == "undefined" || *y == "@undefined")) return !IsKnownCommandName(*x);
     return std::nullopt;
   }
   return std::nullopt;
@@ -443,9 +442,21 @@ bool PackageCommand(const std::string& name, int line) {
   return true;
 }
 
-// Definitions that the preamble's table has no row for, read as their kin.
+// The definitions, read here whatever table is in force (a bibliography's are read
+// in the body), and those the preamble's table has no row for, read as their kin.
 bool DefinitionCommand(const std::string& name) {
-  if (name == "gdef" || name == "edef" || name == "xdef") {
+  auto star = [] {
+    char c = getNonSpace();
+    if (c != '*') ungetTexChar(c);
+  };
+  if (name == "newcommand" || name == "renewcommand" || name == "providecommand") {
+    star();
+    CmdNewDef(name == "newcommand" ? DEF_NEWCOMMAND : name == "renewcommand" ? DEF_RENEWCOMMAND : DEF_PROVIDECOMMAND);
+  } else if (name == "def") {
+    CmdNewDef(DEF_DEF);
+  } else if (name == "let") {
+    CmdIgnoreLet(0);
+  } else if (name == "gdef" || name == "edef" || name == "xdef") {
     CmdNewDef(DEF_DEF);
   } else if (name == "DeclareRobustCommand") {
     char c = getNonSpace();
@@ -459,11 +470,11 @@ bool DefinitionCommand(const std::string& name) {
 
 // Assignments to TeX's registers and codes: read to the end of their line and dropped.
 bool Assignment(const std::string& name) {
-  static const std::set<std::string> names = {"catcode", "lccode",   "uccode",  "sfcode",   "mathcode", "spaceskip",
-                                              "xspaceskip", "spacefactor", "count", "dimen", "skip", "toks",
-                                              "advance", "multiply", "divide", "setbox", "newdimen", "newskip",
-                                              "newtoks", "newbox", "newread", "newwrite", "newmuskip", "countdef",
-                                              "dimendef", "skipdef", "toksdef", "mathchardef", "font"};
+  static const std::set<std::string> names = {
+      "catcode",  "lccode",  "uccode",  "sfcode",      "mathcode", "spaceskip", "xspaceskip", "spacefactor",
+      "count",    "dimen",   "skip",    "toks",        "advance",  "multiply",  "divide",     "setbox",
+      "newdimen", "newskip", "newtoks", "newbox",      "newread",  "newwrite",  "newmuskip",  "countdef",
+      "dimendef", "skipdef", "toksdef", "mathchardef", "font"};
   if (!names.count(name)) return false;
   SkipRestOfLine();
   return true;
@@ -573,7 +584,8 @@ bool ReadFile(const std::string& path, const std::string& shown, const std::stri
   for (char& c : text)
     if (c == '\0' || c == '\r') c = c == '\r' ? '\n' : ' ';
   std::string closers = Closers(text);
-  if (!closers.empty()) diagnostics(1, "%s ends inside %zu group(s); they are closed there", shown.c_str(), closers.size());
+  if (!closers.empty())
+    diagnostics(1, "%s ends inside %zu group(s); they are closed there", shown.c_str(), closers.size());
   text += closers;
 
   diagnostics(2, "Reading %s", shown.c_str());
@@ -606,7 +618,169 @@ std::string WithExtension(const std::string& name, const char* ext) {
   return name + e;
 }
 
+// The end of a TeX number or dimension (with its glue parts) from at, with an '='
+// before it; at itself when there is none.
+size_t SkipValue(const std::string& t, size_t at, bool dimension) {
+  size_t p = at;
+  auto blanks = [&] {
+    while (p < t.size() && (t[p] == ' ' || t[p] == '\n')) p++;
+  };
+  blanks();
+  if (p < t.size() && t[p] == '=') p++;
+  blanks();
+  if (p < t.size() && t[p] == '`') {  // a character code: `\x or `x
+    p++;
+    if (p < t.size() && t[p] == '\\') p++;
+    if (p < t.size()) p++;
+    return p;
+  }
+  for (int part = 0; part < 3; part++) {
+    size_t start = p;
+    if (p < t.size() && (t[p] == '-' || t[p] == '+')) p++;
+    while (p < t.size() && (isdigit(static_cast<unsigned char>(t[p])) || t[p] == '.')) p++;
+    if (p == start) return part == 0 ? at : start;
+    if (!dimension) return p;
+    blanks();
+    while (p < t.size() && isalpha(static_cast<unsigned char>(t[p]))) p++;  // the unit
+    size_t before = p;
+    blanks();
+    const char* glue = part == 0 ? "plus" : "minus";
+    if (t.compare(p, strlen(glue), glue) != 0) return before;
+    p += strlen(glue);
+    blanks();
+  }
+  return p;
+}
+
+// One argument at p: a group's inside, or a token; p is left after it.
+std::string ArgumentAt(const std::string& t, size_t* p) {
+  while (*p < t.size() && (t[*p] == ' ' || t[*p] == '\n')) (*p)++;
+  if (*p >= t.size()) return {};
+  if (t[*p] == '{') {
+    int depth = 0;
+    size_t start = *p;
+    for (; *p < t.size(); (*p)++) {
+      if (t[*p] == '\\') {
+        (*p)++;
+        continue;
+      }
+      if (t[*p] == '{') depth++;
+      if (t[*p] == '}' && --depth == 0) {
+        (*p)++;
+        return t.substr(start + 1, *p - start - 2);
+      }
+    }
+    return t.substr(start + 1);
+  }
+  size_t start = (*p)++;
+  if (t[start] == '\\')
+    while (*p < t.size() && IsAsciiLetterOrAt(t[*p])) (*p)++;
+  return t.substr(start, *p - start);
+}
+
+// A budget of expansions for one text: a definition that calls itself ends here.
+constexpr int kMaxExpansions = 20000;
+
+std::string ExpandPiece(std::string t) {
+  int budget = kMaxExpansions;
+  size_t i = 0;
+  while (i < t.size()) {
+    if (t[i] == '%') {
+      while (i < t.size() && t[i] != '\n') i++;
+      continue;
+    }
+    if (t[i] != '\\') {
+      i++;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < t.size() && IsAsciiLetterOrAt(t[j])) j++;
+    if (j == i + 1) {  // a one-character command
+      i = std::min(j + 1, t.size());
+      continue;
+    }
+    std::string name = t.substr(i + 1, j - i - 1);
+    if (--budget < 0) break;
+    std::optional<std::string> replacement;
+    size_t end = j;
+    if (name == "csname") {
+      size_t close = t.find("\\endcsname", j);
+      if (close != std::string::npos) {
+        std::string inner = Trimmed(std::string_view(t).substr(j, close - j));
+        end = close + 10;
+        replacement = "\\" + inner + (end < t.size() && IsAsciiLetterOrAt(t[end]) ? " " : "");
+      }
+    } else if (name == "@firstoftwo" || name == "@secondoftwo") {
+      std::string first = ArgumentAt(t, &end);
+      std::string second = ArgumentAt(t, &end);
+      replacement = name == "@firstoftwo" ? first : second;
+    } else if (name == "@firstofone") {
+      replacement = ArgumentAt(t, &end);
+    } else if (name == "@gobble") {
+      ArgumentAt(t, &end);
+      replacement = "";
+    } else if (name == "@gobbletwo") {
+      ArgumentAt(t, &end);
+      ArgumentAt(t, &end);
+      replacement = "";
+    } else if (name == "@empty") {
+      replacement = "";
+    } else if (name == "spacefactor" || name == "catcode" || name == "sfcode") {
+      end = SkipValue(t, j, false);
+      if (name == "catcode" || name == "sfcode") end = SkipValue(t, end, false);
+      replacement = "";
+    } else if (name == "spaceskip" || name == "xspaceskip") {
+      end = SkipValue(t, j, true);
+      replacement = "";
+    } else if (int def = existsDefinition(name); def >= 0) {
+      size_t read = 0;
+      replacement = expandDefinitionIn(def, std::string_view(t).substr(j), &read);
+      end = j + read;
+    }
+    if (!replacement) {
+      i = j;
+      continue;
+    }
+    // A control word before must not run into letters that now follow it.
+    if (!replacement->empty() && IsAsciiLetterOrAt((*replacement)[0]) && i > 0 && IsAsciiLetterOrAt(t[i - 1])) {
+      size_t k = i;
+      while (k > 0 && IsAsciiLetterOrAt(t[k - 1])) k--;
+      if (k > 0 && t[k - 1] == '\\') replacement->insert(0, " ");
+    }
+    t.replace(i, end - i, *replacement);
+  }
+  return t;
+}
+
 }  // namespace
+
+void ReadDefinitions(const std::string& text, const std::string& shown) {
+  PackageFile file;
+  file.shown = shown;
+  g_files.push_back(&file);
+  bool saved_at = AtIsLetter();
+  SetAtLetter(true);
+  PushTrackLineNumber(false);
+  ReadText(text);
+  PopTrackLineNumber();
+  SetAtLetter(saved_at);
+  g_files.pop_back();
+}
+
+std::string ExpandUserCommands(const std::string& text, std::string_view piece_start) {
+  bool saved_at = AtIsLetter();
+  SetAtLetter(true);
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t next = piece_start.empty() ? std::string::npos : text.find(piece_start, at + 1);
+    if (next == std::string::npos) next = text.size();
+    out += ExpandPiece(text.substr(at, next - at));
+    at = next;
+  }
+  SetAtLetter(saved_at);
+  return out;
+}
 
 bool IsKnownCommandName(std::string_view name) {
   if (name.empty()) return false;

@@ -25,6 +25,13 @@ void NoteClassLoaded(const std::string& name);
 // effect; their text goes nowhere).
 void RunAtBeginDocument();
 
+// Reads a text of definitions (a bibliography's leading ones) as a package is read.
+void ReadDefinitions(const std::string& text, const std::string& shown);
+// The text with the user's commands, LaTeX's kernel helpers and \csname..\endcsname
+// expanded and register assignments dropped, '@' a letter; expanded in pieces that
+// begin at each piece_start (an entry's \bibitem), so that each stays small.
+std::string ExpandUserCommands(const std::string& text, std::string_view piece_start);
+
 // \makeatletter (code 1) and \makeatother (0).
 void CmdMakeAtLetter(int code);
 

@@ -507,6 +507,14 @@ int TranslateCommand() {
   if (g_verbosity_level >= 5) diagnostics(5, "Beginning TranslateCommand() \\%c", c);
 
   switch (c) {
+    case '\n': {
+      // A backslash that ends a line is a control space, as in TeX; at the end of
+      // the input it stands for nothing.
+      char d = getTexChar();
+      ungetTexChar(d);
+      if (d == 0) return 1;
+      [[fallthrough]];
+    }
     case ' ':
       HorizontalIfVertical();
       WriteFixedRtf(" ");
