@@ -25,6 +25,7 @@
 #include "defs/user_environments.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "engine/ignore.h"
 #include "graphics/graphics.h"
 #include "input/parser.h"
 #include "input/stack.h"
@@ -91,6 +92,7 @@ void ResetAllModules() {
   ResetEnvironments();
   ResetDefinitions();
   ResetPackages();
+  ResetIgnore();
   ResetUserEnvironments();
   ResetLists();
   ResetParagraphState();

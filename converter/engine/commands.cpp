@@ -10,6 +10,7 @@
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/util.h"
+#include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/definitions.h"
 #include "defs/lengths.h"
@@ -492,7 +493,9 @@ const CommandArray commands[] = {
     {"input", CmdIgnoreParameter, 1},
     {"newsavebox", CmdIgnoreParameter, 1},
     {"usebox", CmdIgnoreParameter, 1},
-    {"fbox", CmdIgnoreParameter, 1},
+    {"fbox", CmdBoxText, BOX_FBOX},
+    {"fcolorbox", CmdBoxText, BOX_FCOLORBOX},
+    {"colorbox", CmdBoxText, BOX_COLORBOX},
     {"hspace", CmdIgnoreParameter, 1},
     {"hspace*", CmdIgnoreParameter, 1},
     {"addvspace", CmdIgnoreParameter, 1},
@@ -515,13 +518,13 @@ const CommandArray commands[] = {
     {"Roman", CmdIgnoreParameter, 1},
     {"roman", CmdIgnoreParameter, 1},
     {"arabic", CmdIgnoreParameter, 1},
-    {"makebox", CmdIgnoreParameter, 21},
-    {"framebox", CmdIgnoreParameter, 21},
+    {"makebox", CmdBoxText, BOX_MAKEBOX},
+    {"framebox", CmdBoxText, BOX_FRAMEBOX},
     {"sbox", CmdIgnoreParameter, 2},
     {"savebox", CmdIgnoreParameter, 22},
-    {"parbox", CmdIgnoreParameter, 12},
+    {"parbox", CmdBoxText, BOX_PARBOX},
     {"rule", CmdIgnoreParameter, 12},
-    {"raisebox", CmdIgnoreParameter, 22},
+    {"raisebox", CmdBoxText, BOX_RAISEBOX},
     {"newfont", CmdIgnoreParameter, 2},
     {"settowidth", CmdIgnoreParameter, 2},
     {"nopagebreak", CmdIgnoreParameter, 10},
@@ -878,8 +881,11 @@ int CallParamFunc(const std::string& name, int add) {
     return 1;
   }
   if (add == ON) {
-    Ignore_Environment(name);
-    diagnostics(1, "Environment <%s> ignored.  Not defined in commands", name.c_str());
+    std::optional<std::string> kind = SearchRtfCmd("\\" + name, CONFIG_IGNORE);
+    if (kind && *kind == "ENVIRONMENT")
+      Ignore_Environment(name);
+    else
+      ConvertUnknownEnvironment(name);
   }
   return 0;
 }

@@ -71,8 +71,8 @@ const Patho kCases[] = {
      "+{\\i x}+{\\i y}} \\par"},
     {"unterminated_dollar", [] { return kBegin + "$x+y and no end"; }, 0, nullptr,
      "{\\i x}+{\\i y}{\\i a}{\\i n}{\\i d}"},
-    {"many_unknown_environments", [] { return kBegin + Repeat("\\begin{zz}a\\end{zz}\n", 3000) + kEnd; }, 0, nullptr,
-     "[Sorry. Ignored {\\plain"},
+    {"many_unknown_environments", [] { return kBegin + Repeat("\\begin{zz}a\\end{zz}\n", 3000) + kEnd; }, 0,
+     "Environment <zz> is not known - its text is converted", "{a} {a} {a}"},
     {"fifty_thousand_lines_with_thousands_of_sections",
      [] {
        std::string s = kBegin;
@@ -181,7 +181,7 @@ const Patho kCases[] = {
      "Unmatched '}' ignored", "this text is lost."},
     {"environment_named_by_a_closing_brace",
      [] { return std::string("\\documentclass{article}\\begin{document}Before {\\begin} after text.\\end{document}"); },
-     0, "Environment <}> ignored", "\\begin\\{\\}\\}"},
+     0, "Environment <}> is not known - its text is converted", "Before {{after text."},
     {"dollar_in_an_accent_of_a_formula",
      [] { return std::string("\\begin{document}Before \\(\\^{{}$\\left} after the formula."); }, 0,
      "\\left without \\right", "Before {{\\field{\\*\\fldinst{ EQ"},
