@@ -213,6 +213,11 @@ void Convert() {
         break;
       case '}':
         CleanStack();
+        // LaTeX drops an extra '}' with an error and typesets on; so does this.
+        if (BraceClosesNoGroup()) {
+          diagnostics(1, "Unmatched '}' on line %d dropped", CurrentLineNumber());
+          break;
+        }
         ret = RecursionLevel - PopBrace();
         WriteFixedRtf("}");
         if (ret > 0) {
@@ -464,6 +469,10 @@ void ConvertAllttString(const std::optional<std::string>& text) {
       PushBrace();
       WriteFixedRtf("{");
     } else if (c == '}') {
+      if (BraceClosesNoGroup()) {
+        diagnostics(1, "Unmatched '}' on line %d dropped", CurrentLineNumber());
+        continue;
+      }
       ret = RecursionLevel - PopBrace();
       WriteFixedRtf("}");
     } else if (c == '\\') {
@@ -717,6 +726,7 @@ int TranslateCommand() {
   if (word == "begin") {
     WriteFixedRtf("{");
     PushBrace();
+    MarkEnvironmentBrace();
   }
   if (CallCommandFunc(name)) {
     if (word == "end") {

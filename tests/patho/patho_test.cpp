@@ -52,7 +52,8 @@ const Patho kCases[] = {
      "never closed\\par\n}}}}}"},
     {"unclosed_argument_at_end", [] { return kBegin + "\\textbf{never closed"; }, 1, "Misplaced '}'",
      "\\ftnbj\n{{\\b }}}"},
-    {"extra_closing_brace", [] { return kBegin + "x}" + kEnd; }, 1, "Nesting problem.", "\\fi300 x} \\par"},
+    {"extra_closing_brace", [] { return kBegin + "x}" + kEnd; }, 0, "Unmatched '}' on line 2 dropped",
+     "\\fi300 x \\par"},
     {"nul_bytes", [] { return kBegin + std::string("a\0b\0\0c", 6) + kEnd; }, 0, nullptr, "\\fi300 abc \\par"},
     {"binary_bytes",
      [] {
@@ -178,7 +179,7 @@ const Patho kCases[] = {
      "Could not find <\\end{align}>", "\\tab{\\b0 (3001)}\\par"},
     {"group_of_the_preamble_closed_twice_in_the_body",
      [] { return std::string("{\\begin{document}}} After the stray brace, this text is lost."); }, 0,
-     "Unmatched '}' ignored", "this text is lost."},
+     "Unmatched '}' on line 1 dropped", "this text is lost."},
     {"environment_named_by_a_closing_brace",
      [] { return std::string("\\documentclass{article}\\begin{document}Before {\\begin} after text.\\end{document}"); },
      0, "Environment <}> is not known - its text is converted", "Before {{after text."},
