@@ -596,6 +596,11 @@ std::string getBraceParam() {
   if (c == '\\') {
     ungetTexChar(c);
     result = getSimpleCommand().value_or("");
+    // A control symbol (\\, \{, \%) is one argument, its character included.
+    if (result == "\\") {
+      char d = getRawTexChar();
+      if (d != 0) result.push_back(d);
+    }
   } else if (c == '{') {
     result = getDelimitedText('{', '}', true);
   } else if (c != 0) {
