@@ -64,6 +64,7 @@ std::map<std::string, std::string> g_passed;   // \PassOptionsToPackage/Class, b
 std::vector<std::string> g_at_begin_document;  // texts, in order
 std::map<std::string, bool> g_flags;           // \newif flags by name (without "if")
 std::vector<PackageFile*> g_files;             // the files being read, innermost last
+std::vector<bool> g_group_at_letter;           // the '@' rule at each open \begingroup
 
 bool IsAsciiLetterOrAt(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@'; }
 
@@ -850,6 +851,15 @@ void RunAtBeginDocument() {
 
 void CmdMakeAtLetter(int code) { SetAtLetter(code == 1); }
 
+void CmdGroupAtLetter(int code) {
+  if (code == 1) {
+    g_group_at_letter.push_back(AtIsLetter());
+  } else if (!g_group_at_letter.empty()) {
+    SetAtLetter(g_group_at_letter.back());
+    g_group_at_letter.pop_back();
+  }
+}
+
 void ResetPackages() {
   g_read_files.clear();
   g_reading.clear();
@@ -859,4 +869,5 @@ void ResetPackages() {
   g_at_begin_document.clear();
   g_flags.clear();
   g_files.clear();
+  g_group_at_letter.clear();
 }

@@ -34,6 +34,8 @@ std::string ExpandUserCommands(const std::string& text, std::string_view piece_s
 
 // \makeatletter (code 1) and \makeatother (0).
 void CmdMakeAtLetter(int code);
+// \begingroup (code 1) and \endgroup (0): a \makeatletter between them ends with the group.
+void CmdGroupAtLetter(int code);
 
 // Whether a name (without backslash) is known as a command: a user definition, a row
 // of a command table, or an entry of direct.cfg or ignore.cfg.
