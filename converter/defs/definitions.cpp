@@ -14,6 +14,7 @@
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/scan.h"
+#include "defs/packages.h"
 #include "input/parser.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct Definition {
   std::string def;                         // the replacement text as written
   int params;                              // 0 to 9
   std::optional<std::string> opt_default;  // the first argument is optional when set
+  bool at_letter = false;                  // made where '@' is a letter (a package file)
   bool runaway = false;                    // found to expand without end in a formula
 };
 
@@ -140,7 +142,7 @@ void Append(const std::string& name, const std::string& def, int params, const s
   DefinitionIndex.emplace(name, static_cast<int>(Definitions.size()));
   uint64_t h = kPrefixSeed;
   for (char c : name) DefinitionPrefixes.insert(h = ExtendPrefixHash(h, c));
-  Definitions.push_back({name, def, params, opt});
+  Definitions.push_back({name, def, params, opt, AtIsLetter()});
 }
 
 // Replaces (or stores) a definition, as \def does in TeX: from here on the new text counts.
@@ -155,6 +157,7 @@ void Replace(const std::string& name, const std::string& def, int params, const 
   Definitions[i].params = params;
   Definitions[i].opt_default = opt;
   Definitions[i].runaway = false;
+  Definitions[i].at_letter = AtIsLetter();
 }
 
 void ReplaceAll(std::string* s, const std::string& from, const std::string& to, bool eat_blanks) {
@@ -199,6 +202,8 @@ bool SkipStar() {
 }  // namespace
 
 int DefinitionCount() { return static_cast<int>(Definitions.size()); }
+
+bool DefinitionAtLetter(int index) { return index >= 0 && index < DefinitionCount() && Definitions[index].at_letter; }
 
 void ResetDefinitions() {
   Definitions.clear();
@@ -334,10 +339,7 @@ std::string expandmacro(const std::string& text, int params, const std::optional
       args.push_back(getBraceParam());
     diagnostics(5, "argument #%d <%s>", i + 1, args.back().c_str());
   }
-  // \csname name\endcsname in the text stands for \name.
-  std::string copy = text;
-  ReplaceAll(&copy, "\\endcsname", "", false);
-  ReplaceAll(&copy, "\\csname", "\\", true);
+  const std::string& copy = text;
 
   std::string result;
   ControlWordEnd control_word;
@@ -372,6 +374,10 @@ std::string expandmacro(const std::string& text, int params, const std::optional
   }
   CheckExpansionBound(result.size());
   ExpandedSoFar += result.size();
+  // \csname name\endcsname in the text stands for \name, the arguments in it included
+  // (\csname bibitem#1\endcsname).
+  ReplaceAll(&result, "\\endcsname", "", false);
+  ReplaceAll(&result, "\\csname", "\\", true);
   diagnostics(3, "expandmacro expanded=<%s>", result.c_str());
   return result;
 }
@@ -381,7 +387,10 @@ void CmdNewDef(int code) {
   int params = 0;
   std::optional<std::string> opt_default, operator_text;
   if (code == DEF_DEF) {
-    std::optional<std::string> cmd = getSimpleCommand();
+    // \def{x} has no name: the group is left to be converted as text.
+    char first = getTexChar();
+    ungetTexChar(first);
+    std::optional<std::string> cmd = first == '\\' ? getSimpleCommand() : std::nullopt;
     if (!cmd) {
       diagnostics(1, "Definition does not start with '\\' skipping");
       return;
@@ -397,6 +406,10 @@ void CmdNewDef(int code) {
     UpdateLineNumber(def);
     if (RestylesHeading(name, def)) {
       diagnostics(2, "\\%s restyled through \\@startsection: the built-in heading is kept", name.c_str());
+      return;
+    }
+    if (name.empty()) {
+      diagnostics(1, "Definition without a command name skipped");
       return;
     }
     Replace(name, def, params, std::nullopt);
@@ -429,10 +442,16 @@ void CmdNewDef(int code) {
       diagnostics(2, "\\%s restyled through \\@startsection: the built-in heading is kept", name.c_str());
       return;
     }
-    if (code == DEF_RENEWCOMMAND)
+    if (code == DEF_RENEWCOMMAND) {
       renewDefinition(name, def, params, opt_default);
-    else
+    } else if (code == DEF_DECLARE) {
+      Replace(name, def, params, opt_default);
+    } else if (code == DEF_PROVIDECOMMAND && IsKnownCommandName(name)) {
+      // A name known already (ours, a configuration entry's or the user's) keeps its meaning.
+      diagnostics(3, "\\providecommand of the known \\%s skipped", name.c_str());
+    } else {
       newDefinition(name, def, params, opt_default);
+    }
     if (operator_text) OperatorTexts[*operator_text] |= code == DEF_MATHOPERATOR_LIMITS;
   }
   diagnostics(3, "CmdNewDef name=<%s> param=%d def=<%s>", name.c_str(), params, def.c_str());
@@ -590,8 +609,9 @@ std::string ReadLetToken() {
   if (c != '\\') return c ? std::string(1, c) : std::string();
   std::string name = "\\";
   c = getRawTexChar();
-  if (!isalpha(static_cast<unsigned char>(c))) return name + c;
-  while (isalpha(static_cast<unsigned char>(c))) {
+  auto letter = [](char ch) { return isalpha(static_cast<unsigned char>(ch)) || (ch == '@' && AtIsLetter()); };
+  if (!letter(c)) return name + c;
+  while (letter(c)) {
     name.push_back(c);
     c = getRawTexChar();
   }

@@ -60,7 +60,10 @@ enum {
   DEF_PROVIDECOMMAND = 4,
   DEF_MATHOPERATOR = 5,
   DEF_MATHOPERATOR_LIMITS = 6,  // \DeclareMathOperator*
+  DEF_DECLARE = 7,              // \DeclareRobustCommand: defines or replaces
 };
 
 int DefinitionCount();
+// Whether the definition was made where '@' is a letter: its text is read so again.
+bool DefinitionAtLetter(int index);
 void ResetDefinitions();  // for tests

@@ -24,9 +24,11 @@
 #include "defs/counters.h"
 #include "defs/definitions.h"
 #include "defs/lengths.h"
+#include "defs/packages.h"
 #include "defs/user_environments.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "engine/ignore.h"
 #include "graphics/graphics.h"
 #include "input/parser.h"
 #include "input/stack.h"
@@ -92,6 +94,8 @@ void ResetAllModules() {
   ResetLengths();
   ResetEnvironments();
   ResetDefinitions();
+  ResetPackages();
+  ResetIgnore();
   ResetUserEnvironments();
   ResetLists();
   ResetParagraphState();
@@ -165,6 +169,8 @@ void ConvertLatexPreamble() {
   g_preamble = ReadPreambleText();
   diagnostics(4, "Entering ConvertString() from ConvertLatexPreamble <%s>", g_preamble.c_str());
   ConvertString(g_preamble);
+  // What the packages left for \begin{document}.
+  RunAtBeginDocument();
   diagnostics(4, "Exiting ConvertString() from ConvertLatexPreamble");
   // A character the preamble left unfinished is the preamble's, not text ahead of the header.
   FlushPendingRtfChar();

@@ -9,9 +9,11 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/util.h"
+#include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/definitions.h"
 #include "defs/lengths.h"
+#include "defs/packages.h"
 #include "defs/user_environments.h"
 #include "engine/convert.h"
 #include "engine/environments.h"
@@ -117,6 +119,15 @@ const CommandArray PreambleCommands[] = {
     {"newcommand", CmdNewDef, DEF_NEWCOMMAND},
     {"renewcommand", CmdNewDef, DEF_RENEWCOMMAND},
     {"def", CmdNewDef, DEF_DEF},
+    {"gdef", CmdNewDef, DEF_DEF},
+    {"edef", CmdNewDef, DEF_DEF},
+    {"xdef", CmdNewDef, DEF_DEF},
+    {"DeclareRobustCommand", CmdNewDef, DEF_DECLARE},
+    {"DeclareRobustCommand*", CmdNewDef, DEF_DECLARE},
+    {"makeatletter", CmdMakeAtLetter, 1},
+    {"makeatother", CmdMakeAtLetter, 0},
+    {"begingroup", CmdGroupAtLetter, 1},
+    {"endgroup", CmdGroupAtLetter, 0},
     {"newcommand*", CmdNewDef, DEF_NEWCOMMAND},
     {"renewcommand*", CmdNewDef, DEF_RENEWCOMMAND},
     {"providecommand", CmdNewDef, DEF_PROVIDECOMMAND},
@@ -348,6 +359,10 @@ const CommandArray commands[] = {
     {"newcount", CmdIgnoreDef, 1},
     {"output", CmdIgnoreDef, 0},
     {"let", CmdIgnoreLet, 0},
+    {"makeatletter", CmdMakeAtLetter, 1},
+    {"makeatother", CmdMakeAtLetter, 0},
+    {"begingroup", CmdGroupAtLetter, 1},
+    {"endgroup", CmdGroupAtLetter, 0},
     {"csname", CmdCsname, 0},
 
     {"maketitle", CmdMakeTitle, 0},
@@ -484,7 +499,9 @@ const CommandArray commands[] = {
     {"input", CmdIgnoreParameter, 1},
     {"newsavebox", CmdIgnoreParameter, 1},
     {"usebox", CmdIgnoreParameter, 1},
-    {"fbox", CmdIgnoreParameter, 1},
+    {"fbox", CmdBoxText, BOX_FBOX},
+    {"fcolorbox", CmdBoxText, BOX_FCOLORBOX},
+    {"colorbox", CmdBoxText, BOX_COLORBOX},
     {"hspace", CmdIgnoreParameter, 1},
     {"hspace*", CmdIgnoreParameter, 1},
     {"addvspace", CmdIgnoreParameter, 1},
@@ -507,13 +524,13 @@ const CommandArray commands[] = {
     {"Roman", CmdIgnoreParameter, 1},
     {"roman", CmdIgnoreParameter, 1},
     {"arabic", CmdIgnoreParameter, 1},
-    {"makebox", CmdIgnoreParameter, 21},
-    {"framebox", CmdIgnoreParameter, 21},
+    {"makebox", CmdBoxText, BOX_MAKEBOX},
+    {"framebox", CmdBoxText, BOX_FRAMEBOX},
     {"sbox", CmdIgnoreParameter, 2},
     {"savebox", CmdIgnoreParameter, 22},
-    {"parbox", CmdIgnoreParameter, 12},
+    {"parbox", CmdBoxText, BOX_PARBOX},
     {"rule", CmdIgnoreParameter, 12},
-    {"raisebox", CmdIgnoreParameter, 22},
+    {"raisebox", CmdBoxText, BOX_RAISEBOX},
     {"newfont", CmdIgnoreParameter, 2},
     {"settowidth", CmdIgnoreParameter, 2},
     {"nopagebreak", CmdIgnoreParameter, 10},
@@ -832,17 +849,24 @@ const TableRows* RowsNamed(const std::string& name) {
 int EnvironmentDepth() { return static_cast<int>(Environments.size()); }
 void ResetEnvironments() { Environments.clear(); }
 
+bool HasCommandRow(const std::string& name) { return RowsNamed(name) != nullptr; }
+
 int CallCommandFunc(const std::string& name) {
   if (g_verbosity_level >= 5) diagnostics(5, "CallCommandFunc <%s>, iEnvCount = %d", name.c_str(), EnvironmentDepth());
   // The user's definitions come first, so they replace built-in commands of the same name.
   int def = existsDefinition(name);
   if (def >= 0) {
+    // A command made in a package reads its text with '@' a letter, as it was written.
+    bool at_letter = AtIsLetter();
+    if (DefinitionAtLetter(def)) SetAtLetter(true);
     std::optional<std::string> text = expandDefinition(def);
     if (text) {
       diagnostics(3, "CallCommandFunc <%s> expanded to <%s>", name.c_str(), text->c_str());
       ConvertString(std::move(*text));
+      SetAtLetter(at_letter);
       return 1;
     }
+    SetAtLetter(at_letter);
   }
   const TableRows* rows = RowsNamed(name);
   if (!rows) return 0;
@@ -868,8 +892,11 @@ int CallParamFunc(const std::string& name, int add) {
     return 1;
   }
   if (add == ON) {
-    Ignore_Environment(name);
-    diagnostics(1, "Environment <%s> ignored.  Not defined in commands", name.c_str());
+    std::optional<std::string> kind = SearchRtfCmd("\\" + name, CONFIG_IGNORE);
+    if (kind && *kind == "ENVIRONMENT")
+      Ignore_Environment(name);
+    else
+      ConvertUnknownEnvironment(name);
   }
   return 0;
 }

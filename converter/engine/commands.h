@@ -28,6 +28,8 @@ enum {
 };
 
 int CallCommandFunc(const std::string& name);
+// Whether some command table has a row of this name.
+bool HasCommandRow(const std::string& name);
 int CallParamFunc(const std::string& name, int add);
 void PushEnvironment(int code);
 void PopEnvironment();

@@ -11,6 +11,7 @@
 #include "base/output.h"
 #include "base/util.h"
 #include "config/cfg.h"
+#include "defs/definitions.h"
 #include "engine/commands.h"
 #include "engine/direct.h"
 #include "engine/ignore.h"
@@ -228,6 +229,11 @@ void Convert() {
         break;
       case '}':
         CleanStack();
+        // LaTeX drops an extra '}' with an error and typesets on; so does this.
+        if (BraceClosesNoGroup()) {
+          diagnostics(1, "Unmatched '}' on line %d dropped", CurrentLineNumber());
+          break;
+        }
         CloseGroup();
         WriteFixedRtf("}");
         if (ret > 0) {
@@ -474,6 +480,10 @@ void ConvertAllttString(const std::optional<std::string>& text) {
       PushBrace();
       WriteFixedRtf("{");
     } else if (c == '}') {
+      if (BraceClosesNoGroup()) {
+        diagnostics(1, "Unmatched '}' on line %d dropped", CurrentLineNumber());
+        continue;
+      }
       CloseGroup();
       WriteFixedRtf("}");
     } else if (c == '\\') {
@@ -488,12 +498,43 @@ void ConvertAllttString(const std::optional<std::string>& text) {
   diagnostics(4, "Exiting Convert() from StringAllttConvert()");
 }
 
+namespace {
+
+// LaTeX's kernel helpers that bibliographies and packages build on, as LaTeX expands them.
+bool KernelHelper(const std::string& name) {
+  if (name == "firstoftwo" || name == "secondoftwo") {
+    std::string first = getBraceParam();
+    std::string second = getBraceParam();
+    ConvertString(name == "firstoftwo" ? first : second);
+  } else if (name == "firstofone") {
+    ConvertString(getBraceParam());
+  } else if (name == "gobble") {
+    getBraceParam();
+  } else if (name == "gobbletwo") {
+    getBraceParam();
+    getBraceParam();
+  } else if (name != "empty") {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int TranslateCommand() {
   char c = getTexChar();
   int mode = GetTexMode();
   if (g_verbosity_level >= 5) diagnostics(5, "Beginning TranslateCommand() \\%c", c);
 
   switch (c) {
+    case '\n': {
+      // A backslash that ends a line is a control space, as in TeX; at the end of
+      // the input it stands for nothing.
+      char d = getTexChar();
+      ungetTexChar(d);
+      if (d == 0) return 1;
+      [[fallthrough]];
+    }
     case ' ':
       HorizontalIfVertical();
       WriteFixedRtf(" ");
@@ -508,13 +549,33 @@ int TranslateCommand() {
       // turn into text.
       std::string name;
       char d = getRawTexChar();
-      while (isalpha(static_cast<unsigned char>(d))) {
+      while (isalpha(static_cast<unsigned char>(d)) || (d == '@' && AtIsLetter())) {
         name.push_back(d);
         d = getRawTexChar();
+      }
+      // \@x@y called by a package's command is one name, as it was defined.
+      if (d == '@' && !name.empty() && maybeDefinition("@" + name + "@", name.size() + 2)) {
+        std::string more;
+        while (isalpha(static_cast<unsigned char>(d)) || d == '@') {
+          more.push_back(d);
+          d = getRawTexChar();
+        }
+        if (existsDefinition("@" + name + more) >= 0) {
+          name += more;
+        } else {
+          ungetTexChar(d);
+          for (size_t i = more.size(); i-- > 1;) ungetTexChar(more[i]);
+          d = '@';
+        }
       }
       ungetTexChar(d);
       if (name.empty()) return 1;
       skipSpaces();
+      if (existsDefinition("@" + name) >= 0) {
+        CallCommandFunc("@" + name);
+        return 1;
+      }
+      if (KernelHelper(name)) return 1;
       if (name == "title" || name == "author" || name == "date") {
         HorizontalIfVertical();
         CmdTitlePart(name == "title" ? TITLE_TITLE : name == "author" ? TITLE_AUTHOR : TITLE_DATE);
@@ -626,17 +687,35 @@ int TranslateCommand() {
   (void)mode;
 
   std::string name;
-  while (IsAsciiLetter(c) || c == '*') {
+  bool at_letter = AtIsLetter();
+  while (IsAsciiLetter(c) || c == '*' || (c == '@' && at_letter)) {
     name.push_back(c);
     // The rest of the name is taken in one piece from a string source.
     std::string_view rest;
     size_t at = 0;
     if (PeekStringSource(&rest, &at)) {
       size_t end = at;
-      while (end < rest.size() && (IsAsciiLetter(rest[end]) || rest[end] == '*')) end++;
+      while (end < rest.size() && (IsAsciiLetter(rest[end]) || rest[end] == '*' || (rest[end] == '@' && at_letter)))
+        end++;
       if (end > at && TakeStringSource(end - at, true)) name.append(rest.data() + at, end - at);
     }
     c = getRawTexChar();
+  }
+  // \x@y called by a package's command is one name, as it was defined.
+  if (c == '@' && !name.empty() && maybeDefinition(name + "@", name.size() + 1)) {
+    std::string more;
+    char d = c;
+    while (IsAsciiLetter(d) || d == '@') {
+      more.push_back(d);
+      d = getRawTexChar();
+    }
+    if (existsDefinition(name + more) >= 0) {
+      name += more;
+      c = d;
+    } else {
+      ungetTexChar(d);
+      for (size_t i = more.size(); i-- > 1;) ungetTexChar(more[i]);
+    }
   }
   if (c == '%') {
     ungetTexChar(c);
@@ -658,6 +737,7 @@ int TranslateCommand() {
   if (word == "begin") {
     WriteFixedRtf("{");
     PushBrace();
+    MarkEnvironmentBrace();
   }
   if (CallCommandFunc(name)) {
     if (word == "end") {

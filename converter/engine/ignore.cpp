@@ -4,6 +4,7 @@
 #include "engine/ignore.h"
 
 #include <cctype>
+#include <set>
 
 #include "base/globals.h"
 #include "base/output.h"
@@ -110,25 +111,29 @@ int TryVariableIgnore(const std::string& name) {
   return 1;
 }
 
+namespace {
+std::set<std::string> g_unknown_environments;  // warned about once each
+}  // namespace
+
+void ResetIgnore() { g_unknown_environments.clear(); }
+
 void Ignore_Environment(const std::string& name) {
-  diagnostics(4, "Entering IgnoreEnvironment <%s>", name.c_str());
+  diagnostics(2, "Environment <%s> is dropped as ignore.cfg says", name.c_str());
   std::string marker = "\\end{" + name + "}";
-  CmdEndParagraph(0);
-  CmdStartParagraph(0);
-  fprintRTF("\\qc [Sorry. Ignored ");
-  // The name is the document's: written literally, so that a backslash in it starts
-  // no control word.
-  fprintRTF("{\\plain\\f%d\\\\begin\\{", TexFontNumber("Typewriter"));
-  WriteRtfEscaped(name, RtfMode::Text);
-  fprintRTF("\\} ... \\\\end\\{");
-  WriteRtfEscaped(name, RtfMode::Text);
-  fprintRTF("\\}}]");
-  CmdEndParagraph(0);
-  CmdIndent(2);
   SkipEnvironmentBody(name, false);
   // The \end closes the group and the brace level that the \begin opened.
   ConvertString(marker);
-  diagnostics(4, "Exiting IgnoreEnvironment");
+}
+
+void ConvertUnknownEnvironment(const std::string& name) {
+  // LaTeX typesets the words of an environment of any package: they are converted
+  // as the text around them is, with one warning for each name.
+  if (g_unknown_environments.insert(name).second)
+    diagnostics(1, "Environment <%s> is not known - its text is converted", name.c_str());
+  // Its options (a box's colours, a title) are no text.
+  char c = getNonSpace();
+  ungetTexChar(c);
+  if (c == '[') getBracketParam();
 }
 
 void CmdIgnore(int) {}

@@ -12,8 +12,12 @@ bool IsIgnoredOption(const std::string& name);
 void IgnoreVar();
 // Drops the command that follows (COMMAND).
 void IgnoreCmd();
-// Skips an environment that nothing knows, leaving a visible note in its place.
+// Skips an environment that ignore.cfg lists as ENVIRONMENT, through its \end.
 void Ignore_Environment(const std::string& name);
+// An environment that nothing knows: its body is converted as text, with one
+// warning for each name.
+void ConvertUnknownEnvironment(const std::string& name);
+void ResetIgnore();  // for tests
 // Drops the text of an environment whose \begin{name} has been read, through its
 // matching \end{name}; environments of the same name inside it are skipped whole.
 void SkipEnvironmentBody(const std::string& name, bool raw);

@@ -65,6 +65,8 @@ char g_parser_lastChar = 0;
 char g_parser_penultimateChar = 0;
 int g_parser_backslashes = 0;
 bool g_track_line_number_stack[kMaxTrackFlags];
+// '@' is a letter in command names: in a package file, and after \makeatletter.
+bool g_at_letter = false;
 int g_track_line_number = -1;
 size_t g_file_bytes_read = 0;
 
@@ -133,11 +135,15 @@ void ResetParser() {
   g_parser_backslashes = 0;
   g_track_line_number = -1;
   g_file_bytes_read = 0;
+  g_at_letter = false;
 }
 
 size_t FileBytesRead() { return g_file_bytes_read; }
 
 int SourceDepth() { return g_parser_depth + 1; }
+
+void SetAtLetter(bool letter) { g_at_letter = letter; }
+bool AtIsLetter() { return g_at_letter; }
 
 std::string_view CurrentSourceText() { return g_top ? std::string_view(g_top->text) : std::string_view(); }
 
@@ -572,7 +578,7 @@ std::optional<std::string> getSimpleCommand() {
   std::string name = "\\";
   for (;;) {
     c = getRawTexChar();
-    if (!IsAsciiLetter(c)) break;
+    if (!IsAsciiLetter(c) && !(c == '@' && g_at_letter)) break;
     name.push_back(c);
   }
   ungetTexChar(c);
@@ -588,6 +594,11 @@ std::string getBraceParam() {
   if (c == '\\') {
     ungetTexChar(c);
     result = getSimpleCommand().value_or("");
+    // A control symbol (\\, \{, \%) is one argument, its character included.
+    if (result == "\\") {
+      char d = getRawTexChar();
+      if (d != 0) result.push_back(d);
+    }
   } else if (c == '{') {
     result = getDelimitedText('{', '}', true);
   } else if (c != 0) {
@@ -843,6 +854,19 @@ char PeekAfterExpansions() {
 
 bool IsLetter(char c) { return IsAsciiLetter(c); }
 
+// Whether the text ends in a command name of letters (an odd run of backslashes before them).
+bool EndsInControlWord(const std::string& text) {
+  size_t i = text.size();
+  while (i > 0 && IsLetter(text[i - 1])) i--;
+  if (i == text.size() || i == 0 || text[i - 1] != '\\') return false;
+  size_t slashes = 0;
+  while (i > 0 && text[i - 1] == '\\') {
+    slashes++;
+    i--;
+  }
+  return slashes % 2 == 1;
+}
+
 // The displays besides equation and eqnarray whose \label names an equation.
 bool IsNumberedDisplay(const std::string& name) {
   static const std::string_view names[] = {"equation*", "eqnarray*", "align",   "align*",   "gather",  "gather*",
@@ -1026,10 +1050,14 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     // pushed as a source and read on, and the call vanishes from the body.
     std::string_view text(buffer.data() + command_at, buffer.size() - command_at);
     bool user_possible = false;
-    if (splitter.definition_count() > 0 && IsLetter(c) && text.size() >= 2 &&
+    // A package's names hold '@': \x@y is one name when some command is called so.
+    if (splitter.definition_count() > 0 && (IsLetter(c) || (c == '@' && text.size() >= 3)) && text.size() >= 2 &&
         splitter.maybe_definition(text.substr(1), text.size() - 1)) {
       user_possible = true;
-      if (text.size() >= 3 && !IsLetter(PeekRaw())) {
+      char next = PeekRaw();
+      bool longer =
+          IsLetter(next) || (next == '@' && splitter.maybe_definition(std::string(text.substr(1)) + "@", text.size()));
+      if (text.size() >= 3 && !longer) {
         int def = splitter.exists_definition(text.substr(1));
         if (def >= 0) {
           SkipBlanksAfterName();
@@ -1040,6 +1068,9 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
           buffer.resize(command_at);
           match = 0;
           backslashes = 0;
+          // \par\x with \x standing for letters must not become \parletters.
+          if (expansion && !expansion->empty() && IsLetter((*expansion)[0]) && EndsInControlWord(buffer))
+            buffer.push_back(' ');
           push_expansion(std::move(*expansion), generation);
           continue;
         }

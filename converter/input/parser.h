@@ -14,6 +14,9 @@ void PopSource();
 bool StillSource();
 int SourceDepth();       // number of open sources
 size_t FileBytesRead();  // bytes of every file read as a source so far
+// Whether '@' counts as a letter in command names (a package file, \makeatletter).
+void SetAtLetter(bool letter);
+bool AtIsLetter();
 // The whole text of the top source (a file is read whole when it is pushed).
 std::string_view CurrentSourceText();
 // The text of the top source that is still to be read, left unread.

@@ -2,6 +2,9 @@
 
 #include "base/diagnostics.h"
 #include "base/globals.h"
+#include "input/parser.h"
+
+#include <vector>
 
 int BraceLevel = 0;
 
@@ -11,6 +14,8 @@ namespace {
 constexpr int kStackSlots = 500;
 int stack[kStackSlots];
 int top = 0;
+// The brace levels that a \begin opened, innermost last: a '}' there closes no group.
+std::vector<int> environment_levels;
 
 }  // namespace
 
@@ -32,6 +37,7 @@ int BasicPop(int* level, int* depth) {
 
 void InitializeStack() {
   top = 0;
+  environment_levels.clear();
   BraceLevel = 0;
   RecursionLevel = 1;
   PushLevels();
@@ -77,9 +83,23 @@ void PushBrace() {
   BraceLevel++;
 }
 
+void MarkEnvironmentBrace() { environment_levels.push_back(BraceLevel); }
+
+bool BraceClosesNoGroup() {
+  return BraceLevel <= 1 || (!environment_levels.empty() && environment_levels.back() == BraceLevel);
+}
+
 int PopBrace() {
   if (g_verbosity_level >= 6) diagnostics(6, "Popping Brace Level");
+  // A brace that closes no open group is dropped, as LaTeX drops it, and the run goes on.
+  bool open = false;
+  for (int t = top; t >= 2 && !open; t -= 2) open = stack[t] < BraceLevel - 1;
+  if (!open) {
+    diagnostics(1, "Unmatched '}' on line %d dropped", CurrentLineNumber());
+    return RecursionLevel;
+  }
   BraceLevel--;
+  while (!environment_levels.empty() && environment_levels.back() > BraceLevel) environment_levels.pop_back();
   int result = RecursionLevel;
   int level, depth;
   BasicPop(&level, &depth);

@@ -14,5 +14,10 @@ void PushBrace();
 // stack they would pile up with every converted string and overflow it.
 void DropLevelsAbove(int level);
 int PopBrace();
+// Marks the brace just pushed as an environment's (its \begin).
+void MarkEnvironmentBrace();
+// Whether a '}' here would close no group of the document's own: nothing is open,
+// or the innermost brace is an environment's, which only its \end closes.
+bool BraceClosesNoGroup();
 // Number of pairs on the stack (for tests).
 int StackPairs();

@@ -16,6 +16,7 @@
 #include "base/scan.h"
 #include "base/util.h"
 #include "defs/lengths.h"
+#include "defs/packages.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
@@ -482,19 +483,31 @@ void CmdBibliography(int) {
     diagnostics(1, "Cannot open bibliography file.  Create %s using BibTeX", g_bbl_name ? g_bbl_name->c_str() : "");
     return;
   }
-  // Styles put \providecommand definitions for their own use between the
-  // environment's start and the first entry; the entries need none of them.
+  // Styles put the definitions their entries use before the environment and between
+  // its start and the first entry (\providecommand: only names nothing knows). They
+  // are read as a package's are, and the entries converted with them expanded.
   std::string text = bbl_text;
   size_t begin = text.find("\\begin{thebibliography}");
+  bool at_letter = AtIsLetter();
   if (begin != std::string::npos) {
     size_t p = begin + strlen("\\begin{thebibliography}");
     if (ArgAt(text, &p)) {
-      size_t first = text.find("\\bibitem", p);
+      // The first entry: \bibitem itself, not a name that begins so (\bibitemStop).
+      size_t first = p;
+      while ((first = text.find("\\bibitem", first)) != std::string::npos && first + 8 < text.size() &&
+             (isalpha(static_cast<unsigned char>(text[first + 8])) || text[first + 8] == '@'))
+        first += 8;
       if (first == std::string::npos) first = text.find("\\end{thebibliography}", p);
-      if (first != std::string::npos) text.erase(p, first - p);
+      if (first != std::string::npos) {
+        ReadDefinitions(text.substr(0, begin) + text.substr(p, first - p), g_bbl_name.value_or("bibliography"));
+        text = text.substr(begin, p - begin) + ExpandUserCommands(text.substr(first), "\\bibitem");
+        // The .bbl says \makeatletter for its entries too.
+        SetAtLetter(true);
+      }
     }
   }
   ConvertString(std::move(text));
+  SetAtLetter(at_letter);
 }
 
 namespace {

@@ -648,6 +648,11 @@ void CmdIndex(int) {
   char c = getNonBlank();
   std::string text = c == '{' ? getDelimitedText('{', '}', false) : std::string(1, c);
   diagnostics(4, "CmdIndex \\index{%s}", text.c_str());
+  // An entry's text is converted, but an index entry inside one is none: a package's
+  // command that indexes itself would otherwise call itself without end.
+  static bool in_entry = false;
+  if (in_entry) return;
+  in_entry = true;
   fprintRTF("{\\xe{\\v ");
   bool first = true;
   for (std::string level : SplitAt(text, '!')) {
@@ -658,6 +663,7 @@ void CmdIndex(int) {
     ConvertString(level);
   }
   fprintRTF("}}");
+  in_entry = false;
   diagnostics(4, "leaving CmdIndex");
 }
 

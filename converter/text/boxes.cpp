@@ -38,6 +38,56 @@ void CmdBox(int) {
   diagnostics(4, "Exited CmdBox()");
 }
 
+void CmdBoxText(int code) {
+  auto options = [](int n) {
+    for (int i = 0; i < n; i++) {
+      std::optional<std::string> opt = getBracketParam();
+      if (!opt) break;
+      UpdateLineNumber(*opt);
+    }
+  };
+  auto dropped = [] { UpdateLineNumber(getBraceParam()); };
+  switch (code) {
+    case BOX_FRAMEBOX:
+    case BOX_MAKEBOX: options(2); break;
+    case BOX_FCOLORBOX:
+      options(1);
+      dropped();
+      dropped();
+      break;
+    case BOX_PARBOX:
+      options(3);
+      dropped();
+      break;
+    case BOX_RAISEBOX:
+      dropped();
+      options(2);
+      break;
+    case BOX_COLORBOX:
+      options(1);
+      dropped();
+      break;
+    default: break;
+  }
+  std::string text = getBraceParam();
+  bool frame = code == BOX_FBOX || code == BOX_FRAMEBOX || code == BOX_FCOLORBOX;
+  if (GetTexMode() == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
+  // A frame is a border round the characters; a word processor has no box of its own.
+  if (frame) fprintRTF("{\\chbrdr\\brdrs\\brdrw10 ");
+  if (code == BOX_PARBOX) {
+    // A paragraph box: its text may break into lines.
+    ConvertString("{" + text + "}");
+  } else {
+    int mode = GetTexMode();
+    if (g_processing_fields) g_processing_fields++;
+    SetTexMode(MODE_RESTRICTED_HORIZONTAL);
+    ConvertString("{" + text + "}");
+    if (g_processing_fields) g_processing_fields--;
+    SetTexMode(mode);
+  }
+  if (frame) fprintRTF("}");
+}
+
 void CmdMinipage(int code) {
   if (!(code & ON)) {
     CloseBoxWidth();

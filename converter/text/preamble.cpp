@@ -23,6 +23,7 @@
 #include "config/cfg.h"
 #include "defs/counters.h"
 #include "defs/lengths.h"
+#include "defs/packages.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "engine/ignore.h"
@@ -1129,6 +1130,25 @@ void setDocumentOptions(const std::string& optionlist) {
   }
 }
 
+namespace {
+
+// Set by the set-up of a class, so that a local class that loads none is set up as article.
+bool g_base_class_set = false;
+
+bool IsBuiltInClass(const std::string& cls) {
+  static const char* const names[] = {"book",      "report",    "letter",     "scrlttr2", "article",  "slides",
+                                      "amsart",    "amsproc",   "scrartcl",   "IEEEtran", "llncs",    "revtex4",
+                                      "revtex4-1", "revtex4-2", "elsarticle", "acmart",   "jarticle", "amsbook",
+                                      "scrbook",   "memoir",    "scrreprt"};
+  for (const char* n : names)
+    if (cls == n) return true;
+  return false;
+}
+
+void SetUpClass(const std::string& cls, const std::optional<std::string>& options);
+
+}  // namespace
+
 void CmdDocumentStyle(int) {
   std::optional<std::string> options = getBracketParam();
   std::string cls = *strdup_noblanks(getBraceParam());
@@ -1136,6 +1156,25 @@ void CmdDocumentStyle(int) {
     diagnostics(4, "Documentstyle/class[%s]{%s}", options->c_str(), cls.c_str());
   else
     diagnostics(4, "Documentstyle/class{%s}", cls.c_str());
+  NoteClassLoaded(cls);
+  // The document's own class: read for its definitions; the class it loads sets
+  // the document out.
+  if (!IsBuiltInClass(cls) && FindLocalFile(cls, ".cls")) {
+    g_base_class_set = false;
+    LoadLocalClass(cls, options ? *strdup_noblanks(options) : "");
+    if (!g_base_class_set) {
+      diagnostics(2, "Document class <%s> loads no class; converted as article", cls.c_str());
+      SetUpClass("article", options);
+    }
+    return;
+  }
+  SetUpClass(cls, options);
+}
+
+namespace {
+
+void SetUpClass(const std::string& cls, const std::optional<std::string>& options) {
+  g_base_class_set = true;
   g_document_type = DOC_ARTICLE;
   // Classes of today that set out their text as one of the standard ones.
   static const std::pair<const char*, int> kin[] = {
@@ -1204,6 +1243,8 @@ void CmdDocumentStyle(int) {
   if (options) setDocumentOptions(list);
 }
 
+}  // namespace
+
 void CmdUsepackage(int) {
   std::optional<std::string> given = PackageOptions();
   std::optional<std::string> options = strdup_noblanks(given);
@@ -1215,6 +1256,8 @@ void CmdUsepackage(int) {
   else
     diagnostics(4, "Package {%s} with no options", package.c_str());
   NoteCitationPackage(package, options);
+  for (const std::string& name : SplitAt(package, ','))
+    if (!name.empty()) NotePackageLoaded(name);
   if (package == "inputenc" && options) {
     setPackageInputenc(*options);
   } else if (package == "isolatin1") {
@@ -1233,7 +1276,16 @@ void CmdUsepackage(int) {
              package.find("newcen") != std::string::npos || package.find("helvet") != std::string::npos) {
     setPackageFont(package);
   } else {
-    setDocumentOptions(package);
+    // The document's own packages are read; the rest are looked up as always. A
+    // local copy of a package this program knows is not read: its own handling is better.
+    std::string rest;
+    for (const std::string& name : SplitAt(package, ',')) {
+      if (name.empty()) continue;
+      bool known = IsIgnoredOption(name) || name == "fancyhdr" || name == "textcomp" || name == "fontenc";
+      if (!known && LoadLocalPackage(name, options.value_or(""))) continue;
+      rest += (rest.empty() ? "" : ",") + name;
+    }
+    if (!rest.empty()) setDocumentOptions(rest);
   }
 }
 

@@ -55,7 +55,8 @@ const Patho kCases[] = {
      "never closed\\par\n}}}}}"},
     {"unclosed_argument_at_end", [] { return kBegin + "\\textbf{never closed"; }, 1, "Misplaced '}'",
      "\\ftnbj\n{{\\b }}}"},
-    {"extra_closing_brace", [] { return kBegin + "x}" + kEnd; }, 1, "Nesting problem.", "\\fi300 x} \\par"},
+    {"extra_closing_brace", [] { return kBegin + "x}" + kEnd; }, 0, "Unmatched '}' on line 2 dropped",
+     "\\fi300 x \\par"},
     {"nul_bytes", [] { return kBegin + std::string("a\0b\0\0c", 6) + kEnd; }, 0, nullptr, "\\fi300 abc \\par"},
     {"binary_bytes",
      [] {
@@ -74,8 +75,8 @@ const Patho kCases[] = {
      "+{\\i x}+{\\i y}} \\par"},
     {"unterminated_dollar", [] { return kBegin + "$x+y and no end"; }, 0, nullptr,
      "{\\i x}+{\\i y}{\\i a}{\\i n}{\\i d}"},
-    {"many_unknown_environments", [] { return kBegin + Repeat("\\begin{zz}a\\end{zz}\n", 3000) + kEnd; }, 0, nullptr,
-     "[Sorry. Ignored {\\plain"},
+    {"many_unknown_environments", [] { return kBegin + Repeat("\\begin{zz}a\\end{zz}\n", 3000) + kEnd; }, 0,
+     "Environment <zz> is not known - its text is converted", "{a} {a} {a}"},
     {"fifty_thousand_lines_with_thousands_of_sections",
      [] {
        std::string s = kBegin;
@@ -181,10 +182,10 @@ const Patho kCases[] = {
      "Could not find <\\end{align}>", "\\tab{\\b0 (3001)}\\par"},
     {"group_of_the_preamble_closed_twice_in_the_body",
      [] { return std::string("{\\begin{document}}} After the stray brace, this text is lost."); }, 0,
-     "Unmatched '}' ignored", "this text is lost."},
+     "Unmatched '}' on line 1 dropped", "this text is lost."},
     {"environment_named_by_a_closing_brace",
      [] { return std::string("\\documentclass{article}\\begin{document}Before {\\begin} after text.\\end{document}"); },
-     0, "Environment <}> ignored", "\\begin\\{\\}\\}"},
+     0, "Environment <}> is not known - its text is converted", "Before {{after text."},
     {"dollar_in_an_accent_of_a_formula",
      [] { return std::string("\\begin{document}Before \\(\\^{{}$\\left} after the formula."); }, 0,
      "\\left without \\right", "Before {{\\field{\\*\\fldinst{ EQ"},
@@ -711,6 +712,116 @@ TEST_P(PathologicalScaling, EndsWithDefinedStatusAndBalancedRtf) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PathologicalScaling, ::testing::ValuesIn(kScalingCases),
                          [](const ::testing::TestParamInfo<ScalingPatho>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The document's own package files, hostile ones included: each run ends in time with
+// the document converted and the package's trouble reported.
+struct PackagePatho {
+  const char* name;
+  // The files beside the document (a name ending in '/' is made as a folder), given
+  // the document's folder.
+  std::vector<std::pair<std::string, std::string>> (*files)(const std::string& dir);
+  const char* message;  // expected on standard error, or nullptr
+  const char* rtf;      // expected in the RTF
+};
+
+std::string PackageDoc(const std::string& packages) {
+  return "\\documentclass{article}\n" + packages + "\n\\begin{document}\nThe text \\probe.\n\\end{document}\n";
+}
+
+const PackagePatho kPackageCases[] = {
+    {"package_that_loads_itself",
+     [](const std::string&) -> std::vector<std::pair<std::string, std::string>> {
+       return {{"self.sty", "\\RequirePackage{self}\\usepackage{self}\n\\newcommand\\probe{converted}\n"},
+               {"doc.tex", PackageDoc("\\usepackage{self}")}};
+     },
+     "self.sty loads itself in turn", "The text converted."},
+    {"fifty_megabyte_package",
+     [](const std::string&) -> std::vector<std::pair<std::string, std::string>> {
+       return {{"big.sty", Repeat("\\newcommand\\probe{from the big file}% padding padding padding\n", 800000)},
+               {"doc.tex", PackageDoc("\\usepackage{big}\\newcommand\\probe{converted}")}};
+     },
+     "big.sty is larger than", "The text converted."},
+    {"package_with_an_unterminated_definition",
+     [](const std::string&) -> std::vector<std::pair<std::string, std::string>> {
+       return {{"open.sty", "\\newcommand\\probe{converted}\n\\def\\broken#1{" + Repeat("{never closed ", 1000)},
+               {"doc.tex", PackageDoc("\\usepackage{open}")}};
+     },
+     "open.sty ends inside 1001 group(s)", "The text converted."},
+    {"package_that_is_a_directory",
+     [](const std::string&) -> std::vector<std::pair<std::string, std::string>> {
+       return {{"folder.sty/", ""}, {"doc.tex", PackageDoc("\\usepackage{folder}\\newcommand\\probe{converted}")}};
+     },
+     "Unknown style option folder ignored", "The text converted."},
+    {"package_named_through_dot_dot",
+     [](const std::string&) -> std::
+                                vector<std::pair<std::string, std::string>> {
+                                  return {{"sub/", ""},
+                                          {"up.sty", "\\newcommand\\probe{read through dot dot}\n"},
+                                          {"doc.tex", PackageDoc("\\usepackage{sub/../up}")}};
+                                },
+     nullptr, "The text read through dot dot."},
+    {"package_named_by_an_absolute_path",
+     [](const std::string& dir) -> std::vector<std::pair<std::string, std::string>> {
+       return {{"lib/abs.sty", "\\newcommand\\probe{read by its absolute name}\n"},
+               {"doc.tex", PackageDoc("\\usepackage{" + dir + "/lib/abs}")}};
+     },
+     nullptr, "The text read by its absolute name."},
+    {"packages_loading_each_other_a_hundred_deep",
+     [](const std::string&) -> std::vector<std::pair<std::string, std::string>> {
+       std::vector<std::pair<std::string, std::string>> files;
+       for (int i = 0; i < 100; i++)
+         files.push_back({"p" + std::to_string(i) + ".sty", "\\RequirePackage{p" + std::to_string(i + 1) + "}\n"});
+       files.push_back({"doc.tex", PackageDoc("\\usepackage{p0}\\newcommand\\probe{converted}")});
+       return files;
+     },
+     "is loaded more than 20 files deep", "The text converted."},
+    {"package_of_a_hundred_thousand_lines_it_cannot_take",
+     [](const std::string&) -> std::vector<std::pair<std::string, std::string>> {
+       return {
+           {"odd.sty", Repeat("\\vskip 1pt \\hbox{x} \\@tempcnta=1\n", 100000) + "\\newcommand\\probe{converted}\n"},
+           {"doc.tex", PackageDoc("\\usepackage{odd}")}};
+     },
+     "further lines it cannot take are skipped without a warning", "The text converted."},
+    {"package_conditionals_nested_and_never_closed",
+     [](const std::string&) -> std::vector<std::pair<std::string, std::string>> {
+       return {{"cond.sty", "\\newcommand\\probe{converted}\n" + Repeat("\\ifx\\a\\b \\iffalse ", 5000) + "\\else"},
+               {"doc.tex", PackageDoc("\\usepackage{cond}")}};
+     },
+     nullptr, "The text converted."},
+};
+
+void PrintTo(const PackagePatho& p, std::ostream* os) { *os << p.name; }
+
+class PathologicalPackage : public ::testing::TestWithParam<PackagePatho> {};
+
+TEST_P(PathologicalPackage, EndsInTimeWithTheDocumentConverted) {
+  const PackagePatho& p = GetParam();
+  std::string dir = MakeTempDir("papyrine-patho-");
+  for (const auto& [name, content] : p.files(dir)) {
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+    if (name.back() == '/')
+      std::filesystem::create_directories(dir + "/" + name);
+    else
+      WriteFile(dir + "/" + name, content);
+  }
+  RunResult r =
+      RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "doc.tex"}, "", kSecondsPerCase, dir);
+  ASSERT_FALSE(r.timed_out) << "did not finish in time";
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err.substr(0, 2000);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  if (p.message) {
+    EXPECT_NE(r.err.find(p.message), std::string::npos) << r.err.substr(0, 2000);
+  }
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(CheckRtf(rtf), "") << rtf.substr(0, 2000);
+  EXPECT_NE(rtf.find(p.rtf), std::string::npos) << rtf.substr(rtf.size() > 1000 ? rtf.size() - 1000 : 0);
+  RemoveTree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PathologicalPackage, ::testing::ValuesIn(kPackageCases),
+                         [](const ::testing::TestParamInfo<PackagePatho>& info) {
                            return std::string(info.param.name);
                          });
 

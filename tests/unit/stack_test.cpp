@@ -41,12 +41,14 @@ TEST(BraceStackDeath, TooDeepAndTooShallow) {
         for (int i = 0; i < 249; i++) PushBrace();
       },
       testing::ExitedWithCode(1), "Nesting too deep.  papyrine bug, if file TeXs properly");
+  // A brace that closes nothing is dropped with a warning, and the run goes on.
   EXPECT_EXIT(
       {
         RtfCapture env;
-        PopBrace();
+        bool closed_nothing = RecursionLevel - PopBrace() == 0 && BraceLevel == 1 && StackPairs() == 1;
+        exit(closed_nothing ? 0 : 2);
       },
-      testing::ExitedWithCode(1), "Nesting problem.  papyrine bug, if file TeXs properly");
+      testing::ExitedWithCode(0), "Unmatched '}' on line [0-9]+ dropped");
 }
 
 TEST(BraceStack, TwoHundredFortyEightGroupsFit) {
