@@ -428,16 +428,17 @@ TEST(BitmapBudget, FailingFormulasStopAtTheDocumentsBudget) {
   for (int i = 0; i < 8; i++) body += "$x_" + std::to_string(i) + " \\loop\\iftrue\\repeat$ ";
   WriteFile(dir + "/doc.tex", "\\documentclass{article}\n\\begin{document}\n" + body + "$y$\n\\end{document}\n");
   RunResult r = RunProgram({PAPYRINE_BIN, "-M12", "doc.tex"}, "", 300, dir,
-                           {"PAPYRINE_TIME_LIMIT=1", "PAPYRINE_BITMAP_BUDGET=3"});
+                           {"PAPYRINE_TIME_LIMIT=4", "PAPYRINE_BITMAP_BUDGET=12"});
   ASSERT_TRUE(r.exited && !r.timed_out);
   EXPECT_EQ(r.status, 0) << r.err;
-  // Each failed run takes the whole limit of a second, so the budget allows three
-  // at most.
+  // Each failed run takes the whole limit of four seconds, so the budget allows three
+  // at most. (A limit of a second is too short for LaTeX to get through the preamble
+  // on a busy machine, which would make the first time-out look like the preamble's.)
   size_t runs = Count(r.err, "cmd = <");
   EXPECT_GE(runs, 1u) << r.err;
   EXPECT_LE(runs, 3u) << r.err;
   EXPECT_EQ(Count(r.err, "took longer than"), runs) << r.err;
-  EXPECT_EQ(Count(r.err, "LaTeX bitmaps have failed for 3 seconds in this document"), 1u) << r.err;
+  EXPECT_EQ(Count(r.err, "LaTeX bitmaps have failed for 12 seconds in this document"), 1u) << r.err;
   EXPECT_EQ(Count(r.err, kCouldNotRender), 9u) << r.err;
   EXPECT_EQ(Count(r.err, "LaTeX cannot get through the preamble"), 0u) << r.err;
   std::string rtf = ReadFile(dir + "/doc.rtf");
