@@ -66,6 +66,10 @@ char g_parser_penultimateChar = 0;
 int g_parser_backslashes = 0;
 bool g_track_line_number_stack[kMaxTrackFlags];
 int g_track_line_number = -1;
+// The short verbatim characters as the section splitter has read them so far: it reads
+// ahead of the conversion, whose own set follows the text converted.
+ShortVerbChars g_split_short_verbs;
+bool g_split_short_verbs_taken = false;
 
 bool Tracking() { return g_track_line_number >= 0 && g_track_line_number_stack[g_track_line_number]; }
 
@@ -131,6 +135,8 @@ void ResetParser() {
   g_parser_currentChar = g_parser_lastChar = g_parser_penultimateChar = 0;
   g_parser_backslashes = 0;
   g_track_line_number = -1;
+  g_split_short_verbs.Clear();
+  g_split_short_verbs_taken = false;
 }
 
 int SourceDepth() { return g_parser_depth + 1; }
@@ -528,6 +534,83 @@ void PopTrackLineNumber() {
 
 // ---- argument readers ----
 
+namespace {
+
+bool InputEnded(char c) { return c == 0 && !StillSource(); }
+
+// Copies verbatim text from the input up to the delimiter d (copied too) or up to the
+// end of its line (the line feed stays unread), as LaTeX ends it.
+void CopyVerbatimUpTo(char d, std::string* out) {
+  for (;;) {
+    char c = getRawTexChar();
+    if (InputEnded(c)) return;
+    if (c == '\n') {
+      ungetTexChar(c);
+      return;
+    }
+    out->push_back(c);
+    if (c == d) return;
+  }
+}
+
+// Copies the argument of an inline verbatim command whose name (verb, Verb, lstinline
+// or mintinline) has just been read, with its star, options and language, as it stands.
+void CopyInlineVerbatim(std::string_view name, std::string* out) {
+  bool verb = name == "verb";
+  char c = getRawTexChar();
+  if ((verb || name == "Verb") && c == '*') {
+    out->push_back(c);
+    c = getRawTexChar();
+  }
+  auto blanks = [&] {
+    while (c == ' ') {
+      out->push_back(c);
+      c = getRawTexChar();
+    }
+  };
+  // The options and the language lie on the command's line.
+  auto copy_to = [&](char close) {
+    while (!InputEnded(c) && c != '\n') {
+      out->push_back(c);
+      bool done = c == close;
+      c = getRawTexChar();
+      if (done) break;
+    }
+  };
+  blanks();
+  if (!verb && c == '[') {
+    copy_to(']');
+    blanks();
+  }
+  if (name == "mintinline" && c == '{') {
+    copy_to('}');
+    blanks();
+  }
+  if (InputEnded(c)) return;
+  if (c == '\n') {
+    ungetTexChar(c);
+    return;
+  }
+  out->push_back(c);
+  if (c != '{' || verb) {
+    CopyVerbatimUpTo(c, out);
+    return;
+  }
+  for (int depth = 1; depth > 0;) {
+    c = getRawTexChar();
+    if (InputEnded(c)) return;
+    if (c == '\n') {
+      ungetTexChar(c);
+      return;
+    }
+    out->push_back(c);
+    if (c == '{') depth++;
+    if (c == '}') depth--;
+  }
+}
+
+}  // namespace
+
 std::string getDelimitedText(char left, char right, bool raw) {
   std::string text;
   int depth = 1;
@@ -550,6 +633,22 @@ std::string getDelimitedText(char left, char right, bool raw) {
       if (--depth == 0) break;
     } else if (!escaped && c == left) {
       depth++;
+    } else if (!escaped && ShortVerbs().Any() && ShortVerbs().Has(c)) {
+      // Verbatim text opens and closes nothing.
+      text.push_back(c);
+      CopyVerbatimUpTo(c, &text);
+      continue;
+    } else if (escaped && IsAsciiLetter(c)) {
+      size_t name_at = text.size();
+      text.push_back(c);
+      char d;
+      while (IsAsciiLetter(d = getRawTexChar())) text.push_back(d);
+      if (d != 0) ungetTexChar(d);
+      std::string_view name = std::string_view(text).substr(name_at);
+      if (name == "verb" || name == "Verb" || name == "lstinline" || name == "mintinline")
+        CopyInlineVerbatim(std::string(name), &text);
+      escaped = false;
+      continue;
     }
     escaped = (c == '\\' && !escaped);
     text.push_back(c);
@@ -748,8 +847,10 @@ enum class SplitKind {
   Include,
   Verb,  // the argument is copied unread
   Url,
-  Definition,   // stored at once, so that the rest of the body is expanded with it
-  EndDocument,  // nothing after it is read
+  Definition,    // stored at once, so that the rest of the body is expanded with it
+  EndDocument,   // nothing after it is read
+  ShortVerb,     // makes or deletes a short verbatim character for the rest of the read
+  ColumnFormat,  // a column format follows, in which short verbatim characters are plain
 };
 
 struct SplitEntry {
@@ -786,11 +887,26 @@ const SplitEntry kSectionEntries[] = {
     {"\\input", SplitKind::Input},
     {"\\include", SplitKind::Include},
     {"\\verb", SplitKind::Verb},
+    {"\\Verb", SplitKind::Verb},
+    {"\\lstinline", SplitKind::Verb},
+    {"\\mintinline", SplitKind::Verb},
     {"\\url", SplitKind::Url},
     {"\\newcommand", SplitKind::Definition},
     {"\\def", SplitKind::Definition},
     {"\\renewcommand", SplitKind::Definition},
     {"\\end{document}", SplitKind::EndDocument},
+    {"\\MakeShortVerb", SplitKind::ShortVerb},
+    {"\\DefineShortVerb", SplitKind::ShortVerb},
+    {"\\DeleteShortVerb", SplitKind::ShortVerb},
+    {"\\UndefineShortVerb", SplitKind::ShortVerb},
+    {"\\begin{tabular}", SplitKind::ColumnFormat},
+    {"\\begin{tabular*}", SplitKind::ColumnFormat},
+    {"\\begin{tabularx}", SplitKind::ColumnFormat},
+    {"\\begin{tabulary}", SplitKind::ColumnFormat},
+    {"\\begin{array}", SplitKind::ColumnFormat},
+    {"\\begin{supertabular}", SplitKind::ColumnFormat},
+    {"\\begin{xtabular}", SplitKind::ColumnFormat},
+    {"\\multicolumn", SplitKind::ColumnFormat},
 };
 constexpr int kEntries = sizeof(kSectionEntries) / sizeof(kSectionEntries[0]);
 
@@ -802,7 +918,74 @@ bool NeedsBlankOrArgument(SplitKind k) {
 
 // \verb, \url and the definitions must end their name there (not \verbatimfont or
 // \urlstyle).
-bool NeedsNameEnd(SplitKind k) { return k == SplitKind::Verb || k == SplitKind::Url || k == SplitKind::Definition; }
+bool NeedsNameEnd(SplitKind k) {
+  return k == SplitKind::Verb || k == SplitKind::Url || k == SplitKind::Definition || k == SplitKind::ShortVerb ||
+         k == SplitKind::ColumnFormat;
+}
+
+// Copies the argument of \MakeShortVerb and its kin as it stands (the conversion reads
+// it again) and applies it to the splitter's set.
+void CopyShortVerbSetting(std::string_view command, std::string* out) {
+  bool make = command == "\\MakeShortVerb" || command == "\\DefineShortVerb";
+  char c = getRawTexChar();
+  auto take = [&] {
+    out->push_back(c);
+    c = getRawTexChar();
+  };
+  if (c == '*') take();
+  while (c == ' ') take();
+  if (c == '[') {
+    while (!InputEnded(c) && c != ']' && c != '\n') take();
+    if (c == ']') take();
+    while (c == ' ') take();
+  }
+  bool braced = c == '{';
+  if (braced) take();
+  char target = 0;
+  if (c == '\\') {
+    take();
+    target = c;
+    if (!InputEnded(c)) take();
+  } else if (braced && !InputEnded(c) && c != '\n') {
+    target = c;
+    take();
+  }
+  if (braced) {
+    while (!InputEnded(c) && c != '}' && c != '\n') take();
+    if (c == '}') take();
+  }
+  if (!InputEnded(c)) ungetTexChar(c);
+  if (target != 0 && MayBeShortVerb(target)) g_split_short_verbs.Set(target, make);
+}
+
+// Copies the arguments of a table environment or \multicolumn up to its column format
+// (groups braced arguments, with options in brackets between them), as they stand.
+void CopyColumnFormat(int groups, std::string* out) {
+  while (groups > 0) {
+    char c = getRawTexChar();
+    while (c == ' ' || c == '\n') {
+      out->push_back(c);
+      c = getRawTexChar();
+    }
+    if (c != '{' && c != '[') {
+      if (!InputEnded(c)) ungetTexChar(c);
+      return;
+    }
+    char close = c == '{' ? '}' : ']';
+    if (c == '{') groups--;
+    out->push_back(c);
+    int depth = 1;
+    bool escaped = false;
+    while (depth > 0) {
+      c = getRawTexChar();
+      if (InputEnded(c)) return;
+      out->push_back(c);
+      if (!escaped && c == close) depth--;
+      if (!escaped && close == '}' && c == '{') depth++;
+      escaped = c == '\\' && !escaped;
+    }
+  }
+}
 
 char PeekRaw() {
   char c = getRawTexChar();
@@ -907,6 +1090,13 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   next_head->reset();
   label->reset();
   PushTrackLineNumber(false);
+  // The body starts with the short verbatim characters the preamble made.
+  if (!g_split_short_verbs_taken) {
+    g_split_short_verbs = ConversionShortVerbs();
+    g_split_short_verbs_taken = true;
+  }
+  ShortVerbScope split_scope(&g_split_short_verbs);
+  const ShortVerbChars& shorts = g_split_short_verbs;
 
   std::string& buffer = *body;
   // The rest of the current source is an upper bound for most bodies; reserving it
@@ -943,7 +1133,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   for (;;) {
     // Ordinary text is copied in runs; only backslashes, comments and the bytes a
     // file reader normalises need a look one at a time.
-    if (match == 0 && backslashes == 0 && g_text_runs) TakeRawRun(&buffer);
+    if (match == 0 && backslashes == 0 && g_text_runs && !shorts.Any()) TakeRawRun(&buffer);
     char c = getRawTexChar();
     while (c == 0 && SourceDepth() > 1 && !StillSource()) {
       PopSource();
@@ -964,6 +1154,13 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       // A comment is copied as it stands; nothing in it is a command.
       while ((c = getRawTexChar()) != '\n' && !(c == 0 && !StillSource())) buffer.push_back(c);
       if (c == '\n') buffer.push_back(c);
+      backslashes = 0;
+      match = 0;
+      continue;
+    }
+    if (shorts.Any() && backslashes % 2 == 0 && shorts.Has(c)) {
+      // Nothing in short verbatim text is a command.
+      CopyVerbatimUpTo(c, &buffer);
       backslashes = 0;
       match = 0;
       continue;
@@ -1125,7 +1322,19 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     DropEndedExpansions();
     SplitKind kind = kSectionEntries[matched].kind;
 
-    if (kind == SplitKind::Verb || kind == SplitKind::Url) {
+    if (kind == SplitKind::Verb) {
+      CopyInlineVerbatim(kSectionEntries[matched].text + 1, &buffer);
+    } else if (kind == SplitKind::ShortVerb) {
+      CopyShortVerbSetting(kSectionEntries[matched].text, &buffer);
+    } else if (kind == SplitKind::ColumnFormat) {
+      if (shorts.Any()) {
+        ShortVerbScope plain(nullptr);
+        std::string_view entry = kSectionEntries[matched].text;
+        // "\multicolumn{n}{format}", or "\begin{name}" and the arguments of name.
+        int groups = entry[1] == 'm' ? 2 : ColumnFormatArgument(entry.substr(7, entry.size() - 8));
+        CopyColumnFormat(groups, &buffer);
+      }
+    } else if (kind == SplitKind::Url) {
       char delim = getRawTexChar();
       if (kind == SplitKind::Verb && delim == '*') {
         buffer.push_back(delim);

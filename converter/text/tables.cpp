@@ -440,6 +440,12 @@ std::string BalanceBraces(const std::string& text) {
   bool dropped = false;
   for (size_t i = 0; i < text.size(); i++) {
     char c = text[i];
+    // Verbatim text is the cell's as it stands.
+    if (size_t end = InlineVerbatimEnd(text, i); end != std::string::npos) {
+      out.append(text, i, end - i);
+      i = end - 1;
+      continue;
+    }
     if (c == '\\' && i + 1 < text.size()) {
       out.push_back(c);
       out.push_back(text[++i]);
@@ -969,6 +975,10 @@ std::vector<RawRow> SplitTableRows(std::string_view body, bool tabbing) {
       i++;
       continue;
     }
+    if (ShortVerbs().Any() && ShortVerbs().Has(c)) {
+      i = InlineVerbatimEnd(body, i);
+      continue;
+    }
     if (c != '\\' || i + 1 >= n) {
       i++;
       continue;
@@ -1007,15 +1017,9 @@ std::vector<RawRow> SplitTableRows(std::string_view body, bool tabbing) {
     size_t k = i + 1;
     while (k < n && IsLetter(body[k])) k++;
     std::string_view name = body.substr(i + 1, k - i - 1);
-    if (name == "verb") {
-      size_t j = k;
-      if (j < n && body[j] == '*') j++;
-      if (j >= n) {
-        i = n;
-        continue;
-      }
-      size_t close = body.find(body[j], j + 1);
-      i = close == std::string_view::npos ? n : close + 1;
+    size_t end = name == "multicolumn" ? UnreadTextEnd(body, i) : InlineVerbatimEnd(body, i);
+    if (end != std::string_view::npos) {
+      i = end;
       continue;
     }
     if (name == "begin") {
@@ -1061,6 +1065,9 @@ std::vector<std::string> SplitTableCells(std::string_view row) {
     } else if (c == '&' && depth == 0 && env == 0) {
       cells.emplace_back(row.substr(start, i - start));
       start = i + 1;
+    } else if (ShortVerbs().Any() && ShortVerbs().Has(c)) {
+      i = InlineVerbatimEnd(row, i);
+      continue;
     } else if (c == '\\' && i + 1 < n) {
       if (!IsLetter(row[i + 1])) {
         i += 2;
@@ -1069,10 +1076,9 @@ std::vector<std::string> SplitTableCells(std::string_view row) {
       size_t k = i + 1;
       while (k < n && IsLetter(row[k])) k++;
       std::string_view name = row.substr(i + 1, k - i - 1);
-      if (name == "verb") {
-        size_t j = k < n && row[k] == '*' ? k + 1 : k;
-        size_t close = j < n ? row.find(row[j], j + 1) : std::string_view::npos;
-        i = close == std::string_view::npos ? n : close + 1;
+      size_t end = name == "multicolumn" ? UnreadTextEnd(row, i) : InlineVerbatimEnd(row, i);
+      if (end != std::string_view::npos) {
+        i = end;
         continue;
       }
       if (name == "begin") env++;
@@ -1130,6 +1136,14 @@ void ResetTables() {
   float_alignments.clear();
 }
 
+namespace {
+// A short verbatim character is plain in a column format: '|' is a rule there.
+std::string ReadColumnFormat() {
+  ShortVerbScope plain(nullptr);
+  return getBraceParam();
+}
+}  // namespace
+
 void CmdTabular(int code) {
   int variant = code & ~ON;
   if (variant < 1 || variant > 8) return;
@@ -1153,7 +1167,7 @@ void CmdTabular(int code) {
   req.variant = variant;
   if (variant == 2 || variant >= 6) req.width = ReadWidth(getBraceParam());
   req.position = getBracketParam();
-  req.format = getBraceParam();
+  req.format = ReadColumnFormat();
   std::string body = ReadEnvironmentBody(name, false);
   diagnostics(3, "Entering CmdTabular() options [%s], format {%s}", req.position ? req.position->c_str() : "",
               req.format.c_str());
@@ -1202,7 +1216,7 @@ void CmdTable(int code) {
 
 void CmdMultiCol(int) {
   std::string span = getBraceParam();
-  std::string format = getBraceParam();
+  std::string format = ReadColumnFormat();
   std::string text = Trim(getBraceParam());
   diagnostics(4, "CmdMultiCol cols=%s format=<%s> content=<%s>", span.c_str(), format.c_str(), text.c_str());
   diagnostics(4, "Entering Convert() from CmdMultiCol()");
