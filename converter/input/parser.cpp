@@ -611,6 +611,34 @@ void CopyInlineVerbatim(std::string_view name, std::string* out) {
 
 }  // namespace
 
+bool CopyVerbatimAtEnd(std::string* out) {
+  if (out->empty()) return false;
+  char last = out->back();
+  auto unescaped = [&](size_t at) {  // whether out[at] follows an even number of backslashes
+    size_t n = 0;
+    while (at > n && (*out)[at - 1 - n] == '\\') n++;
+    return n % 2 == 0;
+  };
+  if (ShortVerbs().Any() && ShortVerbs().Has(last)) {
+    if (!unescaped(out->size() - 1)) return false;
+    CopyVerbatimUpTo(last, out);
+    return true;
+  }
+  if (last != 'b' && last != 'e') return false;
+  for (std::string_view name : {"verb", "Verb", "lstinline", "mintinline"}) {
+    size_t n = name.size();
+    if (out->size() < n + 1 || out->compare(out->size() - n, n, name) != 0) continue;
+    size_t slash = out->size() - n - 1;
+    if ((*out)[slash] != '\\' || !unescaped(slash)) continue;
+    char next = getRawTexChar();
+    if (next != 0) ungetTexChar(next);
+    if (IsAsciiLetter(next)) return false;
+    CopyInlineVerbatim(name, out);
+    return true;
+  }
+  return false;
+}
+
 std::string getDelimitedText(char left, char right, bool raw) {
   std::string text;
   int depth = 1;
@@ -633,25 +661,11 @@ std::string getDelimitedText(char left, char right, bool raw) {
       if (--depth == 0) break;
     } else if (!escaped && c == left) {
       depth++;
-    } else if (!escaped && ShortVerbs().Any() && ShortVerbs().Has(c)) {
-      // Verbatim text opens and closes nothing.
-      text.push_back(c);
-      CopyVerbatimUpTo(c, &text);
-      continue;
-    } else if (escaped && IsAsciiLetter(c)) {
-      size_t name_at = text.size();
-      text.push_back(c);
-      char d;
-      while (IsAsciiLetter(d = getRawTexChar())) text.push_back(d);
-      if (d != 0) ungetTexChar(d);
-      std::string_view name = std::string_view(text).substr(name_at);
-      if (name == "verb" || name == "Verb" || name == "lstinline" || name == "mintinline")
-        CopyInlineVerbatim(std::string(name), &text);
-      escaped = false;
-      continue;
     }
     escaped = (c == '\\' && !escaped);
     text.push_back(c);
+    // Verbatim text opens and closes nothing.
+    if (!escaped && c != left && c != right) CopyVerbatimAtEnd(&text);
   }
   return text;
 }

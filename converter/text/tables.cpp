@@ -1102,6 +1102,8 @@ std::string ReadEnvironmentBody(const std::string& name, bool raw) {
     char c = raw ? getRawTexChar() : getTexChar();
     if (c == 0 && !StillSource()) break;
     buffer.push_back(c);
+    // Verbatim text in the body ends nothing.
+    if (c != '}' && CopyVerbatimAtEnd(&buffer)) continue;
     if (c != '}') continue;
     if (buffer.size() >= kEndDocument.size() &&
         buffer.compare(buffer.size() - kEndDocument.size(), kEndDocument.size(), kEndDocument) == 0 &&
