@@ -51,8 +51,8 @@ void WriteVerbatimUpTo(char d) {
       return;
     }
     if (c == '\n') {
-      diagnostics(1, "Verbatim text is not closed by '%c' on its line; it ends there", d);
       ungetTexChar(c);
+      diagnostics(1, "Verbatim text is not closed by '%c' on its line; it ends there", d);
       return;
     }
     if (c == d) return;
@@ -66,8 +66,8 @@ void WriteBracedVerbatim() {
   for (;;) {
     char c = getRawTexChar();
     if (EndOfInput(c) || c == '\n') {
-      diagnostics(1, "Verbatim text is not closed by '}' on its line; it ends there");
       if (c == '\n') ungetTexChar(c);
+      diagnostics(1, "Verbatim text is not closed by '}' on its line; it ends there");
       return;
     }
     if (c == '{') depth++;
@@ -107,8 +107,8 @@ void CmdVerb(int code) {
       return;
     }
     if (c == '\n') {
-      diagnostics(1, "Verbatim text is not closed by '%c' on its line; it ends there", c);
       ungetTexChar(c);
+      diagnostics(1, "Verbatim text without a delimiter on its line");
     } else if (!EndOfInput(c)) {
       delimiter = c;
     }
