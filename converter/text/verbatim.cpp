@@ -124,7 +124,8 @@ void CmdVerb(int code) {
 }
 
 void ConvertShortVerb(char delimiter) {
-  SetTexMode(MODE_HORIZONTAL);
+  // In a formula the text stays in the formula.
+  if (GetTexMode() != MODE_MATH && GetTexMode() != MODE_DISPLAYMATH) SetTexMode(MODE_HORIZONTAL);
   fprintRTF("{\\b0\\i0\\scaps0\\f%d ", TexFontNumber("Typewriter"));
   WriteVerbatimUpTo(delimiter);
   fprintRTF("}");

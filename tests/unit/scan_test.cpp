@@ -93,7 +93,7 @@ TEST(InlineVerbatim, EndsAfterItsDelimiterOrAtItsLineEnd) {
       {"\\mintinline[o]{py}|}|.", 0, 21},
       {"|\\x}| y", 0, 5},
       {"|open\nnext|", 0, 5},  // ends at the line feed, which stays
-      {"\\verb|open", 0, 10},   // or at the end of the text
+      {"\\verb|open", 0, 10},  // or at the end of the text
       {"\\lstinline{a{\nb}}", 0, 13},
       {"\\verbatim", 0, npos},  // another command
       {"\\section{x}", 0, npos},
@@ -112,7 +112,7 @@ TEST(InlineVerbatim, OpensAndClosesNoGroup) {
       {"{|}| x}", 6},
       {"{\\verb+}+ x}", 11},
       {"{\\lstinline{{}}}", 15},
-      {"{a |}\nb} c}", 7},  // an open verbatim ends with its line
+      {"{a |}\nb} c}", 7},                            // an open verbatim ends with its line
       {"{\\begin{tabular}{l|}x\\end{tabular}}", 34},  // a column format's '|' is a rule
       {"{\\multicolumn{2}{|c}{x}}", 23},
       {"{\\|}", 3},  // an escaped character is no verbatim
