@@ -1350,13 +1350,9 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       }
     } else if (kind == SplitKind::Url) {
       char delim = getRawTexChar();
-      if (kind == SplitKind::Verb && delim == '*') {
-        buffer.push_back(delim);
-        delim = getRawTexChar();
-      }
       if (delim == 0 && !StillSource()) break;
       buffer.push_back(delim);
-      char close = (kind == SplitKind::Url && delim == '{') ? '}' : delim;
+      char close = delim == '{' ? '}' : delim;
       while ((c = getRawTexChar()) != close && !(c == 0 && !StillSource())) buffer.push_back(c);
       if (c == close) buffer.push_back(c);
     } else if (kind == SplitKind::Input || kind == SplitKind::Include) {
@@ -1381,6 +1377,10 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       if (!*label && !arg.empty() && label_depth == 0) *label = arg;
     } else if (kind == SplitKind::OpenFloat) {
       label_depth++;
+      if (shorts.Any() && std::string_view(kSectionEntries[matched].text) == "\\begin{longtable}") {
+        ShortVerbScope plain(nullptr);
+        CopyColumnFormat(1, &buffer);
+      }
     } else if (kind == SplitKind::CloseFloat) {
       label_depth--;
     } else if (kind == SplitKind::Verbatim) {
