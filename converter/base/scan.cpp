@@ -48,6 +48,14 @@ size_t SkipOptions(std::string_view text, size_t i) {
   return i;
 }
 
+// Whether the command at text[at] (a backslash) may be one that UnreadTextEnd skips:
+// most commands are told apart by their first letter.
+bool MayStartUnreadText(std::string_view text, size_t at) {
+  if (at + 1 >= text.size()) return false;
+  char n = text[at + 1];
+  return n == 'v' || n == 'V' || n == 'l' || n == 'm' || (n == 'b' && g_short_verbs->Any());
+}
+
 }  // namespace
 
 void ShortVerbChars::Set(char c, bool on) {
@@ -163,7 +171,7 @@ size_t GroupCloseFrom(std::string_view text, size_t from, const GroupScan& how) 
     char c = text[i];
     if (c == '\\') {
       if (how.stop_at_percent && i + 1 < text.size() && text[i + 1] == '%') return std::string_view::npos;
-      if (i + 1 < text.size() && IsLetter(text[i + 1])) {
+      if (MayStartUnreadText(text, i)) {
         size_t end = UnreadTextEnd(text, i);
         if (end != npos) {
           i = end - 1;
@@ -200,7 +208,7 @@ size_t OptionalCloseFrom(std::string_view text, size_t from, bool stop_at_percen
     char c = text[i];
     if (c == '\\' || (shorts.Any() && c != ']' && shorts.Has(c))) {
       if (c == '\\' && stop_at_percent && i + 1 < text.size() && text[i + 1] == '%') return std::string_view::npos;
-      size_t end = c == '\\' && !(i + 1 < text.size() && IsLetter(text[i + 1])) ? npos : UnreadTextEnd(text, i);
+      size_t end = c == '\\' && !MayStartUnreadText(text, i) ? npos : UnreadTextEnd(text, i);
       if (end != npos) {
         i = end - 1;
         continue;

@@ -37,10 +37,6 @@ void WriteVerbatimText(const std::string& text, bool trace) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Copies verbatim text up to the delimiter d (consumed), or up to the end of its line,
 // where LaTeX ends it too (the line feed stays to be converted), or of the input.
 void WriteVerbatimUpTo(char d) {
