@@ -366,6 +366,13 @@ void BracketsWithScripts(size_t n, std::string* body, std::string*, std::string*
   *body += "$\n";
 }
 
+// Short verbatim text with braces in it, in prose and in arguments, and one left open
+// on each line: every scanner passes over it.
+void ShortVerbatim(size_t n, std::string* body, std::string*, std::string*) {
+  *body += "\\MakeShortVerb{\\|}\n";
+  for (size_t i = 0; i < n; i++) *body += "|\\x{}}| and \\lstinline{a{b}} in \\textbf{bold |}| text} |open{\n";
+}
+
 void AdversarialTable(const std::string& dir, size_t n) {
   static const Adversary adversaries[] = {
       {"labels and references", LabelsAndReferences},
@@ -379,6 +386,7 @@ void AdversarialTable(const std::string& dir, size_t n) {
       {"nested groups", NestedGroups},
       {"sequential groups", SequentialGroups},
       {"long line", LongLine},
+      {"short verbatim", ShortVerbatim},
       {"formulas as Office Math", Formulas, "-M96"},
       {"repeated macro argument", RepeatedArgument},
       {"nested \\left \\right", NestedLeftRight, "-M96"},

@@ -30,3 +30,62 @@ inline size_t GroupClose(std::string_view text, size_t open, const GroupScan& ho
 // first one outside braces (brackets do not nest, as LaTeX reads them), or npos when
 // the text ends first. A backslash escapes as above; stop_at_percent as in GroupScan.
 size_t OptionalCloseFrom(std::string_view text, size_t from, bool stop_at_percent = false);
+
+// The characters that \MakeShortVerb and its kin made short verbatim: each one copies
+// the text up to its next occurrence as it stands.
+class ShortVerbChars {
+ public:
+  bool Has(char c) const { return on_[static_cast<unsigned char>(c)]; }
+  bool Any() const { return count_ > 0; }
+  void Set(char c, bool on);
+  void Clear();
+
+ private:
+  bool on_[256] = {};
+  int count_ = 0;
+};
+
+// The set the readers and scanners follow now: the conversion's own, unless a scope
+// below has put another in its place.
+ShortVerbChars& ShortVerbs();
+// The conversion's set, whatever scope is open.
+ShortVerbChars& ConversionShortVerbs();
+// Puts another set in force for its lifetime: the section splitter's, which reads
+// ahead of the conversion, or none at all where such a character keeps its plain
+// meaning (a column format, where '|' is a rule).
+class ShortVerbScope {
+ public:
+  explicit ShortVerbScope(ShortVerbChars* set);  // nullptr: no short verbatim
+  ~ShortVerbScope();
+  ShortVerbScope(const ShortVerbScope&) = delete;
+  ShortVerbScope& operator=(const ShortVerbScope&) = delete;
+
+ private:
+  ShortVerbChars* saved_;
+};
+void ResetShortVerbs();
+// Whether c may be made short verbatim: a letter, a digit, a brace, a backslash, a
+// comment sign or a blank would take the document's own words or markup for
+// delimiters of verbatim text.
+bool MayBeShortVerb(char c);
+
+// The commands whose argument is verbatim text: \verb, \verb*, \Verb, \Verb*,
+// \lstinline and \mintinline (name without its backslash).
+bool IsInlineVerbatimName(std::string_view name);
+// The environments whose column format the first braced arguments after \begin{name}
+// hold, and how many braced arguments come up to the format's.
+int ColumnFormatArgument(std::string_view environment);
+
+// Where the verbatim text that starts at text[at] ends: the index after its closing
+// delimiter, for a short verbatim character or a backslash that starts one of the
+// commands above. Verbatim text ends at its line's end when its delimiter does not
+// come (the index of the line feed is returned), as LaTeX ends it. npos when nothing
+// verbatim starts at text[at].
+size_t InlineVerbatimEnd(std::string_view text, size_t at);
+// Where the arguments of \begin{tabular} and its kin (or of \multicolumn) that start
+// at text[at] end, up to and including the column format, in which a short verbatim
+// character is plain; npos when text[at] starts none of them.
+size_t ColumnFormatEnd(std::string_view text, size_t at);
+// Both: the index after the verbatim text or column format that starts at text[at],
+// or npos.
+size_t UnreadTextEnd(std::string_view text, size_t at);

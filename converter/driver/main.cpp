@@ -17,6 +17,7 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/signals.h"
 #include "base/util.h"
 #include "buildconfig.h"
@@ -88,6 +89,7 @@ void ResetAllModules() {
   ResetGlobals();
   ResetOutput();
   ResetParser();
+  ResetShortVerbs();
   ResetConvert();
   ResetFonts();
   ResetCounters();

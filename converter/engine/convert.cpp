@@ -9,6 +9,7 @@
 #include "base/escape.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "base/util.h"
 #include "config/cfg.h"
 #include "defs/definitions.h"
@@ -24,6 +25,7 @@
 #include "text/preamble.h"
 #include "text/tabbing.h"
 #include "text/tables.h"
+#include "text/verbatim.h"
 
 int g_TeX_mode = MODE_VERTICAL;
 int ret = 0;
@@ -111,6 +113,8 @@ char ConvertProseRun(char cLast) {
   if (!PeekStringSource(&t, &start)) return cLast;
   const bool* plain = kPlain.plain;
   const bool fields = g_processing_fields != 0;
+  const ShortVerbChars& shorts = ShortVerbs();
+  const bool any_short = shorts.Any();
   const size_t n = t.size();
   size_t p = start, seg = start;  // seg: start of the stretch written as it stands
   char prev = cLast;
@@ -122,6 +126,8 @@ char ConvertProseRun(char cLast) {
   };
   while (p < n) {
     unsigned char c = static_cast<unsigned char>(t[p]);
+    // Short verbatim is the loop's to copy.
+    if (any_short && shorts.Has(static_cast<char>(c))) break;
     if (plain[c] || (!fields && (c == ',' || c == ';' || c == '(' || c == ')'))) {
       prev = static_cast<char>(c);
       p++;
@@ -203,6 +209,11 @@ void Convert() {
         diagnostics(5, "Current character is '%c' mode = %d ret = %d level = %d", c, mode, ret, RecursionLevel);
     }
     bool math = IsMath(mode);
+    if (ShortVerbs().Any() && ShortVerbs().Has(c)) {
+      ConvertShortVerb(c);
+      cLast = c;
+      continue;
+    }
     char next;
     switch (c) {
       case '\\':

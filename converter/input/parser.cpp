@@ -69,6 +69,10 @@ bool g_track_line_number_stack[kMaxTrackFlags];
 bool g_at_letter = false;
 int g_track_line_number = -1;
 size_t g_file_bytes_read = 0;
+// The short verbatim characters as the section splitter has read them so far: it reads
+// ahead of the conversion, whose own set follows the text converted.
+ShortVerbChars g_split_short_verbs;
+bool g_split_short_verbs_taken = false;
 
 bool Tracking() { return g_track_line_number >= 0 && g_track_line_number_stack[g_track_line_number]; }
 
@@ -136,6 +140,8 @@ void ResetParser() {
   g_track_line_number = -1;
   g_file_bytes_read = 0;
   g_at_letter = false;
+  g_split_short_verbs.Clear();
+  g_split_short_verbs_taken = false;
 }
 
 size_t FileBytesRead() { return g_file_bytes_read; }
@@ -540,6 +546,111 @@ void PopTrackLineNumber() {
 
 // ---- argument readers ----
 
+namespace {
+
+bool InputEnded(char c) { return c == 0 && !StillSource(); }
+
+// Copies verbatim text from the input up to the delimiter d (copied too) or up to the
+// end of its line (the line feed stays unread), as LaTeX ends it.
+void CopyVerbatimUpTo(char d, std::string* out) {
+  for (;;) {
+    char c = getRawTexChar();
+    if (InputEnded(c)) return;
+    if (c == '\n') {
+      ungetTexChar(c);
+      return;
+    }
+    out->push_back(c);
+    if (c == d) return;
+  }
+}
+
+// Copies the argument of an inline verbatim command whose name (verb, Verb, lstinline
+// or mintinline) has just been read, with its star, options and language, as it stands.
+void CopyInlineVerbatim(std::string_view name, std::string* out) {
+  bool verb = name == "verb";
+  char c = getRawTexChar();
+  if ((verb || name == "Verb") && c == '*') {
+    out->push_back(c);
+    c = getRawTexChar();
+  }
+  auto blanks = [&] {
+    while (c == ' ') {
+      out->push_back(c);
+      c = getRawTexChar();
+    }
+  };
+  // The options and the language lie on the command's line.
+  auto copy_to = [&](char close) {
+    while (!InputEnded(c) && c != '\n') {
+      out->push_back(c);
+      bool done = c == close;
+      c = getRawTexChar();
+      if (done) break;
+    }
+  };
+  blanks();
+  if (!verb && c == '[') {
+    copy_to(']');
+    blanks();
+  }
+  if (name == "mintinline" && c == '{') {
+    copy_to('}');
+    blanks();
+  }
+  if (InputEnded(c)) return;
+  if (c == '\n') {
+    ungetTexChar(c);
+    return;
+  }
+  out->push_back(c);
+  if (c != '{' || verb) {
+    CopyVerbatimUpTo(c, out);
+    return;
+  }
+  for (int depth = 1; depth > 0;) {
+    c = getRawTexChar();
+    if (InputEnded(c)) return;
+    if (c == '\n') {
+      ungetTexChar(c);
+      return;
+    }
+    out->push_back(c);
+    if (c == '{') depth++;
+    if (c == '}') depth--;
+  }
+}
+
+}  // namespace
+
+bool CopyVerbatimAtEnd(std::string* out) {
+  if (out->empty()) return false;
+  char last = out->back();
+  auto unescaped = [&](size_t at) {  // whether out[at] follows an even number of backslashes
+    size_t n = 0;
+    while (at > n && (*out)[at - 1 - n] == '\\') n++;
+    return n % 2 == 0;
+  };
+  if (ShortVerbs().Any() && ShortVerbs().Has(last)) {
+    if (!unescaped(out->size() - 1)) return false;
+    CopyVerbatimUpTo(last, out);
+    return true;
+  }
+  if (last != 'b' && last != 'e') return false;
+  for (std::string_view name : {"verb", "Verb", "lstinline", "mintinline"}) {
+    size_t n = name.size();
+    if (out->size() < n + 1 || out->compare(out->size() - n, n, name) != 0) continue;
+    size_t slash = out->size() - n - 1;
+    if ((*out)[slash] != '\\' || !unescaped(slash)) continue;
+    char next = getRawTexChar();
+    if (next != 0) ungetTexChar(next);
+    if (IsAsciiLetter(next)) return false;
+    CopyInlineVerbatim(name, out);
+    return true;
+  }
+  return false;
+}
+
 std::string getDelimitedText(char left, char right, bool raw) {
   std::string text;
   int depth = 1;
@@ -565,6 +676,8 @@ std::string getDelimitedText(char left, char right, bool raw) {
     }
     escaped = (c == '\\' && !escaped);
     text.push_back(c);
+    // Verbatim text opens and closes nothing.
+    if (!escaped && c != left && c != right) CopyVerbatimAtEnd(&text);
   }
   return text;
 }
@@ -765,8 +878,10 @@ enum class SplitKind {
   Include,
   Verb,  // the argument is copied unread
   Url,
-  Definition,   // stored at once, so that the rest of the body is expanded with it
-  EndDocument,  // nothing after it is read
+  Definition,    // stored at once, so that the rest of the body is expanded with it
+  EndDocument,   // nothing after it is read
+  ShortVerb,     // makes or deletes a short verbatim character for the rest of the read
+  ColumnFormat,  // a column format follows, in which short verbatim characters are plain
 };
 
 struct SplitEntry {
@@ -803,11 +918,26 @@ const SplitEntry kSectionEntries[] = {
     {"\\input", SplitKind::Input},
     {"\\include", SplitKind::Include},
     {"\\verb", SplitKind::Verb},
+    {"\\Verb", SplitKind::Verb},
+    {"\\lstinline", SplitKind::Verb},
+    {"\\mintinline", SplitKind::Verb},
     {"\\url", SplitKind::Url},
     {"\\newcommand", SplitKind::Definition},
     {"\\def", SplitKind::Definition},
     {"\\renewcommand", SplitKind::Definition},
     {"\\end{document}", SplitKind::EndDocument},
+    {"\\MakeShortVerb", SplitKind::ShortVerb},
+    {"\\DefineShortVerb", SplitKind::ShortVerb},
+    {"\\DeleteShortVerb", SplitKind::ShortVerb},
+    {"\\UndefineShortVerb", SplitKind::ShortVerb},
+    {"\\begin{tabular}", SplitKind::ColumnFormat},
+    {"\\begin{tabular*}", SplitKind::ColumnFormat},
+    {"\\begin{tabularx}", SplitKind::ColumnFormat},
+    {"\\begin{tabulary}", SplitKind::ColumnFormat},
+    {"\\begin{array}", SplitKind::ColumnFormat},
+    {"\\begin{supertabular}", SplitKind::ColumnFormat},
+    {"\\begin{xtabular}", SplitKind::ColumnFormat},
+    {"\\multicolumn", SplitKind::ColumnFormat},
 };
 constexpr int kEntries = sizeof(kSectionEntries) / sizeof(kSectionEntries[0]);
 
@@ -819,7 +949,74 @@ bool NeedsBlankOrArgument(SplitKind k) {
 
 // \verb, \url and the definitions must end their name there (not \verbatimfont or
 // \urlstyle).
-bool NeedsNameEnd(SplitKind k) { return k == SplitKind::Verb || k == SplitKind::Url || k == SplitKind::Definition; }
+bool NeedsNameEnd(SplitKind k) {
+  return k == SplitKind::Verb || k == SplitKind::Url || k == SplitKind::Definition || k == SplitKind::ShortVerb ||
+         k == SplitKind::ColumnFormat;
+}
+
+// Copies the argument of \MakeShortVerb and its kin as it stands (the conversion reads
+// it again) and applies it to the splitter's set.
+void CopyShortVerbSetting(std::string_view command, std::string* out) {
+  bool make = command == "\\MakeShortVerb" || command == "\\DefineShortVerb";
+  char c = getRawTexChar();
+  auto take = [&] {
+    out->push_back(c);
+    c = getRawTexChar();
+  };
+  if (c == '*') take();
+  while (c == ' ') take();
+  if (c == '[') {
+    while (!InputEnded(c) && c != ']' && c != '\n') take();
+    if (c == ']') take();
+    while (c == ' ') take();
+  }
+  bool braced = c == '{';
+  if (braced) take();
+  char target = 0;
+  if (c == '\\') {
+    take();
+    target = c;
+    if (!InputEnded(c)) take();
+  } else if (braced && !InputEnded(c) && c != '\n') {
+    target = c;
+    take();
+  }
+  if (braced) {
+    while (!InputEnded(c) && c != '}' && c != '\n') take();
+    if (c == '}') take();
+  }
+  if (!InputEnded(c)) ungetTexChar(c);
+  if (target != 0 && MayBeShortVerb(target)) g_split_short_verbs.Set(target, make);
+}
+
+// Copies the arguments of a table environment or \multicolumn up to its column format
+// (groups braced arguments, with options in brackets between them), as they stand.
+void CopyColumnFormat(int groups, std::string* out) {
+  while (groups > 0) {
+    char c = getRawTexChar();
+    while (c == ' ' || c == '\n') {
+      out->push_back(c);
+      c = getRawTexChar();
+    }
+    if (c != '{' && c != '[') {
+      if (!InputEnded(c)) ungetTexChar(c);
+      return;
+    }
+    char close = c == '{' ? '}' : ']';
+    if (c == '{') groups--;
+    out->push_back(c);
+    int depth = 1;
+    bool escaped = false;
+    while (depth > 0) {
+      c = getRawTexChar();
+      if (InputEnded(c)) return;
+      out->push_back(c);
+      if (!escaped && c == close) depth--;
+      if (!escaped && close == '}' && c == '{') depth++;
+      escaped = c == '\\' && !escaped;
+    }
+  }
+}
 
 char PeekRaw() {
   char c = getRawTexChar();
@@ -937,6 +1134,13 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   next_head->reset();
   label->reset();
   PushTrackLineNumber(false);
+  // The body starts with the short verbatim characters the preamble made.
+  if (!g_split_short_verbs_taken) {
+    g_split_short_verbs = ConversionShortVerbs();
+    g_split_short_verbs_taken = true;
+  }
+  ShortVerbScope split_scope(&g_split_short_verbs);
+  const ShortVerbChars& shorts = g_split_short_verbs;
 
   std::string& buffer = *body;
   // The rest of the current source is an upper bound for most bodies; reserving it
@@ -973,7 +1177,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   for (;;) {
     // Ordinary text is copied in runs; only backslashes, comments and the bytes a
     // file reader normalises need a look one at a time.
-    if (match == 0 && backslashes == 0 && g_text_runs) TakeRawRun(&buffer);
+    if (match == 0 && backslashes == 0 && g_text_runs && !shorts.Any()) TakeRawRun(&buffer);
     char c = getRawTexChar();
     while (c == 0 && SourceDepth() > 1 && !StillSource()) {
       PopSource();
@@ -994,6 +1198,13 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       // A comment is copied as it stands; nothing in it is a command.
       while ((c = getRawTexChar()) != '\n' && !(c == 0 && !StillSource())) buffer.push_back(c);
       if (c == '\n') buffer.push_back(c);
+      backslashes = 0;
+      match = 0;
+      continue;
+    }
+    if (shorts.Any() && backslashes % 2 == 0 && shorts.Has(c)) {
+      // Nothing in short verbatim text is a command.
+      CopyVerbatimUpTo(c, &buffer);
       backslashes = 0;
       match = 0;
       continue;
@@ -1162,15 +1373,23 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     DropEndedExpansions();
     SplitKind kind = kSectionEntries[matched].kind;
 
-    if (kind == SplitKind::Verb || kind == SplitKind::Url) {
-      char delim = getRawTexChar();
-      if (kind == SplitKind::Verb && delim == '*') {
-        buffer.push_back(delim);
-        delim = getRawTexChar();
+    if (kind == SplitKind::Verb) {
+      CopyInlineVerbatim(kSectionEntries[matched].text + 1, &buffer);
+    } else if (kind == SplitKind::ShortVerb) {
+      CopyShortVerbSetting(kSectionEntries[matched].text, &buffer);
+    } else if (kind == SplitKind::ColumnFormat) {
+      if (shorts.Any()) {
+        ShortVerbScope plain(nullptr);
+        std::string_view entry = kSectionEntries[matched].text;
+        // "\multicolumn{n}{format}", or "\begin{name}" and the arguments of name.
+        int groups = entry[1] == 'm' ? 2 : ColumnFormatArgument(entry.substr(7, entry.size() - 8));
+        CopyColumnFormat(groups, &buffer);
       }
+    } else if (kind == SplitKind::Url) {
+      char delim = getRawTexChar();
       if (delim == 0 && !StillSource()) break;
       buffer.push_back(delim);
-      char close = (kind == SplitKind::Url && delim == '{') ? '}' : delim;
+      char close = delim == '{' ? '}' : delim;
       while ((c = getRawTexChar()) != close && !(c == 0 && !StillSource())) buffer.push_back(c);
       if (c == close) buffer.push_back(c);
     } else if (kind == SplitKind::Input || kind == SplitKind::Include) {
@@ -1195,6 +1414,10 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       if (!*label && !arg.empty() && label_depth == 0) *label = arg;
     } else if (kind == SplitKind::OpenFloat) {
       label_depth++;
+      if (shorts.Any() && std::string_view(kSectionEntries[matched].text) == "\\begin{longtable}") {
+        ShortVerbScope plain(nullptr);
+        CopyColumnFormat(1, &buffer);
+      }
     } else if (kind == SplitKind::CloseFloat) {
       label_depth--;
     } else if (kind == SplitKind::Verbatim) {

@@ -53,6 +53,12 @@ void UpdateLineNumber(const std::string& text);
 void PushTrackLineNumber(bool flag);
 void PopTrackLineNumber();
 
+// After a character read from the input was appended to out: when it is a short
+// verbatim character, or ends the name of an inline verbatim command (\verb, \Verb,
+// \lstinline, \mintinline), copies the verbatim text that follows from the input as it
+// stands, comments included, and returns true.
+bool CopyVerbatimAtEnd(std::string* out);
+
 // Argument readers.
 std::string getBraceParam();
 std::optional<std::string> getBracketParam();

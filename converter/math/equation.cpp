@@ -875,6 +875,17 @@ std::string SlurpDollarEquation(bool* found) {
     for (size_t i = at; i < rest.size(); i++) {
       char c = rest[i];
       if (c == '%') break;
+      // Verbatim text in a formula opens and closes no group and ends no formula.
+      bool may_open = c == '\\' ? i + 1 < rest.size() && IsAsciiLetter(rest[i + 1])
+                                : c != '$' && ShortVerbs().Any() && ShortVerbs().Has(c);
+      if (backslashes % 2 == 0 && may_open) {
+        size_t end = InlineVerbatimEnd(rest, i);
+        if (end != std::string_view::npos) {
+          i = end - 1;
+          backslashes = 0;
+          continue;
+        }
+      }
       if (c == '\\') {
         backslashes++;
         continue;
@@ -915,6 +926,7 @@ std::string SlurpDollarEquation(bool* found) {
       backslashes = 0;
     }
     text.push_back(c);
+    if (c != '$' && CopyVerbatimAtEnd(&text)) backslashes = 0;
   }
   return text;
 }

@@ -10,6 +10,8 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
+#include "base/util.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
@@ -332,7 +334,11 @@ void CmdStackrel(int code) {
 void CmdArray(int code) {
   if (code & ON) {
     std::optional<std::string> position = getBracketParam();
-    std::string format = getBraceParam();
+    // A short verbatim character is plain in a column format: '|' is a rule there.
+    std::string format = [] {
+      ShortVerbScope plain(nullptr);
+      return getBraceParam();
+    }();
     diagnostics(4, "CmdArray() ... \\begin{array}[%s]{%s}", position.value_or("").c_str(), format.c_str());
     int columns = 0;
     for (char c : format)

@@ -441,6 +441,12 @@ std::string BalanceBraces(const std::string& text) {
   bool dropped = false;
   for (size_t i = 0; i < text.size(); i++) {
     char c = text[i];
+    // Verbatim text is the cell's as it stands.
+    if (size_t end = InlineVerbatimEnd(text, i); end != std::string::npos) {
+      out.append(text, i, end - i);
+      i = end - 1;
+      continue;
+    }
     if (c == '\\' && i + 1 < text.size()) {
       out.push_back(c);
       out.push_back(text[++i]);
@@ -971,6 +977,10 @@ std::vector<RawRow> SplitTableRows(std::string_view body, bool tabbing) {
       i++;
       continue;
     }
+    if (ShortVerbs().Any() && ShortVerbs().Has(c)) {
+      i = InlineVerbatimEnd(body, i);
+      continue;
+    }
     if (c != '\\' || i + 1 >= n) {
       i++;
       continue;
@@ -1009,15 +1019,9 @@ std::vector<RawRow> SplitTableRows(std::string_view body, bool tabbing) {
     size_t k = i + 1;
     while (k < n && IsLetter(body[k])) k++;
     std::string_view name = body.substr(i + 1, k - i - 1);
-    if (name == "verb") {
-      size_t j = k;
-      if (j < n && body[j] == '*') j++;
-      if (j >= n) {
-        i = n;
-        continue;
-      }
-      size_t close = body.find(body[j], j + 1);
-      i = close == std::string_view::npos ? n : close + 1;
+    size_t end = name == "multicolumn" ? UnreadTextEnd(body, i) : InlineVerbatimEnd(body, i);
+    if (end != std::string_view::npos) {
+      i = end;
       continue;
     }
     if (name == "begin") {
@@ -1063,6 +1067,9 @@ std::vector<std::string> SplitTableCells(std::string_view row) {
     } else if (c == '&' && depth == 0 && env == 0) {
       cells.emplace_back(row.substr(start, i - start));
       start = i + 1;
+    } else if (ShortVerbs().Any() && ShortVerbs().Has(c)) {
+      i = InlineVerbatimEnd(row, i);
+      continue;
     } else if (c == '\\' && i + 1 < n) {
       if (!IsLetter(row[i + 1])) {
         i += 2;
@@ -1071,10 +1078,9 @@ std::vector<std::string> SplitTableCells(std::string_view row) {
       size_t k = i + 1;
       while (k < n && IsLetter(row[k])) k++;
       std::string_view name = row.substr(i + 1, k - i - 1);
-      if (name == "verb") {
-        size_t j = k < n && row[k] == '*' ? k + 1 : k;
-        size_t close = j < n ? row.find(row[j], j + 1) : std::string_view::npos;
-        i = close == std::string_view::npos ? n : close + 1;
+      size_t end = name == "multicolumn" ? UnreadTextEnd(row, i) : InlineVerbatimEnd(row, i);
+      if (end != std::string_view::npos) {
+        i = end;
         continue;
       }
       if (name == "begin") env++;
@@ -1098,6 +1104,8 @@ std::string ReadEnvironmentBody(const std::string& name, bool raw) {
     char c = raw ? getRawTexChar() : getTexChar();
     if (c == 0 && !StillSource()) break;
     buffer.push_back(c);
+    // Verbatim text in the body ends nothing.
+    if (c != '}' && CopyVerbatimAtEnd(&buffer)) continue;
     if (c != '}') continue;
     if (buffer.size() >= kEndDocument.size() &&
         buffer.compare(buffer.size() - kEndDocument.size(), kEndDocument.size(), kEndDocument) == 0 &&
@@ -1132,6 +1140,14 @@ void ResetTables() {
   float_alignments.clear();
 }
 
+namespace {
+// A short verbatim character is plain in a column format: '|' is a rule there.
+std::string ReadColumnFormat() {
+  ShortVerbScope plain(nullptr);
+  return getBraceParam();
+}
+}  // namespace
+
 void CmdTabular(int code) {
   int variant = code & ~ON;
   if (variant < TABULAR_TABULAR || variant > TABULAR_XLTABULAR) return;
@@ -1155,7 +1171,7 @@ void CmdTabular(int code) {
   req.variant = variant;
   if (variant == TABULAR_STAR || variant >= TABULAR_X) req.width = ReadWidth(getBraceParam());
   req.position = getBracketParam();
-  req.format = getBraceParam();
+  req.format = ReadColumnFormat();
   std::string body = ReadEnvironmentBody(name, false);
   diagnostics(3, "Entering CmdTabular() options [%s], format {%s}", req.position ? req.position->c_str() : "",
               req.format.c_str());
@@ -1204,7 +1220,7 @@ void CmdTable(int code) {
 
 void CmdMultiCol(int) {
   std::string span = getBraceParam();
-  std::string format = getBraceParam();
+  std::string format = ReadColumnFormat();
   std::string text = Trim(getBraceParam());
   diagnostics(4, "CmdMultiCol cols=%s format=<%s> content=<%s>", span.c_str(), format.c_str(), text.c_str());
   diagnostics(4, "Entering Convert() from CmdMultiCol()");

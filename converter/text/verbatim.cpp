@@ -9,6 +9,7 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/scan.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
@@ -35,6 +36,41 @@ void WriteVerbatimText(const std::string& text, bool trace) {
   }
 }
 
+// Copies verbatim text up to the delimiter d (consumed), or up to the end of its line,
+// where LaTeX ends it too (the line feed stays to be converted), or of the input.
+void WriteVerbatimUpTo(char d) {
+  for (;;) {
+    char c = getRawTexChar();
+    if (EndOfInput(c)) {
+      diagnostics(1, "Verbatim text is not closed by '%c' before the end of the input", d);
+      return;
+    }
+    if (c == '\n') {
+      ungetTexChar(c);
+      diagnostics(1, "Verbatim text is not closed by '%c' on its line; it ends there", d);
+      return;
+    }
+    if (c == d) return;
+    WriteVerbatimChar(c);
+  }
+}
+
+// The same for verbatim text in braces, which nest in it; the opening one is read.
+void WriteBracedVerbatim() {
+  int depth = 1;
+  for (;;) {
+    char c = getRawTexChar();
+    if (EndOfInput(c) || c == '\n') {
+      if (c == '\n') ungetTexChar(c);
+      diagnostics(1, "Verbatim text is not closed by '}' on its line; it ends there");
+      return;
+    }
+    if (c == '{') depth++;
+    if (c == '}' && --depth == 0) return;
+    WriteVerbatimChar(c);
+  }
+}
+
 }  // namespace
 
 void CmdVerb(int code) {
@@ -51,6 +87,26 @@ void CmdVerb(int code) {
       return;
     }
     delimiter = c;
+  } else if (code >= VERB_LSTINLINE) {
+    // \lstinline[options], \Verb[options] and \mintinline[options]{language}: the
+    // settings and the language are not text.
+    getBracketParam();
+    if (code == VERB_MINTINLINE) getBraceParam();
+    char c;
+    do {
+      c = getRawTexChar();
+    } while (c == ' ');
+    if (c == '{') {
+      WriteBracedVerbatim();
+      fprintRTF("}");
+      return;
+    }
+    if (c == '\n') {
+      ungetTexChar(c);
+      diagnostics(1, "Verbatim text without a delimiter on its line");
+    } else if (!EndOfInput(c)) {
+      delimiter = c;
+    }
   } else {
     char c;
     do {
@@ -58,14 +114,39 @@ void CmdVerb(int code) {
     } while (!EndOfInput(c) && (c == ' ' || c == '*' || isalpha(static_cast<unsigned char>(c))));
     if (!EndOfInput(c)) delimiter = c;
   }
-  if (delimiter != 0) {
-    for (;;) {
-      char c = getRawTexChar();
-      if (EndOfInput(c) || c == delimiter) break;
-      WriteVerbatimChar(c);
-    }
-  }
+  if (delimiter != 0) WriteVerbatimUpTo(delimiter);
   fprintRTF("}");
+}
+
+void ConvertShortVerb(char delimiter) {
+  // In a formula the text stays in the formula.
+  if (GetTexMode() != MODE_MATH && GetTexMode() != MODE_DISPLAYMATH) SetTexMode(MODE_HORIZONTAL);
+  fprintRTF("{\\b0\\i0\\scaps0\\f%d ", TexFontNumber("Typewriter"));
+  WriteVerbatimUpTo(delimiter);
+  fprintRTF("}");
+}
+
+void CmdShortVerb(int code) {
+  // \MakeShortVerb*{\|} and fancyvrb's \DefineShortVerb[options]{\|}: a star and the
+  // options change how the text looks, not where it ends.
+  char c = getNonSpace();
+  if (c != '*') ungetTexChar(c);
+  getBracketParam();
+  std::string arg = getBraceParam();
+  char ch = arg.size() == 2 && arg[0] == '\\' ? arg[1] : arg.size() == 1 ? arg[0] : 0;
+  if (arg.size() == 1 && arg[0] == '\\') {
+    // getBraceParam reads \| unbraced as the backslash alone; the character follows.
+    ch = getRawTexChar();
+  }
+  if (ch == 0 || !MayBeShortVerb(ch)) {
+    diagnostics(1,
+                "Short verbatim <%s> ignored: a letter, a digit, a brace, a backslash, a comment sign or a blank "
+                "cannot delimit verbatim text",
+                arg.c_str());
+    return;
+  }
+  ConversionShortVerbs().Set(ch, code == SHORTVERB_MAKE);
+  diagnostics(3, "Short verbatim '%c' %s", ch, code == SHORTVERB_MAKE ? "on" : "off");
 }
 
 void CmdVerbatim(int code) {

@@ -194,6 +194,24 @@ const Patho kCases[] = {
      "\\ftnbj\n{}}"},
     {"invalid_utf8", [] { return kBegin + "caf\xc3 \xff\xfe \xe2\x82 ok" + kEnd; }, 0, nullptr,
      "caf\\\'C3 \\\'FF\\\'FE \\\'E2\\\'82 ok"},
+    // Short verbatim.
+    {"shortverb_of_a_letter", [] { return "\\MakeShortVerb{\\a}\n" + kBegin + Repeat("banana ", 1000) + kEnd; }, 0,
+     "Short verbatim <\\a> ignored", "banana banana \\par"},
+    {"shortverb_of_an_opening_brace", [] { return "\\MakeShortVerb{\\{}\n" + kBegin + Repeat("{x} ", 1000) + kEnd; }, 0,
+     "Short verbatim <\\{> ignored", "{x} {x} \\par"},
+    {"shortverb_never_closed", [] { return "\\MakeShortVerb{\\|}\n" + kBegin + "|" + Repeat("x{\\}", 100000); }, 0,
+     "Verbatim text is not closed by '|' before the end of the input", "x\\{\\\\\\}}\\par"},
+    {"shortverb_left_open_on_thousands_of_lines",
+     [] { return "\\MakeShortVerb{\\|}\n" + kBegin + Repeat("|open{\n\\section{S}\n", 3000) + kEnd; }, 0,
+     "Verbatim text is not closed by '|' on its line", "3000.  \\qj\\li0 \\fi0 S\\par"},
+    {"shortverb_in_an_argument_left_open",
+     [] { return "\\MakeShortVerb{\\|}\n" + kBegin + "\\textbf{|" + Repeat("}", 1000) + "\nafter} end" + kEnd; }, 0,
+     "Verbatim text is not closed by '|' on its line", "\\}} after} end"},
+    {"shortverb_made_and_deleted_many_times",
+     [] { return kBegin + Repeat("\\MakeShortVerb{\\|}|}|\\DeleteShortVerb{\\|}|", 20000) + kEnd; }, 0, nullptr,
+     "{\\b0\\i0\\scaps0\\f6 \\}}|{\\b0"},
+    {"lstinline_braces_never_closed", [] { return kBegin + "\\lstinline{" + Repeat("{", 100000); }, 0,
+     "Verbatim text is not closed by '}'", "\\{\\{}\\par"},
 };
 
 void PrintTo(const Patho& p, std::ostream* os) { *os << p.name; }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "base/scan.h"
+
 #include "run.h"
 #include "test_env.h"
 
@@ -304,6 +306,49 @@ TEST(IgnoreParameter, MissingBraceWarnsAndLeavesText) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Ignored command missing {} expected 1 - found 0"),
             std::string::npos);
   EXPECT_EQ(getTexChar(), 't');
+}
+
+// Verbatim text in an argument ends nothing, whether the argument is taken from a
+// string in one piece or read from a file character by character.
+TEST(Arguments, VerbatimTextInAnArgumentClosesNoGroup) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"{a |}| b}rest", "a |}| b"},
+      {"{\\verb+}+ x}", "\\verb+}+ x"},
+      {"{\\lstinline{a}b}", "\\lstinline{a}b"},
+      {"{\\mintinline{c}|}| z}", "\\mintinline{c}|}| z"},
+      {"{|open}\n}", "|open}\n"},  // an open verbatim text ends with its line
+      {"{\\verbatim}x}", "\\verbatim"},
+      {"{\\|}x}", "\\|"},
+  };
+  int n = 0;
+  for (auto& c : cases) {
+    for (bool from_file : {false, true}) {
+      RtfCapture env;
+      ConversionShortVerbs().Set('|', true);
+      if (from_file)
+        ASSERT_EQ(PushSource(WriteTemp("arg" + std::to_string(n++) + ".tex", c.in), std::nullopt), 0);
+      else
+        PushSource(std::nullopt, std::string_view(c.in));
+      EXPECT_EQ(getBraceParam(), c.out) << c.in << (from_file ? " (file)" : "");
+    }
+  }
+}
+
+// The splitter reads ahead of the conversion with a set of its own: what it reads
+// changes where it splits, not what the conversion takes for verbatim text yet.
+TEST(Splitter, FollowsShortVerbatimWithItsOwnSet) {
+  RtfCapture env;
+  PushSource(std::nullopt, std::string_view("A \\MakeShortVerb{\\|} |\\section{x}| B\n\\section{y}\nC"));
+  std::string body;
+  std::optional<std::string> head, label;
+  getSection(&body, &head, &label);
+  EXPECT_EQ(body, "A \\MakeShortVerb{\\|} |\\section{x}| B\n");
+  EXPECT_EQ(head.value_or("none"), "\\section{y}");
+  EXPECT_FALSE(ConversionShortVerbs().Any());
+  EXPECT_FALSE(ShortVerbs().Any());
 }
 
 }  // namespace

@@ -66,3 +66,81 @@ TEST(GroupScan, StartsInsideAGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+// Makes c short verbatim for the life of the object, in the set the scanners follow.
+struct ShortVerb {
+  explicit ShortVerb(char c) : c_(c) { ConversionShortVerbs().Set(c, true); }
+  ~ShortVerb() { ResetShortVerbs(); }
+  char c_;
+};
+
+TEST(InlineVerbatim, EndsAfterItsDelimiterOrAtItsLineEnd) {
+  ShortVerb bar('|');
+  struct {
+    const char* text;
+    size_t at;
+    size_t end;
+  } cases[] = {
+      {"\\verb|a}b| x", 0, 10},
+      {"\\verb*+a b+", 0, 11},
+      {"\\verb |}| x", 0, 9},  // blanks after the name come before the delimiter
+      {"\\Verb[x=1]!{!", 0, 13},
+      {"\\lstinline{a{b}c}d", 0, 17},  // braces nest
+      {"\\lstinline[language=C]|}|", 0, 25},
+      {"\\mintinline{c}{int {x}}.", 0, 23},
+      {"\\mintinline[o]{py}|}|.", 0, 21},
+      {"|\\x}| y", 0, 5},
+      {"|open\nnext|", 0, 5},  // ends at the line feed, which stays
+      {"\\verb|open", 0, 10},  // or at the end of the text
+      {"\\lstinline{a{\nb}}", 0, 13},
+      {"\\verbatim", 0, npos},  // another command
+      {"\\section{x}", 0, npos},
+      {"x|y|", 0, npos},
+      {"x|y|", 1, 4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InlineVerbatimEnd(c.text, c.at), c.end) << c.text;
+}
+
+TEST(InlineVerbatim, OpensAndClosesNoGroup) {
+  ShortVerb bar('|');
+  struct {
+    const char* text;
+    size_t close;
+  } cases[] = {
+      {"{|}| x}", 6},
+      {"{\\verb+}+ x}", 11},
+      {"{\\lstinline{{}}}", 15},
+      {"{a |}\nb} c}", 7},                            // an open verbatim ends with its line
+      {"{\\begin{tabular}{l|}x\\end{tabular}}", 34},  // a column format's '|' is a rule
+      {"{\\multicolumn{2}{|c}{x}}", 23},
+      {"{\\|}", 3},  // an escaped character is no verbatim
+  };
+  for (const auto& c : cases) EXPECT_EQ(GroupClose(c.text, 0), c.close) << c.text;
+  EXPECT_EQ(OptionalCloseFrom("a|]|]", 0), 4u);
+}
+
+TEST(InlineVerbatim, ShortVerbatimFollowsTheSetInForce) {
+  ShortVerb bar('|');
+  EXPECT_EQ(GroupClose("{|}|}", 0), 4u);
+  {
+    ShortVerbScope plain(nullptr);
+    EXPECT_EQ(GroupClose("{|}|}", 0), 2u);
+  }
+  ShortVerbChars other;
+  other.Set('!', true);
+  {
+    ShortVerbScope split(&other);
+    EXPECT_EQ(GroupClose("{|}|}", 0), 2u);
+    EXPECT_EQ(GroupClose("{!}!}", 0), 4u);
+  }
+  EXPECT_EQ(GroupClose("{|}|}", 0), 4u);
+}
+
+TEST(InlineVerbatim, OnlyMarksMayBeShortVerbatim) {
+  for (char c : {'|', '!', '+', '"', '=', '@'}) EXPECT_TRUE(MayBeShortVerb(c)) << c;
+  for (char c : {'a', 'Z', '7', '{', '}', '\\', '%', ' ', '\n', '\0', '\x80'}) EXPECT_FALSE(MayBeShortVerb(c)) << c;
+}
+
+}  // namespace
