@@ -126,7 +126,9 @@ int HeadingOutlineLevel(int level) {
 std::string HeadingParagraphStyle(int outline) {
   if (outline < 0) return "";
   if (outline >= kHeadingStyles) outline = kHeadingStyles - 1;
-  return FormatString("\\s%d\\outlinelevel%d\\keepn", outline + 1, outline);
+  // \plain before the style, not after: a reader that applies them in order would
+  // otherwise cancel the style and its outline level.
+  return FormatString("\\pard\\plain\\s%d\\outlinelevel%d\\keepn", outline + 1, outline);
 }
 
 void CmdSection(int code) {
@@ -186,7 +188,7 @@ void CmdSection(int code) {
       case 2: {
         // "Chapter N" and the title are one heading paragraph with a blank line
         // between them, set ragged right as the classes set it.
-        fprintRTF("\\page{%s\\ql\\plain\\b\\fs40\\kerning28 ", style.c_str());
+        fprintRTF("\\page{%s\\ql\\b\\fs40\\kerning28 ", style.c_str());
         char saved = alignment;
         alignment = 'l';
         if (numbered) {
@@ -205,7 +207,7 @@ void CmdSection(int code) {
       case 4:
       case 5:
         CmdVspace(level == 3 ? 3 : 2);
-        fprintRTF("{%s%s", style.c_str(), level == 3 ? "\\plain\\b " : "\\plain\\b\\fs24 ");
+        fprintRTF("{%s%s", style.c_str(), level == 3 ? "\\b " : "\\b\\fs24 ");
         if (numbered) {
           if (level == 3) fprintRTF("\\fs32 ");
           BookmarkSectionNumber(number);
@@ -265,7 +267,7 @@ void CmdTableOfContents(int code) {
   CmdEndParagraph(0);
   CmdIndent(1);
   CmdStartParagraph(0);
-  fprintRTF("{%s\\plain\\b\\fs32 ", HeadingParagraphStyle(0).c_str());
+  fprintRTF("{%s\\b\\fs32 ", HeadingParagraphStyle(0).c_str());
   ConvertBabelName(names[code]);
   CmdEndParagraph(0);
   fprintRTF("}");

@@ -108,7 +108,7 @@ const Patho kCases[] = {
      "Expansion of a macro grows past", "\\ftnbj\n{}}"},
     {"recursive_one_letter_macro_in_a_heading",
      [] { return "\\newcommand{\\Q}{\\Q}\n" + kBegin + "\\section{\\Q}" + kEnd; }, 1, nullptr,
-     "{\\s1\\outlinelevel0\\keepn\\plain\\b \\fs32 1.  }}}"},
+     "{\\pard\\plain\\s1\\outlinelevel0\\keepn\\b \\fs32 1.  }}}"},
     {"two_thousand_macros",
      [] {
        // Names of letters only: TeX ends a command name at its first digit.
