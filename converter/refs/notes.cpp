@@ -27,11 +27,13 @@ void OpenFootnote(int size) {
 }
 
 // A note's mark, the reader's automatic number or a fixed one, in the reference style.
+// The raise comes before the style: a reader that applies a style to the text still
+// pending would otherwise give it to the text before the mark.
 void WriteMark(int up, std::optional<int> number) {
   if (number)
-    fprintRTF("{\\cs%d\\up%d %d}", kFootnoteReferenceStyle, up, *number);
+    fprintRTF("{\\up%d\\cs%d %d}", up, kFootnoteReferenceStyle, *number);
   else
-    fprintRTF("{\\cs%d\\up%d\\chftn}", kFootnoteReferenceStyle, up);
+    fprintRTF("{\\up%d\\cs%d\\chftn}", up, kFootnoteReferenceStyle);
 }
 
 // The note's text has the document's size, not that of a heading it stands in.
