@@ -37,6 +37,16 @@ void AppendHexByte(std::string* out, unsigned v) {
   out->append(s, 4);
 }
 
+// The byte a reader without Unicode shows after \uN, as \'hh in lower case: one byte,
+// as \uc1 counts it, that no reader takes for part of the number before it or for the
+// blank that ends it (after a bare "?" some readers drop the next character too).
+void AppendFallback(std::string* out, char fallback) {
+  static const char digits[] = "0123456789abcdef";
+  unsigned v = static_cast<unsigned char>(fallback);
+  char s[4] = {'\\', '\'', digits[(v >> 4) & 15], digits[v & 15]};
+  out->append(s, 4);
+}
+
 // "\uN" with N the signed 16-bit number RTF takes.
 void AppendUnit(std::string* out, unsigned unit) {
   char s[8] = {'\\', 'u'};
@@ -52,7 +62,7 @@ void AppendUnicodeEscape(std::string* out, char32_t u) {
   }
   unsigned v = u - 0x10000;
   AppendUnit(out, 0xD800 + (v >> 10));
-  out->push_back('?');
+  AppendFallback(out, '?');
   AppendUnit(out, 0xDC00 + (v & 0x3FF));
 }
 
@@ -119,7 +129,7 @@ void Escape(std::string* out, char32_t c, RtfMode mode, char fallback) {
     }
   }
   AppendUnicodeEscape(out, c);
-  out->push_back(fallback);
+  AppendFallback(out, fallback);
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 //   tab                  as is       \tab      \tab         dropped   dropped blank
 //   line feed            \n\par      \line     \line        dropped   dropped blank
 //   other controls       dropped in every mode (U+0000 to U+001F and U+007F)
-//   beyond ASCII         Text: \'XX where Windows-1252 has the character, else \uN?;
-//                        the other modes: \uN? (two of them beyond U+FFFF)
+//   beyond ASCII         Text: \'XX where Windows-1252 has the character, else \uN\'3f;
+//                        the other modes: \uN\'3f (two of them beyond U+FFFF)
+//   the fallback after \uN is always one byte written as \'hh (\uc1 is in effect)
 //   lone surrogates and code points beyond U+10FFFF are written as U+FFFD.
 //
 // Text is given either as code points or as bytes; bytes of 0x80 and above are copied as
@@ -31,12 +32,13 @@ enum class RtfMode : unsigned char {
 // Appends the RTF of text for the mode.
 void AppendRtfText(std::string* out, std::u32string_view text, RtfMode mode);
 void AppendRtfText(std::string* out, std::string_view text, RtfMode mode);
-// One character; fallback is what a reader without Unicode shows after \uN.
+// One character; fallback is what a reader without Unicode shows after \uN, written
+// as \'hh.
 void AppendRtfChar(std::string* out, char32_t c, RtfMode mode, char fallback = '?');
 
 // The RTF for one character of document text: its Windows-1252 escape when that code
-// page has it, otherwise \uN followed by fallback (a pair of UTF-16 surrogates beyond
-// U+FFFF).
+// page has it, otherwise \uN followed by fallback as \'hh (a pair of UTF-16 surrogates
+// beyond U+FFFF).
 std::string UnicodeCharRtf(char32_t u, char fallback = '?');
 // \uN alone (two of them beyond U+FFFF), without the fallback character that must
 // follow it.

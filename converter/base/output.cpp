@@ -175,7 +175,11 @@ void EmitRtf(const char* text, size_t n) {
     } else {
       hooks.control_word(std::string_view(text + i, n - i));
       if (pard_in_cell) {
-        if (i + 1 < n && text[i + 1] == '*' && destination_depth < 0) destination_depth = rtf_group_depth;
+        // A destination is a \* group, or a footnote, which is standard and has no \*.
+        bool footnote = n - i >= 9 && memcmp(text + i + 1, "footnote", 8) == 0 &&
+                        (n - i == 9 || !isalpha(static_cast<unsigned char>(text[i + 9])));
+        if (((i + 1 < n && text[i + 1] == '*') || footnote) && destination_depth < 0)
+          destination_depth = rtf_group_depth;
         bool pard = n - i >= 5 && memcmp(text + i + 1, "pard", 4) == 0 &&
                     (n - i == 5 || !isalpha(static_cast<unsigned char>(text[i + 5])));
         if (pard && destination_depth < 0) {

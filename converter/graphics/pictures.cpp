@@ -76,7 +76,8 @@ std::optional<std::string> Load(const std::string& path) {
 }
 
 void PngGroup(const std::string& bytes, const PictureInfo& info, long goal_w, long goal_h, double scale, long offset) {
-  long w = PicSize(info.width), h = PicSize(info.height);
+  // A bitmap's \picw and \pich are its pixels; the goal size carries its size on the page.
+  long w = static_cast<long>(info.width), h = static_cast<long>(info.height);
   long o = static_cast<long>(static_cast<int64_t>(std::labs(offset) * 100000.0 * scale) / 56693);
   if (g_inline_eq_align && o != 0)
     fprintRTF("\n{\\%s%ld\\pict\\pngblip\\picw%ld\\pich%ld", offset > 0 ? "up" : "dn", o, w, h);
@@ -444,7 +445,7 @@ void PutJpegFile(const std::string& name, const PictureSize* size) {
   diagnostics(1, "width = %d, height = %d", static_cast<int>(info.width), static_cast<int>(info.height));
   long gw = info.goal_width, gh = info.goal_height;
   if (size) ApplyPictureSize(*size, &gw, &gh);
-  fprintRTF("\n{\\pict\\jpegblip\\picw%ld\\pich%ld", PicSize(info.width), PicSize(info.height));
+  fprintRTF("\n{\\pict\\jpegblip\\picw%ld\\pich%ld", static_cast<long>(info.width), static_cast<long>(info.height));
   fprintRTF("\\picwgoal%ld\\pichgoal%ld\n", gw, gh);
   PutHexFile(*bytes, 0);
   fprintRTF("}\n");
@@ -494,6 +495,7 @@ void PutWmfFile(const std::string& name, const PictureSize* size) {
   if (!bytes) return;
   const std::string& b = *bytes;
   int width = 0, height = 0;
+  long mw = 0, mh = 0;  // the picture's size in hundredths of a millimetre
   long gw = 0, gh = 0;
   size_t start = 0;
   if (b.size() >= 22 && Le32(b, 0) == 0x9AC6CDD7) {
@@ -507,6 +509,8 @@ void PutWmfFile(const std::string& name, const PictureSize* size) {
     height = std::abs(SignedLe16(b, 8) - SignedLe16(b, 12));
     uint32_t inch = Le16(b, 14);
     if (inch > 0) {
+      mw = ClampTwips(width * 2540.0L / inch);
+      mh = ClampTwips(height * 2540.0L / inch);
       gw = ClampTwips(width * 1440.0L / inch);
       gh = ClampTwips(height * 1440.0L / inch);
     }
@@ -526,7 +530,12 @@ void PutWmfFile(const std::string& name, const PictureSize* size) {
     return;
   }
   diagnostics(1, "width = %d, height = %d", width, height);
-  fprintRTF("\n{\\pict\\wmetafile1\\picw%d\\pich%d", width, height);
+  // A metafile in the anisotropic mapping mode, as word processors write one; its
+  // \picw and \pich are its size in hundredths of a millimetre.
+  if (mw > 0)
+    fprintRTF("\n{\\pict\\wmetafile8\\picw%ld\\pich%ld", mw, mh);
+  else
+    fprintRTF("\n{\\pict\\wmetafile8\\picw%d\\pich%d", width, height);
   if (gw > 0) {
     if (size) ApplyPictureSize(*size, &gw, &gh);
     fprintRTF("\\picwgoal%ld\\pichgoal%ld", gw, gh);

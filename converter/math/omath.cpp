@@ -1388,7 +1388,7 @@ void WriteNode(std::string* out, const Node& n, bool display);
 
 // An empty cell holds an invisible word joiner: a reader may drop a cell with nothing
 // in it and shift the rest of its row.
-constexpr const char* kEmptyCell = "{\\me {\\mr \\u8288?}}";
+constexpr const char* kEmptyCell = "{\\me {\\mr \\u8288\\'3f}}";
 
 bool IsBlank(const Node& n) {
   if (n.t == T::Run) return n.text.empty();

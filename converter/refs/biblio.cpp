@@ -516,10 +516,11 @@ namespace {
 void WriteBibliographyHeading() {
   CmdEndParagraph(0);
   CmdIndent(1);
-  fprintRTF("{");
-  CmdStartParagraph(0);
   bool chapters = HasChapters();
-  fprintRTF("%s\\fs28\\b ", HeadingParagraphStyle(HeadingOutlineLevel(chapters ? 2 : 3)).c_str());
+  // The style first, as it resets the paragraph; the paragraph's layout follows it.
+  fprintRTF("{%s", HeadingParagraphStyle(HeadingOutlineLevel(chapters ? 2 : 3)).c_str());
+  CmdStartParagraph(0);
+  fprintRTF("\\fs28\\b ");
   ConvertBabelName(g_document_type == DOC_ARTICLE ? "REFNAME" : "BIBNAME");
   CmdEndParagraph(0);
   fprintRTF("}");

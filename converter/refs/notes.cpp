@@ -21,7 +21,20 @@ int footnote_number = 0;
 // An RTF footnote cannot hold another; a footnote inside one is written inline.
 int footnote_depth = 0;
 
-void OpenFootnote(int size) { fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d\\fs%d ", DefaultFontFamily(), size); }
+// A standard destination without \\*: readers that skip unknown \\* groups keep the note.
+void OpenFootnote(int size) {
+  fprintRTF("{\\footnote \\pard\\plain\\s%d\\f%d\\fs%d ", kFootnoteTextStyle, DefaultFontFamily(), size);
+}
+
+// A note's mark, the reader's automatic number or a fixed one, in the reference style.
+// The raise comes before the style: a reader that applies a style to the text still
+// pending would otherwise give it to the text before the mark.
+void WriteMark(int up, std::optional<int> number) {
+  if (number)
+    fprintRTF("{\\up%d\\cs%d %d}", up, kFootnoteReferenceStyle, *number);
+  else
+    fprintRTF("{\\up%d\\cs%d\\chftn}", up, kFootnoteReferenceStyle);
+}
 
 // The note's text has the document's size, not that of a heading it stands in.
 int NoteSize() {
@@ -45,9 +58,11 @@ void StartFootnoteText() {
     return;
   }
   footnote_depth++;
-  fprintRTF("{\\up%d\\chftn}\n", up);
+  WriteMark(up, std::nullopt);
+  fprintRTF("\n");
   OpenFootnote(size);
-  fprintRTF("{\\up%d\\chftn} ", size * 8 / 10);
+  WriteMark(size * 8 / 10, std::nullopt);
+  fprintRTF(" ");
   footnote_number++;
 }
 
@@ -56,7 +71,7 @@ void EndFootnoteText() {
   if (footnote_depth > 0)
     fprintRTF(")");
   else
-    fprintRTF("}\n ");
+    fprintRTF("}\n");
 }
 
 void CmdFootNote(int code) {
@@ -75,7 +90,7 @@ void CmdFootNote(int code) {
   }
   if (code == FOOTNOTE_MARK) {  // \footnotemark: the mark alone
     if (!fixed) fixed = ++footnote_number;
-    fprintRTF("{\\up%d %d}", up, *fixed);
+    WriteMark(up, fixed);
     return;
   }
   std::string text = getBraceParam();
@@ -91,27 +106,22 @@ void CmdFootNote(int code) {
   }
   switch (code) {
     case FOOTNOTE:
-      if (fixed) {
-        fprintRTF("{\\up%d %d}\n", up, *fixed);
-        OpenFootnote(size);
-        fprintRTF("{\\up%d %d}", size * 8 / 10, *fixed);
-      } else {
-        footnote_number++;
-        fprintRTF("{\\up%d\\chftn}\n", up);
-        fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
-        fprintRTF("\\fs%d {\\up%d\\chftn}", size, size * 8 / 10);
-      }
+      if (!fixed) footnote_number++;
+      WriteMark(up, fixed);
+      fprintRTF("\n");
+      OpenFootnote(size);
+      WriteMark(size * 8 / 10, fixed);
       break;
     case FOOTNOTE_TEXT:
-      fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
-      fprintRTF("\\fs%d ", size);
-      if (fixed || footnote_number > 0) fprintRTF("{\\up%d %d}", size * 8 / 10, fixed ? *fixed : footnote_number);
+      OpenFootnote(size);
+      if (fixed || footnote_number > 0) WriteMark(size * 8 / 10, fixed ? *fixed : footnote_number);
       break;
     case FOOTNOTE_THANKS:
       thankno++;
-      fprintRTF("{\\up%d %d}\n", up, thankno);
-      fprintRTF("{\\*\\footnote \\pard\\plain\\s246\\f%d", DefaultFontFamily());
-      fprintRTF("\\fs%d {\\up%d %d}", size, size * 8 / 10, thankno);
+      WriteMark(up, thankno);
+      fprintRTF("\n");
+      OpenFootnote(size);
+      WriteMark(size * 8 / 10, thankno);
       break;
     default: ConvertString(text); return;
   }
@@ -122,5 +132,6 @@ void CmdFootNote(int code) {
   fprintRTF("}");
   footnote_depth--;
   diagnostics(4, "Exiting CmdFootNote");
-  fprintRTF("}\n ");
+  // No blank of our own after the note: the input's own blank, if any, follows.
+  fprintRTF("}\n");
 }

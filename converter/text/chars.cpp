@@ -325,7 +325,9 @@ void CmdDoubleAcuteChar(int) {
   LetterOrDotless(nullptr, nullptr, arg);
   if (WriteAccented(arg, 0x030B)) return;
   OpenOverstrike(arg);
-  fprintRTF("%c\\\\S(%s?))", g_field_separator, UnicodeEscape(0x02DD).c_str());
+  std::string mark;
+  AppendRtfChar(&mark, 0x02DD, RtfMode::FieldInstruction);
+  fprintRTF("%c\\\\S(%s))", g_field_separator, mark.c_str());
   CloseOverstrike();
 }
 
@@ -334,7 +336,9 @@ void CmdOgonekChar(int) {
   LetterOrDotless(nullptr, nullptr, arg);
   if (WriteAccented(arg, 0x0328)) return;
   OpenOverstrike(arg);
-  fprintRTF("%c\\dn%d%s?)", g_field_separator, Size() / 4, UnicodeEscape(0x02DB).c_str());
+  std::string mark;
+  AppendRtfChar(&mark, 0x02DB, RtfMode::FieldInstruction);
+  fprintRTF("%c\\dn%d%s)", g_field_separator, Size() / 4, mark.c_str());
   CloseOverstrike();
 }
 

@@ -490,6 +490,9 @@ void WriteStyleHeader() {
               : n < 4 ? 24
                       : CurrentFontSize(),
               lang, n == 0 ? "\\kerning28" : "", n + 1);
+  fprintRTF("{\\s%d\\f%d\\fs%d\\lang%d \\sbasedon0\\snext%d footnote text;}\n", kFootnoteTextStyle, family,
+            CurrentFontSize(), lang, kFootnoteTextStyle);
+  fprintRTF("{\\*\\cs%d \\additive\\super \\sbasedon10 footnote reference;}\n", kFootnoteReferenceStyle);
   fprintRTF("{\\*\\cs%d \\additive\\b \\sbasedon10 Run-in Heading;}\n", kRunInHeadingStyle);
   fprintRTF("%s\n", "{\\*\\cs10 \\additive Default Paragraph Font;}\n}");
   fprintRTF("%s\n", "{\\*\\pnseclvl1\\pnucrm\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");

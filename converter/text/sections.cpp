@@ -129,7 +129,9 @@ int HeadingOutlineLevel(int level) {
 std::string HeadingParagraphStyle(int outline) {
   if (outline < 0) return "";
   if (outline >= kHeadingStyles) outline = kHeadingStyles - 1;
-  return FormatString("\\s%d\\outlinelevel%d\\keepn", outline + 1, outline);
+  // \plain before the style, not after: a reader that applies them in order would
+  // otherwise cancel the style and its outline level.
+  return FormatString("\\pard\\plain\\s%d\\outlinelevel%d\\keepn", outline + 1, outline);
 }
 
 void CmdSection(int code) {
@@ -189,7 +191,7 @@ void CmdSection(int code) {
       case SECTION_CHAPTER: {
         // "Chapter N" and the title are one heading paragraph with a blank line
         // between them, set ragged right as the classes set it.
-        fprintRTF("\\page{%s\\ql\\plain\\b\\fs40\\kerning28 ", style.c_str());
+        fprintRTF("\\page{%s\\ql\\b\\fs40\\kerning28 ", style.c_str());
         char saved = alignment;
         alignment = 'l';
         if (numbered) {
@@ -208,7 +210,7 @@ void CmdSection(int code) {
       case SECTION_SUBSECTION:
       case SECTION_SUBSUBSECTION:
         CmdVspace(level == SECTION_SECTION ? VSPACE_BIG : VSPACE_MEDIUM);
-        fprintRTF("{%s%s", style.c_str(), level == SECTION_SECTION ? "\\plain\\b " : "\\plain\\b\\fs24 ");
+        fprintRTF("{%s%s", style.c_str(), level == SECTION_SECTION ? "\\b " : "\\b\\fs24 ");
         if (numbered) {
           if (level == SECTION_SECTION) fprintRTF("\\fs32 ");
           BookmarkSectionNumber(number);
@@ -268,7 +270,7 @@ void CmdTableOfContents(int code) {
   CmdEndParagraph(0);
   CmdIndent(INDENT_NONE);
   CmdStartParagraph(0);
-  fprintRTF("{%s\\plain\\b\\fs32 ", HeadingParagraphStyle(0).c_str());
+  fprintRTF("{%s\\b\\fs32 ", HeadingParagraphStyle(0).c_str());
   ConvertBabelName(names[code]);
   CmdEndParagraph(0);
   fprintRTF("}");

@@ -17,7 +17,7 @@ constexpr int kRunInHeadingStyle = 11;
 // The outline level (0 for heading 1) of a sectioning unit, 1 \part to
 // 7 \subparagraph: the unit that numbers the top level is heading 1.
 int HeadingOutlineLevel(int level);
-// The paragraph properties that make a paragraph a heading at an outline level.
+// The start of a heading paragraph at an outline level (\pard\plain, then the style).
 std::string HeadingParagraphStyle(int outline);
 // Codes of CmdSection: the level, with SECTION_STARRED added for the starred forms.
 enum {

@@ -109,7 +109,7 @@ const Patho kCases[] = {
      "Expansion of a macro grows past", "\\ftnbj\n{}}"},
     {"recursive_one_letter_macro_in_a_heading",
      [] { return "\\newcommand{\\Q}{\\Q}\n" + kBegin + "\\section{\\Q}" + kEnd; }, 1, nullptr,
-     "{\\s1\\outlinelevel0\\keepn\\plain\\b \\fs32 1.  }}}"},
+     "{\\pard\\plain\\s1\\outlinelevel0\\keepn\\b \\fs32 1.  }}}"},
     {"two_thousand_macros",
      [] {
        // Names of letters only: TeX ends a command name at its first digit.
@@ -677,7 +677,7 @@ const ScalingPatho kScalingCases[] = {
      Repeat("{\\msSup{\\me {\\mr )}}{\\msup {\\mr 2}}}", 3) + "}}}}"},
     {"ten_thousand_bars_with_scripts_in_office_math", "-M96",
      [] { return kBegin + "$" + Repeat("x|^2", 10000) + "$" + kEnd; }, 0, nullptr,
-     Repeat("{\\mr x}{\\msSup{\\me {\\mr \\u8739?}}{\\msup {\\mr 2}}}", 3) + "}}}}"},
+     Repeat("{\\mr x}{\\msSup{\\me {\\mr \\u8739\\'3f}}{\\msup {\\mr 2}}}", 3) + "}}}}"},
     {"macro_opening_a_formula_that_uses_it_in_a_preamble", "-M99",
      [] { return std::string("\\newcommand{\\testsize}{$y\\testsize$4}\\testsize"); }, 1,
      "Expansion of \\testsize in a formula stops here", "\\ansicpg1252"},

@@ -65,7 +65,7 @@ TEST(Accents, ArgumentForms) {
   EXPECT_EQ(Handle(CmdUmlauteChar, 0, "{\\i}"), "\\'ef");
   EXPECT_EQ(Handle(CmdHatChar, 0, "\\i"), "\\'ee");
   EXPECT_EQ(Handle(CmdOaccentChar, 0, "\\i"), "\\'ee");
-  EXPECT_EQ(Handle(CmdTildeChar, 0, "\\i"), "\\u297i");  // i with tilde, the dot replaced
+  EXPECT_EQ(Handle(CmdTildeChar, 0, "\\i"), "\\u297\\'69");  // i with tilde, the dot replaced
   EXPECT_EQ(Handle(CmdTildeChar, 0, "1"), "{\\field{\\*\\fldinst EQ \\\\O(1,\\\\S({\\f3\\'25}))}{\\fldrslt }}");
   EXPECT_EQ(Handle(CmdRApostrophChar, 0, "\\oe"), "{\\field{\\*\\fldinst EQ \\\\O(,\\\\S(\\'b4))}{\\fldrslt }}");
   EXPECT_EQ(Handle(CmdRApostrophChar, 0, "\\it"),

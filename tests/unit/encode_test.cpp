@@ -385,20 +385,20 @@ TEST(Utf8Output, Windows1252WhenItHasTheCharacter) {
       ASSERT_EQ(got, "\\'" + Hex(*a)) << std::hex << static_cast<unsigned>(u);
     } else {
       int n = u > 0x7FFF ? static_cast<int>(u) - 0x10000 : static_cast<int>(u);
-      ASSERT_EQ(got, "\\u" + std::to_string(n) + "?") << std::hex << static_cast<unsigned>(u);
+      ASSERT_EQ(got, "\\u" + std::to_string(n) + "\\'3f") << std::hex << static_cast<unsigned>(u);
     }
   }
 }
 
 TEST(Utf8Output, SignedNumbersAndSurrogatePairs) {
-  EXPECT_EQ(UnicodeCharRtf(0x416), "\\u1046?");     // Cyrillic Zhe
-  EXPECT_EQ(UnicodeCharRtf(0x3B1), "\\u945?");      // Greek alpha
-  EXPECT_EQ(UnicodeCharRtf(0x8A9E), "\\u-30050?");  // a CJK ideograph above U+7FFF
-  EXPECT_EQ(UnicodeCharRtf(0x7FFF), "\\u32767?");   // the last positive number
-  EXPECT_EQ(UnicodeCharRtf(0x8000), "\\u-32768?");  // the first negative one
-  EXPECT_EQ(UnicodeCharRtf(0xFFFD), "\\u-3?");
-  EXPECT_EQ(UnicodeCharRtf(0x1F600), "\\u-10179?\\u-8704?");  // D83D DE00
-  EXPECT_EQ(UnicodeCharRtf(0x10FFFF), "\\u-9217?\\u-8193?");  // DBFF DFFF
+  EXPECT_EQ(UnicodeCharRtf(0x416), "\\u1046\\'3f");     // Cyrillic Zhe
+  EXPECT_EQ(UnicodeCharRtf(0x3B1), "\\u945\\'3f");      // Greek alpha
+  EXPECT_EQ(UnicodeCharRtf(0x8A9E), "\\u-30050\\'3f");  // a CJK ideograph above U+7FFF
+  EXPECT_EQ(UnicodeCharRtf(0x7FFF), "\\u32767\\'3f");   // the last positive number
+  EXPECT_EQ(UnicodeCharRtf(0x8000), "\\u-32768\\'3f");  // the first negative one
+  EXPECT_EQ(UnicodeCharRtf(0xFFFD), "\\u-3\\'3f");
+  EXPECT_EQ(UnicodeCharRtf(0x1F600), "\\u-10179\\'3f\\u-8704\\'3f");  // D83D DE00
+  EXPECT_EQ(UnicodeCharRtf(0x10FFFF), "\\u-9217\\'3f\\u-8193\\'3f");  // DBFF DFFF
   EXPECT_EQ(UnicodeCharRtf(0x20AC), "\\'80");
   EXPECT_EQ(UnicodeCharRtf(0x017D), "\\'8E");
 }
@@ -473,8 +473,8 @@ TEST(WriteEightBitChar, FormsOfSelectedBytes) {
       {"latin1", 0xE9, "\\'E9"},
       {"latin1", 0xD7, "\\'D7"},
       {"cp1252", 0x80, "\\'80"},  // the euro sign, which code page 1252 has
-      {"latin2", 0xE6, "\\u263c"},
-      {"latin2", 0xE8, "\\u269?"},
+      {"latin2", 0xE6, "\\u263\\'63"},
+      {"latin2", 0xE8, "\\u269\\'3f"},
       {"latin5", 0xEA, "\\'EA"},
       {"latin5", 0xEC, "\\'EC"},
       {"latin5", 0xEF, "\\'EF"},
@@ -482,30 +482,30 @@ TEST(WriteEightBitChar, FormsOfSelectedBytes) {
       {"cp850", 0xE8, "\\'DE"},
       {"cp852", 0xD7, "\\'CE"},
       {"cp865", 0xAF, "\\'A4"},
-      {"applemac", 0xDE, "\\u-1279?"},
-      {"applemac", 0xF0, "\\u-8162?"},
-      {"applemac", 0xFD, "\\u733?"},
+      {"applemac", 0xDE, "\\u-1279\\'3f"},
+      {"applemac", 0xF0, "\\u-8162\\'3f"},
+      {"applemac", 0xFD, "\\u733\\'3f"},
       {"cp437", 0xE3, "{\\f3\\u960\\'70}"},
       {"cp437", 0xE1, "{\\f3\\u946\\'62}"},  // beta, written for the sharp s on purpose
-      {"cp437", 0xFC, "\\u8319?"},
+      {"cp437", 0xFC, "\\u8319\\'3f"},
       {"cp437", 0xF8, "\\'B0"},
       {"cp437de", 0xE1, "\\'DF"},
-      {"cp866", 0xB3, "\\u9474?"},
+      {"cp866", 0xB3, "\\u9474\\'3f"},
       {"cp866", 0xE0, "{\\f3\\'F0}"},
       {"koi8-r", 0x95, "{\\f3\\'95}"},
       {"raw", 0xE9, "\\'E9"},
       {"raw", 0x80, "\\'80"},
-      {"latin2", 0xA2, "\\u728?"},
-      {"latin2", 0xFF, "\\u729?"},
-      {"latin2", 0xB3, "\\u322?"},
+      {"latin2", 0xA2, "\\u728\\'3f"},
+      {"latin2", 0xFF, "\\u729\\'3f"},
+      {"latin2", 0xB3, "\\u322\\'3f"},
       {"latin9", 0xA4, "\\'80"},
       {"latin3", 0xA5, ""},  // no character
-      {"next", 0xCA, "\\u730?"},
-      {"latin4", 0xC0, "\\u256A"},
-      {"latin4", 0xB5, "\\u297i"},
-      {"latin2", 0xC3, "\\u258A"},
-      {"latin2", 0xAA, "\\u350S"},
-      {"utf8", 0xE9, "\\u-3?"},
+      {"next", 0xCA, "\\u730\\'3f"},
+      {"latin4", 0xC0, "\\u256\\'41"},
+      {"latin4", 0xB5, "\\u297\\'69"},
+      {"latin2", 0xC3, "\\u258\\'41"},
+      {"latin2", 0xAA, "\\u350\\'53"},
+      {"utf8", 0xE9, "\\u-3\\'3f"},
       {"unknown", 0xE9, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(EightBit(c.encoding, c.byte), c.rtf) << c.encoding << " " << Hex(c.byte);
@@ -516,7 +516,7 @@ TEST(WriteEightBitChar, AccentedLettersNeedNoFieldSoTheFieldSeparatorDoesNotMatt
   g_encoding = "latin2";
   g_field_separator = ';';
   WriteEightBitChar(static_cast<char>(0xE6));
-  EXPECT_EQ(Written(env), "\\u263c");
+  EXPECT_EQ(Written(env), "\\u263\\'63");
   g_field_separator = ',';
 }
 
@@ -528,7 +528,7 @@ TEST(WriteEightBitChar, Utf8SequencesSpanWrites) {
   // ASCII shows its bytes before that ASCII text.
   for (const char* piece : {"\xC3", "\xA9", "-", "\xD0", "\x96", "\xE2", "\x82", "A", "\xF0\x9F\x98\x80"})
     fprintRTF("%s", piece);
-  EXPECT_EQ(Written(env), "\\'E9-\\u1046?\\u-3?\\u-3?A\\u-10179?\\u-8704?");
+  EXPECT_EQ(Written(env), "\\'E9-\\u1046\\'3f\\u-3\\'3f\\u-3\\'3fA\\u-10179\\'3f\\u-8704\\'3f");
 }
 
 TEST(Utf8Selection, InputencAcceptsUtf8AndKeepsUnknownNames) {

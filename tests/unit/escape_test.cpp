@@ -50,24 +50,30 @@ TEST(RtfEscaper, EachModeHasOneRulePerCharacter) {
        U"b",
        {"ab", "ab", "ab", "ab", "ab", "ab"}},
       {"NUL", std::u32string(U"a\0b", 3), {"ab", "ab", "ab", "ab", "ab", "ab"}},
-      {"Latin-1 letter", U"\u00E9", {"\\'E9", "\\u233?", "\\u233?", "\\u233?", "\\u233?", "\\u233?"}},
-      {"Windows-1252 beyond Latin-1", U"\u20AC", {"\\'80", "\\u8364?", "\\u8364?", "\\u8364?", "\\u8364?", "\\u8364?"}},
+      {"Latin-1 letter",
+       U"\u00E9",
+       {"\\'E9", "\\u233\\'3f", "\\u233\\'3f", "\\u233\\'3f", "\\u233\\'3f", "\\u233\\'3f"}},
+      {"Windows-1252 beyond Latin-1",
+       U"\u20AC",
+       {"\\'80", "\\u8364\\'3f", "\\u8364\\'3f", "\\u8364\\'3f", "\\u8364\\'3f", "\\u8364\\'3f"}},
       {"C1 control, which Windows-1252 lacks",
        U"\u0085",
-       {"\\u133?", "\\u133?", "\\u133?", "\\u133?", "\\u133?", "\\u133?"}},
+       {"\\u133\\'3f", "\\u133\\'3f", "\\u133\\'3f", "\\u133\\'3f", "\\u133\\'3f", "\\u133\\'3f"}},
       {"above U+7FFF, a negative number",
        U"\u8A9E",
-       {"\\u-30050?", "\\u-30050?", "\\u-30050?", "\\u-30050?", "\\u-30050?", "\\u-30050?"}},
+       {"\\u-30050\\'3f", "\\u-30050\\'3f", "\\u-30050\\'3f", "\\u-30050\\'3f", "\\u-30050\\'3f", "\\u-30050\\'3f"}},
       {"beyond U+FFFF, a surrogate pair",
        U"\U0001F600",
-       {"\\u-10179?\\u-8704?", "\\u-10179?\\u-8704?", "\\u-10179?\\u-8704?", "\\u-10179?\\u-8704?",
-        "\\u-10179?\\u-8704?", "\\u-10179?\\u-8704?"}},
+       {"\\u-10179\\'3f\\u-8704\\'3f", "\\u-10179\\'3f\\u-8704\\'3f", "\\u-10179\\'3f\\u-8704\\'3f",
+        "\\u-10179\\'3f\\u-8704\\'3f", "\\u-10179\\'3f\\u-8704\\'3f", "\\u-10179\\'3f\\u-8704\\'3f"}},
       {"lone surrogates",
        std::u32string{0xD800, 0xDFFF},
-       {"\\u-3?\\u-3?", "\\u-3?\\u-3?", "\\u-3?\\u-3?", "\\u-3?\\u-3?", "\\u-3?\\u-3?", "\\u-3?\\u-3?"}},
+       {"\\u-3\\'3f\\u-3\\'3f", "\\u-3\\'3f\\u-3\\'3f", "\\u-3\\'3f\\u-3\\'3f", "\\u-3\\'3f\\u-3\\'3f",
+        "\\u-3\\'3f\\u-3\\'3f", "\\u-3\\'3f\\u-3\\'3f"}},
       {"beyond U+10FFFF",
        std::u32string{0x110000, 0x7FFFFFFF},
-       {"\\u-3?\\u-3?", "\\u-3?\\u-3?", "\\u-3?\\u-3?", "\\u-3?\\u-3?", "\\u-3?\\u-3?", "\\u-3?\\u-3?"}},
+       {"\\u-3\\'3f\\u-3\\'3f", "\\u-3\\'3f\\u-3\\'3f", "\\u-3\\'3f\\u-3\\'3f", "\\u-3\\'3f\\u-3\\'3f",
+        "\\u-3\\'3f\\u-3\\'3f", "\\u-3\\'3f\\u-3\\'3f"}},
   };
   const RtfMode modes[] = {M::Text, M::Formula, M::FieldInstruction, M::BookmarkName, M::Url, M::MathRun};
   for (const Case& c : cases) {
@@ -106,12 +112,30 @@ TEST(RtfEscaper, BytesFollowTheSameRulesAndKeepEightBitBytes) {
 TEST(RtfEscaper, AFallbackStandsAfterTheUnicodeEscape) {
   std::string out;
   AppendRtfChar(&out, 0x0107, M::Text, 'c');  // c with acute: not in Windows-1252
-  EXPECT_EQ(out, "\\u263c");
+  EXPECT_EQ(out, "\\u263\\'63");
   out.clear();
   AppendRtfChar(&out, 0x00E9, M::Text, 'e');  // Windows-1252 has it: no fallback needed
   EXPECT_EQ(out, "\\'E9");
-  EXPECT_EQ(UnicodeEscape(0x1F600), "\\u-10179?\\u-8704");
+  EXPECT_EQ(UnicodeEscape(0x1F600), "\\u-10179\\'3f\\u-8704");
   EXPECT_EQ(UnicodeEscape(0xDC00), "\\u-3");
+}
+
+// The fallback is one \'hh byte in every mode: a digit written bare would join the
+// number of \uN, a blank would be taken for its delimiter, and after a bare "?" some
+// readers drop the next character.
+TEST(RtfEscaper, TheFallbackIsOneHexByteInEveryMode) {
+  const M modes[] = {M::Formula, M::FieldInstruction, M::BookmarkName, M::Url, M::MathRun};
+  for (M mode : modes) {
+    std::string out;
+    AppendRtfChar(&out, 0x2081, mode, '1');  // subscript one
+    AppendRtfChar(&out, 0x2002, mode, ' ');  // en space
+    AppendRtfChar(&out, 0x03B3, mode);
+    AppendRtfText(&out, std::u32string_view(U";"), mode);
+    EXPECT_EQ(out, "\\u8321\\'31\\u8194\\'20\\u947\\'3f;") << static_cast<int>(mode);
+  }
+  std::string text;
+  AppendRtfText(&text, std::u32string_view(U"\u03B1\u03B2\u03B3;"), M::Text);
+  EXPECT_EQ(text, "\\u945\\'3f\\u946\\'3f\\u947\\'3f;");
 }
 
 TEST(RtfEscaper, TheStreamWritersUseTheTextRule) {

@@ -130,12 +130,12 @@ TEST(LinearForm, UserCommandsAreExpanded) {
 TEST(LinearRtf, EscapesAndUnicode) {
   const Case cases[] = {
       {"a{b}\\c", "a\\{b\\}\\\\c"},
-      {"x²", "x\\u178?"},
-      {"∑", "\\u8721?"},
-      {"⟨", "\\u10216?"},
-      {"ℝ", "\\u8477?"},
+      {"x²", "x\\u178\\'3f"},
+      {"∑", "\\u8721\\'3f"},
+      {"⟨", "\\u10216\\'3f"},
+      {"ℝ", "\\u8477\\'3f"},
       // Beyond the 16-bit range: a surrogate pair, each half a signed \u value.
-      {"𝔼", "\\u-10187?\\u-8900?"},
+      {"𝔼", "\\u-10187\\'3f\\u-8900\\'3f"},
       {"a\tb\nc", "a\\tab b\\line c"},
   };
   for (const Case& c : cases) EXPECT_EQ(LinearRtf(c.latex), c.linear) << c.latex;

@@ -27,9 +27,9 @@ void ExpectTrees(const Case* begin, const Case* end) {
   } while (0)
 
 TEST(OfficeMathTree, RunsAndSymbols) {
-  TREES({"x+1", "x + 1"}, {"\\alpha\\Omega", "\\u945? \\u937?"}, {"a\\leq b", "a \\u8804? b"}, {"\\infty", "\\u8734?"},
-        {"x\\to\\pm y", "x \\u8594? \\u177? y"}, {"\\sin x", "(func 'sin x)"}, {"\\{a\\}", "\\{ a \\}"},
-        {"f'", "(scr ^ f \\u8242?)"});
+  TREES({"x+1", "x + 1"}, {"\\alpha\\Omega", "\\u945\\'3f \\u937\\'3f"}, {"a\\leq b", "a \\u8804\\'3f b"},
+        {"\\infty", "\\u8734\\'3f"}, {"x\\to\\pm y", "x \\u8594\\'3f \\u177\\'3f y"}, {"\\sin x", "(func 'sin x)"},
+        {"\\{a\\}", "\\{ a \\}"}, {"f'", "(scr ^ f \\u8242\\'3f)"});
 }
 
 TEST(OfficeMathTree, Scripts) {
@@ -48,28 +48,28 @@ TEST(OfficeMathTree, Radicals) {
 }
 
 TEST(OfficeMathTree, BigOperators) {
-  TREES({"\\sum_{i=1}^{n} x_i", "(nary _^ \\u8721? [i = 1] n (scr _ x i))"},
-        {"\\int_0^1 f = 1", "(nary _^ \\u8747? 0 1 f) = 1"}, {"\\prod p", "(nary \\u8719? p)"},
-        {"\\sum_k a_k + b", "(nary _ \\u8721? k (scr _ a k)) + b"});
+  TREES({"\\sum_{i=1}^{n} x_i", "(nary _^ \\u8721\\'3f [i = 1] n (scr _ x i))"},
+        {"\\int_0^1 f = 1", "(nary _^ \\u8747\\'3f 0 1 f) = 1"}, {"\\prod p", "(nary \\u8719\\'3f p)"},
+        {"\\sum_k a_k + b", "(nary _ \\u8721\\'3f k (scr _ a k)) + b"});
 }
 
 TEST(OfficeMathTree, Delimiters) {
   TREES({"\\left( x \\right)", "(delim () x)"}, {"\\left. x \\right|", "(delim | x)"},
-        {"\\left\\langle a \\middle| b \\right\\rangle", "(delim \\u10216?\\u10217? a b)"},
-        {"\\left\\lceil x \\right\\rceil", "(delim \\u8968?\\u8969? x)"},
-        {"\\left\\| v \\right\\|", "(delim \\u8214?\\u8214? v)"}, {"\\bigl( x \\bigr)", "( x )"});
+        {"\\left\\langle a \\middle| b \\right\\rangle", "(delim \\u10216\\'3f\\u10217\\'3f a b)"},
+        {"\\left\\lceil x \\right\\rceil", "(delim \\u8968\\'3f\\u8969\\'3f x)"},
+        {"\\left\\| v \\right\\|", "(delim \\u8214\\'3f\\u8214\\'3f v)"}, {"\\bigl( x \\bigr)", "( x )"});
 }
 
 TEST(OfficeMathTree, AccentsBarsBraces) {
-  TREES({"\\hat{x}", "(acc \\u770? x)"}, {"\\vec v", "(acc \\u8407? v)"}, {"\\overline{ab}", "(bar [a b])"},
-        {"\\underbrace{a+b}_{n}", "(limlow (groupchr \\u9183? [a + b]) n)"},
-        {"\\overbrace{x}^{k}", "(limupp (groupchr \\u9182? x) k)"}, {"\\overset{!}{=}", "(limupp = !)"},
+  TREES({"\\hat{x}", "(acc \\u770\\'3f x)"}, {"\\vec v", "(acc \\u8407\\'3f v)"}, {"\\overline{ab}", "(bar [a b])"},
+        {"\\underbrace{a+b}_{n}", "(limlow (groupchr \\u9183\\'3f [a + b]) n)"},
+        {"\\overbrace{x}^{k}", "(limupp (groupchr \\u9182\\'3f x) k)"}, {"\\overset{!}{=}", "(limupp = !)"},
         {"\\underset{x}{\\max}", "(limlow 'max x)"}, {"\\boxed{E}", "(box E)"});
 }
 
 TEST(OfficeMathTree, Fonts) {
-  TREES({"\\mathbb{R}", "'\\u8477?"}, {"\\mathbb{A}", "'\\u-10187?\\u-8904?"}, {"\\mathrm{d}x", "'d x"},
-        {"\\text{if } x", "'if  x"}, {"\\mathcal{L}", "'\\u8466?"}, {"\\operatorname{tr} A", "(func 'tr A)"});
+  TREES({"\\mathbb{R}", "'\\u8477\\'3f"}, {"\\mathbb{A}", "'\\u-10187\\'3f\\u-8904\\'3f"}, {"\\mathrm{d}x", "'d x"},
+        {"\\text{if } x", "'if  x"}, {"\\mathcal{L}", "'\\u8466\\'3f"}, {"\\operatorname{tr} A", "(func 'tr A)"});
 }
 
 TEST(OfficeMathTree, Matrices) {
@@ -80,13 +80,14 @@ TEST(OfficeMathTree, Matrices) {
 }
 
 TEST(OfficeMathTree, LimitsOfSeveralRowsAndSpaces) {
-  TREES({"\\sum_{\\substack{i<n\\\\j>0}} a", "(nary _ \\u8721? (matrix [i < n] [j > 0]) a)"},
-        {"a\\phantom{bb}c", "a c"}, {"x\\quad y", "x \\u8195? y"}, {"\\pmb{x}", "'\\u-10187?\\u-9167?"});
+  TREES({"\\sum_{\\substack{i<n\\\\j>0}} a", "(nary _ \\u8721\\'3f (matrix [i < n] [j > 0]) a)"},
+        {"a\\phantom{bb}c", "a c"}, {"x\\quad y", "x \\u8195\\'3f y"}, {"\\pmb{x}", "'\\u-10187\\'3f\\u-9167\\'3f"});
 }
 
 TEST(OfficeMathTree, NegationsAndLabelledArrows) {
-  TREES({"a\\not= b", "a \\u8800? b"}, {"x \\not\\in A", "x \\u8713? A"}, {"a \\not\\leq b", "a \\u8804?\\u824? b"},
-        {"\\xrightarrow{f} B", "(limupp \\u8594? f) B"}, {"\\xleftarrow[n]{m}", "(limlow (limupp \\u8592? m) n)"});
+  TREES({"a\\not= b", "a \\u8800\\'3f b"}, {"x \\not\\in A", "x \\u8713\\'3f A"},
+        {"a \\not\\leq b", "a \\u8804\\'3f\\u824\\'3f b"}, {"\\xrightarrow{f} B", "(limupp \\u8594\\'3f f) B"},
+        {"\\xleftarrow[n]{m}", "(limlow (limupp \\u8592\\'3f m) n)"});
 }
 
 // Brackets that a script or a partner of another kind ties together, and bars that pair
@@ -95,16 +96,16 @@ TEST(OfficeMathTree, BracketsAndBars) {
   TREES({"(a+b)^2", "(scr ^ (delim () [a + b]) 2)"}, {"f(x)", "f ( x )"},
         {"(a(b)c)^n", "(scr ^ (delim () [a ( b ) c]) n)"}, {"[0,1)", "(delim [) [0 , 1])"}, {"x)^2", "x (scr ^ ) 2)"},
         {"\\{a\\}_i", "(scr _ (delim \\{\\} a) i)"}, {"|x|", "(delim || x)"}, {"|x|^2", "(scr ^ (delim || x) 2)"},
-        {"|a|+|b|", "(delim || a) + (delim || b)"}, {"\\{x | x>0\\}", "\\{ x \\u8739? x > 0 \\}"},
+        {"|a|+|b|", "(delim || a) + (delim || b)"}, {"\\{x | x>0\\}", "\\{ x \\u8739\\'3f x > 0 \\}"},
         {"\\lvert v\\rvert", "(delim || v)"}, {"\\left( |x| \\right)", "(delim () (delim || x))"},
         {"]0,1[", "(delim ][ [0 , 1])"}, {"[t,s[", "(delim [[ [t , s])"},
-        {"A(I|I) B(J|J)", "A ( I \\u8739? I ) B ( J \\u8739? J )"}, {"|I| A(I|I)", "(delim || I) A ( I \\u8739? I )"},
-        {"f\\Big|_{x=0}", "f (scr _ \\u8739? [x = 0])"},
+        {"A(I|I) B(J|J)", "A ( I \\u8739\\'3f I ) B ( J \\u8739\\'3f J )"},
+        {"|I| A(I|I)", "(delim || I) A ( I \\u8739\\'3f I )"}, {"f\\Big|_{x=0}", "f (scr _ \\u8739\\'3f [x = 0])"},
         // A function's argument in braces of a set runs to the brace that closes them.
         {"\\log\\{x\\} y", "(func 'log [\\{ x \\}]) y"});
   // The operand of a big operator keeps its brackets whole and ends at one it did not open.
-  TREES({"\\sum_i f(x,y) = 0", "(nary _ \\u8721? i [f ( x , y )]) = 0"},
-        {"(\\prod_j x_j) H", "( (nary _ \\u8719? j (scr _ x j)) ) H"});
+  TREES({"\\sum_i f(x,y) = 0", "(nary _ \\u8721\\'3f i [f ( x , y )]) = 0"},
+        {"(\\prod_j x_j) H", "( (nary _ \\u8719\\'3f j (scr _ x j)) ) H"});
 }
 
 TEST(OfficeMathTree, UnknownCommandsStay) {
@@ -114,12 +115,12 @@ TEST(OfficeMathTree, UnknownCommandsStay) {
 TEST(OfficeMathTree, GeneralizedFractionsAndSideScripts) {
   TREES({"\\genfrac{}{}{0pt}{}{n+1}{2}", "(delim (frac nobar [n + 1] 2))"},
         {"{a \\atop b} c", "(delim (frac nobar a b)) c"},
-        {"\\genfrac{\\langle}{\\rangle}{}{}{a}{b}", "(delim \\u10216?\\u10217? (frac a b))"},
+        {"\\genfrac{\\langle}{\\rangle}{}{}{a}{b}", "(delim \\u10216\\'3f\\u10217\\'3f (frac a b))"},
         {"\\genfrac(]{0.4pt}{1}ab", "(delim (] (frac a b))"},
         {"\\genfrac{[}{.}{0.0em}{0}{a}{b}", "(delim [ (frac nobar a b))"}, {"\\genfrac{}{}{}{}{a}", "(frac a [])"},
-        {"\\sideset{_*^*}{_*^*}\\prod_k", "(spre * * (nary _ post_^ \\u8719? k [] * *))"},
-        {"\\sideset{}{'}\\sum_{i} E_i", "(nary _ post^ \\u8721? i (scr _ E i) [] \\u8242?)"},
-        {"\\sideset{_a}{}\\sum x", "(spre a [] (nary \\u8721? x))"}, {"\\sideset{}{^b}X", "(scr ^ X b)"});
+        {"\\sideset{_*^*}{_*^*}\\prod_k", "(spre * * (nary _ post_^ \\u8719\\'3f k [] * *))"},
+        {"\\sideset{}{'}\\sum_{i} E_i", "(nary _ post^ \\u8721\\'3f i (scr _ E i) [] \\u8242\\'3f)"},
+        {"\\sideset{_a}{}\\sum x", "(spre a [] (nary \\u8721\\'3f x))"}, {"\\sideset{}{^b}X", "(scr ^ X b)"});
 }
 
 TEST(OfficeMathTree, ArrayColumnsRulesAndDots) {
@@ -130,8 +131,8 @@ TEST(OfficeMathTree, ArrayColumnsRulesAndDots) {
         {"\\begin{array}{l@{\\{}r} a & b \\end{array}", "(matrix/lr [a b])"},
         {"\\begin{cases} 1 & x>0 \\\\ 0 & \\end{cases}", "(delim \\{ (matrix/ll [1 [x > 0]] [0 []]))"},
         {"\\begin{matrix} a & b & c\\\\ \\hdotsfor[2]{3} \\\\ e&f&g\\end{matrix}",
-         "(matrix [a b c] [\\u8230? \\u8230? \\u8230?] [e f g])"},
-        {"\\begin{pmatrix} a & \\hdotsfor{2} \\end{pmatrix}", "(delim () (matrix [a \\u8230? \\u8230?]))"});
+         "(matrix [a b c] [\\u8230\\'3f \\u8230\\'3f \\u8230\\'3f] [e f g])"},
+        {"\\begin{pmatrix} a & \\hdotsfor{2} \\end{pmatrix}", "(delim () (matrix [a \\u8230\\'3f \\u8230\\'3f]))"});
 }
 
 TEST(OfficeMathTree, FunctionsTakeTheirArguments) {
@@ -139,17 +140,17 @@ TEST(OfficeMathTree, FunctionsTakeTheirArguments) {
         {"\\sin\\log x", "(func 'sin (func 'log x))"}, {"\\sin^2 x", "(func (scr ^ 'sin 2) x)"},
         {"f(x) \\log_2 n", "f ( x ) (func (scr _ 'log 2) n)"}, {"\\sin = 0", "'sin = 0"}, {"\\sin", "'sin"},
         {"(\\cos)", "( 'cos )"}, {"\\lim_{n} a_n", "(func (scr _ 'lim n) (scr _ a n))"},
-        {"\\operatorname*{arg\\,max}_x f", "(func (scr _ 'arg\\u8201?max x) f)"}, {"\\sin (x", "(func 'sin () x"},
-        {"a \\bmod b", "a 'mod b"}, {"a\\equiv b \\pmod{n}", "a \\u8801? b \\u8195?( 'mod\\u8201? n )"},
-        {"\\varlimsup_{n} a", "(scr _ (bar 'lim) n) a"}, {"\\varinjlim", "(groupchr \\u8594? 'lim)"});
+        {"\\operatorname*{arg\\,max}_x f", "(func (scr _ 'arg\\u8201\\'3fmax x) f)"}, {"\\sin (x", "(func 'sin () x"},
+        {"a \\bmod b", "a 'mod b"}, {"a\\equiv b \\pmod{n}", "a \\u8801\\'3f b \\u8195\\'3f( 'mod\\u8201\\'3f n )"},
+        {"\\varlimsup_{n} a", "(scr _ (bar 'lim) n) a"}, {"\\varinjlim", "(groupchr \\u8594\\'3f 'lim)"});
 }
 
 TEST(OfficeMathTree, TextBetweenRowsAndOddCommands) {
   TREES({"\\begin{aligned} a &= b \\\\ \\intertext{so} c &= d \\end{aligned}", "(eqarr [a &= b] ['so c &= d])"},
-        {"\\underrightarrow{AB}", "(groupchr \\u8594? [A B])"}, {"\\iiiint f", "(nary \\u10764? f)"},
-        {"\\idotsint_V f", "\\u8747?\\u8943? (nary _ \\u8747? V f)"}, {"\\smash[b]{y}", "y"},
+        {"\\underrightarrow{AB}", "(groupchr \\u8594\\'3f [A B])"}, {"\\iiiint f", "(nary \\u10764\\'3f f)"},
+        {"\\idotsint_V f", "\\u8747\\'3f\\u8943\\'3f (nary _ \\u8747\\'3f V f)"}, {"\\smash[b]{y}", "y"},
         {"\\sqrt[\\leftroot{2}\\uproot{3}n]{x}", "(rad n x)"}, {"{\\delimiterfactor750 x}", "x"},
-        {"\\ddddot{x}", "(acc \\u8412? x)"});
+        {"\\ddddot{x}", "(acc \\u8412\\'3f x)"});
 }
 
 // Definitions as the document's preamble makes them, read by the converter's own readers.
@@ -173,11 +174,13 @@ TEST(OfficeMathTree, UserCommandsAreExpandedFirst) {
   newDefinition("vec", "\\mathbf{#1}", 1);
   Define("{\\esssup}{ess\\,sup}", DEF_MATHOPERATOR_LIMITS);
   Define("{\\per}{per}", DEF_MATHOPERATOR);
-  TREES({"\\X + 1", "'\\u-10187?\\u-9037? + 1"}, {"\\G^2", "(scr ^ [G ( X \\u8739? Y )] 2)"},
-        {"\\Cw{1}", "[(scr _ (acc \\u770? C) 1) ( X \\u8739? Y )]"}, {"\\pair{u}{v}", "\\u10216? 0 , u \\u10217? v"},
-        {"\\pair[w]{u}{v}", "\\u10216? w , u \\u10217? v"}, {"\\wt{D}", "(acc \\u771? D)"}, {"\\alpha\\y", "\\u945? y"},
-        {"\\twice{x}", "(frac x 2) (frac x 2)"}, {"\\vec{v}", "'\\u-10187?\\u-9169?"},
-        {"\\esssup_{x} f", "(func (scr _ 'ess\\u8201?sup x) f)"}, {"\\per A", "(func 'per A)"});
+  TREES({"\\X + 1", "'\\u-10187\\'3f\\u-9037\\'3f + 1"}, {"\\G^2", "(scr ^ [G ( X \\u8739\\'3f Y )] 2)"},
+        {"\\Cw{1}", "[(scr _ (acc \\u770\\'3f C) 1) ( X \\u8739\\'3f Y )]"},
+        {"\\pair{u}{v}", "\\u10216\\'3f 0 , u \\u10217\\'3f v"},
+        {"\\pair[w]{u}{v}", "\\u10216\\'3f w , u \\u10217\\'3f v"}, {"\\wt{D}", "(acc \\u771\\'3f D)"},
+        {"\\alpha\\y", "\\u945\\'3f y"}, {"\\twice{x}", "(frac x 2) (frac x 2)"},
+        {"\\vec{v}", "'\\u-10187\\'3f\\u-9169\\'3f"}, {"\\esssup_{x} f", "(func (scr _ 'ess\\u8201\\'3fsup x) f)"},
+        {"\\per A", "(func 'per A)"});
   // A starred operator takes its limits below in displays, the other beside.
   EXPECT_NE(OfficeMathBody("\\esssup_{x} f", true).find("\\mlimLow"), std::string::npos);
   EXPECT_EQ(OfficeMathBody("\\per_{x} f", true).find("\\mlimLow"), std::string::npos);
@@ -207,7 +210,7 @@ TEST(OfficeMathTree, RunawayCommandsEnd) {
   while (SourceDepth() < 95) PushSource(std::nullopt, std::string_view(""));
   EXPECT_EQ(OfficeMathTree("\\cA x"), "x");
   while (SourceDepth() > depth) PopSource();
-  EXPECT_EQ(OfficeMathTree("\\cA x"), "'\\u-10187?\\u-9060? x");
+  EXPECT_EQ(OfficeMathTree("\\cA x"), "'\\u-10187\\'3f\\u-9060\\'3f x");
   ResetDefinitions();
 }
 
@@ -230,8 +233,8 @@ TEST(OfficeMathTree, ArgumentsOfUserCommandsLeftOpen) {
   RtfCapture env;
   newDefinition("half", "\\frac{#1}{2}", 1);
   newDefinition("pair", "\\langle #1, #2\\rangle", 2, std::string("0"));
-  TREES({"\\half{x", "(frac x 2)"}, {"\\half", "(frac [] 2)"}, {"\\pair[w", "\\u10216? w , \\u10217?"},
-        {"\\pair[{w]", "\\u10216? [w ,] \\u10217?"}, {"a\\half{\\half{b", "a (frac (frac b 2) 2)"});
+  TREES({"\\half{x", "(frac x 2)"}, {"\\half", "(frac [] 2)"}, {"\\pair[w", "\\u10216\\'3f w , \\u10217\\'3f"},
+        {"\\pair[{w]", "\\u10216\\'3f [w ,] \\u10217\\'3f"}, {"a\\half{\\half{b", "a (frac (frac b 2) 2)"});
   EXPECT_EQ(LinearForm("\\half{x"), "x/2");
   ResetDefinitions();
 }
@@ -244,8 +247,8 @@ TEST(OfficeMathTree, ConditionalsAreDecidedOrLeftOut) {
         {"\\iftrue a\\else b\\fi", "a"}, {"\\iffalse a\\else b\\fi c", "b c"},
         {"\\iffalse \\iftrue a\\else b\\fi \\else c\\fi", "c"}, {"\\ifmmode m\\fi", "m"},
         {"\\ifnum1>0 a\\else b\\fi c", "c"}, {"\\ifcase2 a\\or b\\or c\\fi d", "d"}, {"a\\fi b", "a b"},
-        {"a\\else b", "a b"}, {"\\iftrue a", "a"}, {"\\iffalse a", ""}, {"a\\iff b", "a \\u10234? b"},
-        {"\\eval{f}_{0}", "(scr _ (delim | f) 0)"}, {"\\eval[\\big]{f}_{0}", "f (scr _ \\u8739? 0)"});
+        {"a\\else b", "a b"}, {"\\iftrue a", "a"}, {"\\iffalse a", ""}, {"a\\iff b", "a \\u10234\\'3f b"},
+        {"\\eval{f}_{0}", "(scr _ (delim | f) 0)"}, {"\\eval[\\big]{f}_{0}", "f (scr _ \\u8739\\'3f 0)"});
   // The linear form (an equation field's shown result) leaves no trace of them either,
   // also where a command of the document brings them.
   EXPECT_EQ(LinearForm("\\ifx\\a\\a y\\else n\\fi"), "y");
@@ -277,28 +280,28 @@ TEST(OfficeMathRtf, Elements) {
       {"x_i^2", "{\\msSubSup{\\me {\\mr x}}{\\msub {\\mr i}}{\\msup {\\mr 2}}}"},
       {"\\sqrt{x}", "{\\mrad{\\mradPr{\\mdegHide on}}{\\mdeg }{\\me {\\mr x}}}"},
       {"\\sum_{i} a",
-       "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc undOvr}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr "
+       "{\\mnary{\\mnaryPr{\\mchr \\u8721\\'3f}{\\mlimLoc undOvr}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr "
        "a}}}"},
       {"\\sum\\nolimits_{i} a",
-       "{\\mnary{\\mnaryPr{\\mchr \\u8721?}{\\mlimLoc subSup}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr "
+       "{\\mnary{\\mnaryPr{\\mchr \\u8721\\'3f}{\\mlimLoc subSup}{\\msupHide on}}{\\msub {\\mr i}}{\\msup }{\\me {\\mr "
        "a}}}"},
       {"\\left. x \\right)", "{\\md{\\mdPr{\\mbegChr }{\\mendChr )}}{\\me {\\mr x}}}"},
       {"\\lim_{n} a", "{\\mfunc{\\mfName {\\mlimLow{\\me {\\mr\\msty0\\mnor lim}}{\\mlim {\\mr n}}}}{\\me {\\mr a}}}"},
       {"\\overline{x}", "{\\mbar{\\mbarPr{\\mpos top}}{\\me {\\mr x}}}"},
       {"\\text{a\\{b}", "{\\mr\\msty0\\mnor a\\{b}"},
-      {"\\mathbb{A}", "{\\mr\\msty0 \\u-10187?\\u-8904?}"},
+      {"\\mathbb{A}", "{\\mr\\msty0 \\u-10187\\'3f\\u-8904\\'3f}"},
       {"\\sin x", "{\\mfunc{\\mfName {\\mr\\msty0\\mnor sin}}{\\me {\\mr x}}}"},
       {"\\genfrac{}{}{0pt}{}{a}{b}",
        "{\\md{\\mdPr{\\mbegChr }{\\mendChr }}{\\me {\\mf{\\mfPr{\\mtype noBar}}{\\mnum {\\mr a}}{\\mden {\\mr b}}}}}"},
       {"\\sideset{_a}{}X", "{\\msPre{\\msub {\\mr a}}{\\msup }{\\me {\\mr X}}}"},
       {"\\begin{array}{lcr} a & & c \\end{array}",
        "{\\mm{\\mmPr{\\mmcs{\\mmc{\\mmcPr{\\mcount 1}{\\mmcJc left}}}{\\mmc{\\mmcPr{\\mcount 1}{\\mmcJc center}}}"
-       "{\\mmc{\\mmcPr{\\mcount 1}{\\mmcJc right}}}}}{\\mmr{\\me {\\mr a}}{\\me {\\mr \\u8288?}}{\\me {\\mr c}}}}"},
+       "{\\mmc{\\mmcPr{\\mcount 1}{\\mmcJc right}}}}}{\\mmr{\\me {\\mr a}}{\\me {\\mr \\u8288\\'3f}}{\\me {\\mr c}}}}"},
       {"\\begin{matrix} a & b \\\\ c \\end{matrix}",
        "{\\mm{\\mmPr{\\mmcs{\\mmc{\\mmcPr{\\mcount 2}{\\mmcJc center}}}}}{\\mmr{\\me {\\mr a}}{\\me {\\mr b}}}"
-       "{\\mmr{\\me {\\mr c}}{\\me {\\mr \\u8288?}}}}"},
+       "{\\mmr{\\me {\\mr c}}{\\me {\\mr \\u8288\\'3f}}}}"},
       {"\\sideset{}{'}\\sum_{i} a",
-       "{\\mlimLow{\\me {\\msSup{\\me {\\mr \\u8721?}}{\\msup {\\mr \\u8242?}}}}{\\mlim {\\mr i}}}{\\mr a}"},
+       "{\\mlimLow{\\me {\\msSup{\\me {\\mr \\u8721\\'3f}}{\\msup {\\mr \\u8242\\'3f}}}}{\\mlim {\\mr i}}}{\\mr a}"},
   };
   for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
   // Inline: sums take their limits beside, limits of \lim become scripts.
@@ -316,8 +319,8 @@ TEST(OfficeMathRtf, RunsAReaderTakesAsWritten) {
       {"\\sup_t x", "{\\mfunc{\\mfName {\\mlimLow{\\me {\\mr\\msty0\\mnor sup}}{\\mlim {\\mr t}}}}{\\me {\\mr x}}}"},
       {"x_{in}", "{\\msSub{\\me {\\mr x}}{\\msub {\\mr i}{\\mr n}}}"},
       {"2ab+c", "{\\mr 2a}{\\mr b+c}"},
-      {"\\text{ if } x", "{\\mr\\msty0\\mnor \\u160?if\\u160?}{\\mr x}"},
-      {"\\mathbb{R}", "{\\mr\\msty0 \\u8477?}"},
+      {"\\text{ if } x", "{\\mr\\msty0\\mnor \\u160\\'3fif\\u160\\'3f}{\\mr x}"},
+      {"\\mathbb{R}", "{\\mr\\msty0 \\u8477\\'3f}"},
       {"0^+ f", "{\\msSup{\\me {\\mr 0}}{\\msup {\\mr\\mnor +}}}{\\mr f}"},
       {"z^*", "{\\msSup{\\me {\\mr z}}{\\msup {\\mr\\mnor *}}}"},
       {"x^{-t}", "{\\msSup{\\me {\\mr x}}{\\msup {\\mr -t}}}"},
@@ -326,7 +329,7 @@ TEST(OfficeMathRtf, RunsAReaderTakesAsWritten) {
       {"5\\% of x", "{\\mr 5}{\\mr\\mnor %}{\\mr o}{\\mr f}{\\mr x}"},
       {"a\\#b\\_c", "{\\mr a}{\\mr\\mnor #}{\\mr b}{\\mr\\mnor _}{\\mr c}"},
       {"x\\&y", "{\\mr x}{\\mr\\mnor &}{\\mr y}"},
-      {"\\Omega\\backslash S", "{\\mr \\u937?}{\\mr \\u10741?}{\\mr S}"},
+      {"\\Omega\\backslash S", "{\\mr \\u937\\'3f}{\\mr \\u10741\\'3f}{\\mr S}"},
   };
   for (const Case& c : cases) EXPECT_EQ(OfficeMathBody(c.latex, true), c.tree) << c.latex;
   // A row of an alignment that begins with its relation.

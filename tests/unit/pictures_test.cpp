@@ -46,7 +46,7 @@ std::string Written(F write, std::string* err = nullptr) {
 
 TEST(PngGroup, NaturalSizeWithoutAResolutionIsSeventyTwoDotsAnInch) {
   std::string rtf = Written([] { PutPngFile(kDir + "plain.png", 1.0, true); });
-  EXPECT_EQ(rtf.rfind("\n{\\pict\\pngblip\\picw176\\pich88\\picwgoal2000\\pichgoal1000\n", 0), 0u) << rtf;
+  EXPECT_EQ(rtf.rfind("\n{\\pict\\pngblip\\picw100\\pich50\\picwgoal2000\\pichgoal1000\n", 0), 0u) << rtf;
   EXPECT_EQ(rtf.substr(rtf.size() - 2), "}\n");
   // Hexadecimal lines of 254 digits hold the whole file.
   std::string hex = rtf.substr(rtf.find("1000\n") + 5);
@@ -65,7 +65,7 @@ TEST(PngGroup, NaturalSizeWithoutAResolutionIsSeventyTwoDotsAnInch) {
 TEST(PngGroup, RecordedResolutionGivesTheSizeLatexUses) {
   // 100 x 50 pixels at 150 dots an inch: 2/3 by 1/3 inch.
   std::string rtf = Written([] { PutPngFile(kDir + "dpi150.png", 1.0, true); });
-  EXPECT_NE(rtf.find("\\picw176\\pich88\\picwgoal960\\pichgoal480\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\picw100\\pich50\\picwgoal960\\pichgoal480\n"), std::string::npos) << rtf;
 }
 
 TEST(PngGroup, ScaleAndBaselineShift) {
@@ -132,7 +132,7 @@ TEST(JpegGroup, SizeFromTheFrameHeaderFoundBySegmentLengths) {
   // inside an earlier segment.
   for (const char* file : {"photo.jpg", "trap.jpg"}) {
     std::string rtf = Written([&] { PutJpegFile(kDir + file); });
-    EXPECT_EQ(rtf.rfind("\n{\\pict\\jpegblip\\picw70\\pich35\\picwgoal400\\pichgoal200\n", 0), 0u) << file << rtf;
+    EXPECT_EQ(rtf.rfind("\n{\\pict\\jpegblip\\picw40\\pich20\\picwgoal400\\pichgoal200\n", 0), 0u) << file << rtf;
   }
 }
 
@@ -168,8 +168,8 @@ TEST(MetafileGroups, SizesAndRefusals) {
       {"short.emf", true, "", "Problem with file"},
       {"plain.png", true, "", "Problem with file"},
       // 1440 x 720 units at 1440 an inch; the placeable header is not part of the data.
-      {"box.wmf", false, "\n{\\pict\\wmetafile1\\picw1440\\pich720\\picwgoal1440\\pichgoal720\n01000900", ""},
-      {"plain.wmf", false, "\n{\\pict\\wmetafile1\\picw200\\pich200\n01000900", ""},
+      {"box.wmf", false, "\n{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720\n01000900", ""},
+      {"plain.wmf", false, "\n{\\pict\\wmetafile8\\picw200\\pich200\n01000900", ""},
       {"badsum.wmf", false, "", "the checksum of its placeable header is wrong"},
       {"plain.png", false, "", "Problem with file"},
   };
@@ -190,6 +190,31 @@ TEST(MetafileGroups, SizesAndRefusals) {
       EXPECT_NE(err.find(c.message), std::string::npos) << c.file << ": " << err;
     }
   }
+}
+
+// A placeable header whose units are not twips tells the units apart: 1152 x 288 units
+// at 576 an inch are 2 x 0.5 inches, 5080 x 1270 hundredths of a millimetre and
+// 2880 x 720 twips.
+TEST(MetafileGroups, PlaceableHeaderInchGivesHundredthsOfAMillimetreAndTwips) {
+  auto le16 = [](std::string* b, unsigned v) {
+    b->push_back(static_cast<char>(v & 0xFF));
+    b->push_back(static_cast<char>((v >> 8) & 0xFF));
+  };
+  std::string wmf;
+  const unsigned header[] = {0xCDD7, 0x9AC6, 0, 0, 0, 1152, 288, 576, 0, 0};
+  unsigned sum = 0;
+  for (unsigned v : header) {
+    le16(&wmf, v);
+    sum ^= v;
+  }
+  le16(&wmf, sum);
+  // The metafile's own header: type 1, 9 words long, version 3, 9 words in all.
+  for (unsigned v : {1u, 9u, 0x300u, 9u, 0u, 0u, 0u, 0u, 0u}) le16(&wmf, v);
+  std::string dir = MakeTempDir("papyrine-wmf");
+  WriteFile(dir + "/inch.wmf", wmf);
+  std::string rtf = Written([&] { PutWmfFile(dir + "/inch.wmf"); });
+  EXPECT_EQ(rtf.rfind("\n{\\pict\\wmetafile8\\picw5080\\pich1270\\picwgoal2880\\pichgoal720\n01000900", 0), 0u) << rtf;
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PictGroup, DataAfterTheFileHeaderAndAPngBesideIt) {
