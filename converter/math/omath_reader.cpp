@@ -599,25 +599,78 @@ class Reader {
     for (Node& k : n->kids) Restyle(&k, font);
   }
 
+  // A command, dispatched by kind; each kind says whether the name was its own. The
+  // kinds are tried in order, so the tables of symbols and operators come first.
   void Command(std::vector<Node>* seq, const std::string& name, int depth) {
     if (name.empty()) return;
+    using Kind = bool (Reader::*)(std::vector<Node>*, const std::string&, int);
+    static constexpr Kind kinds[] = {&Reader::ControlSymbol, &Reader::Symbol,    &Reader::Operator,
+                                     &Reader::Fraction,      &Reader::Delimiter, &Reader::Decoration,
+                                     &Reader::TextOrStyle,   &Reader::Alignment, &Reader::Spacing};
+    for (Kind kind : kinds)
+      if ((this->*kind)(seq, name, depth)) return;
+    // Unknown: its name stays as upright text, the rest of the formula goes on.
+    diagnostics(1, "Command \\%s not found - ignored", name.c_str());
+    seq->push_back(Run(Ascii("\\" + name), 0));
+  }
+
+  // Single characters after a backslash: spaces, a double bar, the character itself.
+  bool ControlSymbol(std::vector<Node>* seq, const std::string& name, int /*depth*/) {
     if (name.size() == 1 && !isalpha(static_cast<unsigned char>(name[0]))) {
       switch (name[0]) {
-        case ',': seq->push_back(Run(U"\u2009")); return;
+        case ',': seq->push_back(Run(U"\u2009")); return true;
         case ':':
-        case '>': seq->push_back(Run(U"\u205F")); return;
-        case ';': seq->push_back(Run(U"\u2005")); return;
-        case '!': return;
-        case ' ': seq->push_back(Run(U"\u00A0")); return;
-        case '\\': return;  // a row break where rows are not split
-        case '|': seq->push_back(Run(U"\u2016")); return;
-        default: seq->push_back(Run(std::u32string(1, static_cast<unsigned char>(name[0])))); return;
+        case '>': seq->push_back(Run(U"\u205F")); return true;
+        case ';': seq->push_back(Run(U"\u2005")); return true;
+        case '!': return true;
+        case ' ': seq->push_back(Run(U"\u00A0")); return true;
+        case '\\': return true;  // a row break where rows are not split
+        case '|': seq->push_back(Run(U"\u2016")); return true;
+        default: seq->push_back(Run(std::u32string(1, static_cast<unsigned char>(name[0])))); return true;
       }
     }
+    return false;
+  }
+
+  // Symbols of the table and the few built of others.
+  bool Symbol(std::vector<Node>* seq, const std::string& name, int depth) {
     if (const MathSymbol* sym = FindMathSymbol(name)) {
       seq->push_back(Run(std::u32string(1, sym->code)));
-      return;
+      return true;
     }
+    if (name == "qed") {
+      seq->push_back(Run(U"\u25A1"));
+      return true;
+    }
+    if (name == "not") {
+      // The negated relation: its own character where Unicode has one, else the
+      // relation with a combining long solidus.
+      std::vector<Node> rel;
+      SkipSpace();
+      if (i_ < s_.size()) Atom(&rel, depth);
+      if (rel.size() == 1 && rel[0].t == T::Run && rel[0].text.size() == 1) {
+        char32_t c = rel[0].text[0];
+        char32_t negated = c == '='      ? 0x2260
+                           : c == 0x2208 ? 0x2209
+                           : c == '<'    ? 0x226E
+                           : c == '>'    ? 0x226F
+                           : c == 0x2261 ? 0x2262
+                           : c == 0x2282 ? 0x2284
+                           : c == 0x2283 ? 0x2285
+                           : c == 0x223C ? 0x2241
+                                         : 0;
+        rel[0].text = negated ? std::u32string(1, negated) : std::u32string{c, 0x0338};
+      } else if (rel.empty()) {
+        rel.push_back(Run(U"/"));
+      }
+      for (Node& n : rel) seq->push_back(std::move(n));
+      return true;
+    }
+    return false;
+  }
+
+  // Big operators, function names and operators built of parts.
+  bool Operator(std::vector<Node>* seq, const std::string& name, int depth) {
     bool integral = false;
     if (char32_t op = FindBigOperator(name, &integral)) {
       Node n;
@@ -627,7 +680,7 @@ class Reader {
       n.kids = {Row(), Row(), Row()};
       ReadLimits(&n);
       seq->push_back(std::move(n));
-      return;
+      return true;
     }
     if (Functions().count(name) || LimitFunctions().count(name)) {
       Node n = Run(Ascii(name), 0);
@@ -635,7 +688,7 @@ class Reader {
       n.limits = LimitFunctions().count(name) > 0;
       ReadLimitsOfRun(&n);
       seq->push_back(std::move(n));
-      return;
+      return true;
     }
     if (name == "operatorname") {
       bool star = i_ > 0 && s_[i_ - 1] == '*';
@@ -648,52 +701,7 @@ class Reader {
       n.limits = star;
       ReadLimitsOfRun(&n);
       seq->push_back(std::move(n));
-      return;
-    }
-    if (name == "frac" || name == "dfrac" || name == "tfrac" || name == "cfrac" || name == "binom" ||
-        name == "dbinom" || name == "tbinom") {
-      Node f;
-      f.t = T::Frac;
-      f.kids.push_back(Row(Argument(depth)));
-      f.kids.push_back(Row(Argument(depth)));
-      if (name.find("binom") != std::string::npos) {
-        f.no_bar = true;
-        Node d;
-        d.t = T::Delim;
-        d.chr = '(';
-        d.end = ')';
-        d.kids = {Row({std::move(f)})};
-        seq->push_back(std::move(d));
-      } else {
-        seq->push_back(std::move(f));
-      }
-      return;
-    }
-    if (name == "genfrac") {
-      // \genfrac{left}{right}{thickness}{style}{numerator}{denominator}; a zero
-      // thickness draws no bar. The style is the zone's to choose.
-      char32_t open = DelimiterOf(RawArgument());
-      char32_t close = DelimiterOf(RawArgument());
-      std::string thickness = RawArgument();
-      RawArgument();
-      Node f;
-      f.t = T::Frac;
-      f.no_bar = ZeroDimension(thickness);
-      f.kids.push_back(Row(Argument(depth)));
-      f.kids.push_back(Row(Argument(depth)));
-      if (!open && !close && !f.no_bar) {
-        seq->push_back(std::move(f));
-        return;
-      }
-      // A fraction without a bar goes in a group of its own even without delimiters:
-      // LibreOffice reads a bare one as a binomial that takes in what follows it.
-      Node d;
-      d.t = T::Delim;
-      d.chr = open;
-      d.end = close;
-      d.kids = {Row({std::move(f)})};
-      seq->push_back(std::move(d));
-      return;
+      return true;
     }
     if (name == "sideset") {
       // Scripts on the left and on the right of a big operator, its limits as ever.
@@ -721,20 +729,20 @@ class Reader {
         base = std::move(pre);
       }
       seq->push_back(std::move(base));
-      return;
+      return true;
     }
     if (name == "bmod" || name == "mod" || name == "pmod" || name == "pod") {
       // Congruences: "mod" upright, spaced as a binary operator or in parentheses.
       if (name == "bmod") {
         seq->push_back(Run(U"mod", 0));
-        return;
+        return true;
       }
       std::vector<Node> arg = Argument(depth);
       seq->push_back(Run(name == "mod" ? U"\u2003" : U"\u2003("));
       if (name != "pod") seq->push_back(Run(U"mod\u2009", 0));
       for (Node& a : arg) seq->push_back(std::move(a));
       if (name != "mod") seq->push_back(Run(U")"));
-      return;
+      return true;
     }
     if (name == "varlimsup" || name == "varliminf" || name == "varinjlim" || name == "varprojlim") {
       // lim with a bar or an arrow; its limits below in displays like \lim's.
@@ -752,16 +760,7 @@ class Reader {
       n.limits = true;
       ReadLimitsOfRun(&n);
       seq->push_back(std::move(n));
-      return;
-    }
-    if (name == "underrightarrow" || name == "underleftarrow" || name == "underleftrightarrow") {
-      Node g;
-      g.t = T::GroupChr;
-      g.top = false;
-      g.chr = name == "underrightarrow" ? 0x2192 : name == "underleftarrow" ? 0x2190 : 0x2194;
-      g.kids = {Row(Argument(depth))};
-      seq->push_back(std::move(g));
-      return;
+      return true;
     }
     if (name == "idotsint") {
       // Integral signs with dots between, the limits on the last.
@@ -772,71 +771,63 @@ class Reader {
       n.kids = {Row(), Row(), Row()};
       ReadLimits(&n);
       seq->push_back(std::move(n));
-      return;
+      return true;
     }
-    if (name == "smash") {
-      std::string ignored;
-      OptionalRaw(&ignored);
-      for (Node& a : Argument(depth)) seq->push_back(std::move(a));
-      return;
-    }
-    if (name == "uproot" || name == "leftroot") {
-      // Moves a root's index; the zone places it.
-      RawArgument();
-      return;
-    }
-    if (name == "qed") {
-      seq->push_back(Run(U"\u25A1"));
-      return;
-    }
-    if (name == "delimiterfactor" || name == "delimitershortfall" || name == "nulldelimiterspace" ||
-        name == "scriptspace") {
-      // An assignment to one of TeX's parameters of mathematics: it shows nothing.
-      SkipSpace();
-      if (i_ < s_.size() && s_[i_] == '=') i_++;
-      SkipSpace();
-      while (i_ < s_.size() && (isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.' || s_[i_] == '-')) i_++;
-      return;
-    }
-    if (name == "hdotsfor") {
-      // Dots across this and the next columns of a matrix row.
-      std::string ignored;
-      OptionalRaw(&ignored);
-      int n = ColumnCount(RawArgument());
-      seq->push_back(Run(U"\u2026"));
-      if (n > 1) extra_cells_ += n - 1;
-      return;
-    }
-    if (name == "hline" || name == "hdashline" || name == "cline") {
-      // Rules between the rows of an array: a matrix of Office Math has none.
-      if (name == "cline") RawArgument();
-      return;
-    }
-    if (name == "intertext" || name == "shortintertext") {
-      // Text between the rows of an alignment, where the rows cannot be split.
-      SkipSpace();
-      if (i_ < s_.size() && s_[i_] == '{') {
-        i_++;
-        seq->push_back(Run(TextOf(RawGroup()), 0));
-      }
-      return;
-    }
-    if (name == "sqrt") {
-      Node r;
-      r.t = T::Rad;
-      std::string index;
-      bool has_index = OptionalRaw(&index);
-      if (has_index) {
-        Reader inner(index);
-        r.kids.push_back(Row(inner.Sequence({}, depth + 1)));
+    return false;
+  }
+
+  // Fractions and binomials.
+  bool Fraction(std::vector<Node>* seq, const std::string& name, int depth) {
+    if (name == "frac" || name == "dfrac" || name == "tfrac" || name == "cfrac" || name == "binom" ||
+        name == "dbinom" || name == "tbinom") {
+      Node f;
+      f.t = T::Frac;
+      f.kids.push_back(Row(Argument(depth)));
+      f.kids.push_back(Row(Argument(depth)));
+      if (name.find("binom") != std::string::npos) {
+        f.no_bar = true;
+        Node d;
+        d.t = T::Delim;
+        d.chr = '(';
+        d.end = ')';
+        d.kids = {Row({std::move(f)})};
+        seq->push_back(std::move(d));
       } else {
-        r.kids.push_back(Row());
+        seq->push_back(std::move(f));
       }
-      r.hide_deg = !has_index;
-      r.kids.push_back(Row(Argument(depth)));
-      seq->push_back(std::move(r));
-      return;
+      return true;
     }
+    if (name == "genfrac") {
+      // \genfrac{left}{right}{thickness}{style}{numerator}{denominator}; a zero
+      // thickness draws no bar. The style is the zone's to choose.
+      char32_t open = DelimiterOf(RawArgument());
+      char32_t close = DelimiterOf(RawArgument());
+      std::string thickness = RawArgument();
+      RawArgument();
+      Node f;
+      f.t = T::Frac;
+      f.no_bar = ZeroDimension(thickness);
+      f.kids.push_back(Row(Argument(depth)));
+      f.kids.push_back(Row(Argument(depth)));
+      if (!open && !close && !f.no_bar) {
+        seq->push_back(std::move(f));
+        return true;
+      }
+      // A fraction without a bar goes in a group of its own even without delimiters:
+      // LibreOffice reads a bare one as a binomial that takes in what follows it.
+      Node d;
+      d.t = T::Delim;
+      d.chr = open;
+      d.end = close;
+      d.kids = {Row({std::move(f)})};
+      seq->push_back(std::move(d));
+      return true;
+    }
+    return false;
+  }
+
+  // Delimiters that grow, paired or alone.
+  bool Delimiter(std::vector<Node>* seq, const std::string& name, int depth) {
     if (name == "left") {
       Node d;
       d.t = T::Delim;
@@ -859,13 +850,13 @@ class Reader {
         break;
       }
       seq->push_back(std::move(d));
-      return;
+      return true;
     }
     if (name == "right" || name == "middle") {
       diagnostics(1, "\\%s without \\left in a formula", name.c_str());
       char32_t d = DelimiterToken();
       if (d) seq->push_back(Run(std::u32string(1, d)));
-      return;
+      return true;
     }
     static const std::unordered_set<std::string_view> bigs = {"big",   "Big",   "bigg",  "Bigg", "bigl",  "Bigl",
                                                               "biggl", "Biggl", "bigr",  "Bigr", "biggr", "Biggr",
@@ -873,7 +864,28 @@ class Reader {
     if (bigs.count(name)) {
       char32_t d = DelimiterToken();
       if (d) seq->push_back(Run(std::u32string(1, d)));
-      return;
+      return true;
+    }
+    return false;
+  }
+
+  // Roots, accents, bars, braces, arrows, stacked limits and boxes around an argument.
+  bool Decoration(std::vector<Node>* seq, const std::string& name, int depth) {
+    if (name == "sqrt") {
+      Node r;
+      r.t = T::Rad;
+      std::string index;
+      bool has_index = OptionalRaw(&index);
+      if (has_index) {
+        Reader inner(index);
+        r.kids.push_back(Row(inner.Sequence({}, depth + 1)));
+      } else {
+        r.kids.push_back(Row());
+      }
+      r.hide_deg = !has_index;
+      r.kids.push_back(Row(Argument(depth)));
+      seq->push_back(std::move(r));
+      return true;
     }
     if (char32_t acc = FindMathAccent(name)) {
       Node a;
@@ -881,7 +893,7 @@ class Reader {
       a.chr = acc;
       a.kids = {Row(Argument(depth))};
       seq->push_back(std::move(a));
-      return;
+      return true;
     }
     if (name == "overline" || name == "underline") {
       Node b;
@@ -889,7 +901,7 @@ class Reader {
       b.top = name == "overline";
       b.kids = {Row(Argument(depth))};
       seq->push_back(std::move(b));
-      return;
+      return true;
     }
     if (name == "overbrace" || name == "underbrace") {
       Node g;
@@ -898,7 +910,16 @@ class Reader {
       g.chr = g.top ? 0x23DE : 0x23DF;
       g.kids = {Row(Argument(depth))};
       seq->push_back(std::move(g));
-      return;
+      return true;
+    }
+    if (name == "underrightarrow" || name == "underleftarrow" || name == "underleftrightarrow") {
+      Node g;
+      g.t = T::GroupChr;
+      g.top = false;
+      g.chr = name == "underrightarrow" ? 0x2192 : name == "underleftarrow" ? 0x2190 : 0x2194;
+      g.kids = {Row(Argument(depth))};
+      seq->push_back(std::move(g));
+      return true;
     }
     if (name == "stackrel" || name == "overset" || name == "underset") {
       Node l;
@@ -907,58 +928,7 @@ class Reader {
       Node e = Row(Argument(depth));
       l.kids = {std::move(e), std::move(lim)};
       seq->push_back(std::move(l));
-      return;
-    }
-    if (name == "boxed" || name == "fbox") {
-      Node b;
-      b.t = T::Box;
-      b.kids = {Row(Argument(depth))};
-      seq->push_back(std::move(b));
-      return;
-    }
-    if (name == "text" || name == "textrm" || name == "textit" || name == "textbf" || name == "mbox" ||
-        name == "hbox" || name == "textnormal" || name == "textsf" || name == "texttt" || name == "textup") {
-      SkipSpace();
-      if (i_ < s_.size() && s_[i_] == '{') {
-        i_++;
-        std::string raw = RawGroup();
-        Node run = Run(TextOf(raw), 0);
-        // The box of a \DeclareMathOperator is that operator, with its limits.
-        if (name == "mbox") {
-          if (std::optional<bool> limits = MathOperatorLimits(raw)) {
-            run.func = true;
-            run.limits = *limits;
-            ReadLimitsOfRun(&run);
-          }
-        }
-        seq->push_back(std::move(run));
-      }
-      return;
-    }
-    if (name == "mathrm" || name == "mathbf" || name == "mathit" || name == "mathsf" || name == "mathtt" ||
-        name == "mathbb" || name == "mathcal" || name == "mathscr" || name == "mathfrak" || name == "boldsymbol" ||
-        name == "bm" || name == "mathup" || name == "pmb") {
-      Styled(seq, Argument(depth), name);
-      return;
-    }
-    if (name == "phantom" || name == "hphantom" || name == "vphantom") {
-      // Space only: nothing of it shows.
-      Argument(depth);
-      return;
-    }
-    if (name == "substack") {
-      // Rows of a limit, one below the other.
-      SkipSpace();
-      if (i_ < s_.size() && s_[i_] == '{') {
-        std::string raw = "\\begin{matrix}";
-        i_++;
-        raw += RawGroup();
-        raw += "\\end{matrix}";
-        Reader inner(raw);
-        std::vector<Node> rows = inner.Sequence({}, depth + 1);
-        for (Node& n : rows) seq->push_back(std::move(n));
-      }
-      return;
+      return true;
     }
     if (name == "xrightarrow" || name == "xleftarrow") {
       // An arrow with its labels above and below.
@@ -977,43 +947,128 @@ class Reader {
       } else {
         seq->push_back(std::move(upp));
       }
-      return;
+      return true;
     }
-    if (name == "not") {
-      // The negated relation: its own character where Unicode has one, else the
-      // relation with a combining long solidus.
-      std::vector<Node> rel;
+    if (name == "boxed" || name == "fbox") {
+      Node b;
+      b.t = T::Box;
+      b.kids = {Row(Argument(depth))};
+      seq->push_back(std::move(b));
+      return true;
+    }
+    return false;
+  }
+
+  // Text inside a formula and the math alphabets.
+  bool TextOrStyle(std::vector<Node>* seq, const std::string& name, int depth) {
+    if (name == "text" || name == "textrm" || name == "textit" || name == "textbf" || name == "mbox" ||
+        name == "hbox" || name == "textnormal" || name == "textsf" || name == "texttt" || name == "textup") {
       SkipSpace();
-      if (i_ < s_.size()) Atom(&rel, depth);
-      if (rel.size() == 1 && rel[0].t == T::Run && rel[0].text.size() == 1) {
-        char32_t c = rel[0].text[0];
-        char32_t negated = c == '='      ? 0x2260
-                           : c == 0x2208 ? 0x2209
-                           : c == '<'    ? 0x226E
-                           : c == '>'    ? 0x226F
-                           : c == 0x2261 ? 0x2262
-                           : c == 0x2282 ? 0x2284
-                           : c == 0x2283 ? 0x2285
-                           : c == 0x223C ? 0x2241
-                                         : 0;
-        rel[0].text = negated ? std::u32string(1, negated) : std::u32string{c, 0x0338};
-      } else if (rel.empty()) {
-        rel.push_back(Run(U"/"));
+      if (i_ < s_.size() && s_[i_] == '{') {
+        i_++;
+        std::string raw = RawGroup();
+        Node run = Run(TextOf(raw), 0);
+        // The box of a \DeclareMathOperator is that operator, with its limits.
+        if (name == "mbox") {
+          if (std::optional<bool> limits = MathOperatorLimits(raw)) {
+            run.func = true;
+            run.limits = *limits;
+            ReadLimitsOfRun(&run);
+          }
+        }
+        seq->push_back(std::move(run));
       }
-      for (Node& n : rel) seq->push_back(std::move(n));
-      return;
+      return true;
     }
-    if (name == "quad") {
-      seq->push_back(Run(U"\u2003"));
-      return;
+    if (name == "mathrm" || name == "mathbf" || name == "mathit" || name == "mathsf" || name == "mathtt" ||
+        name == "mathbb" || name == "mathcal" || name == "mathscr" || name == "mathfrak" || name == "boldsymbol" ||
+        name == "bm" || name == "mathup" || name == "pmb") {
+      Styled(seq, Argument(depth), name);
+      return true;
     }
-    if (name == "qquad") {
-      seq->push_back(Run(U"\u2003\u2003"));
-      return;
+    return false;
+  }
+
+  // Environments and what belongs between the rows and cells of one.
+  bool Alignment(std::vector<Node>* seq, const std::string& name, int depth) {
+    if (name == "hdotsfor") {
+      // Dots across this and the next columns of a matrix row.
+      std::string ignored;
+      OptionalRaw(&ignored);
+      int n = ColumnCount(RawArgument());
+      seq->push_back(Run(U"\u2026"));
+      if (n > 1) extra_cells_ += n - 1;
+      return true;
+    }
+    if (name == "hline" || name == "hdashline" || name == "cline") {
+      // Rules between the rows of an array: a matrix of Office Math has none.
+      if (name == "cline") RawArgument();
+      return true;
+    }
+    if (name == "intertext" || name == "shortintertext") {
+      // Text between the rows of an alignment, where the rows cannot be split.
+      SkipSpace();
+      if (i_ < s_.size() && s_[i_] == '{') {
+        i_++;
+        seq->push_back(Run(TextOf(RawGroup()), 0));
+      }
+      return true;
+    }
+    if (name == "substack") {
+      // Rows of a limit, one below the other.
+      SkipSpace();
+      if (i_ < s_.size() && s_[i_] == '{') {
+        std::string raw = "\\begin{matrix}";
+        i_++;
+        raw += RawGroup();
+        raw += "\\end{matrix}";
+        Reader inner(raw);
+        std::vector<Node> rows = inner.Sequence({}, depth + 1);
+        for (Node& n : rows) seq->push_back(std::move(n));
+      }
+      return true;
     }
     if (name == "begin") {
       Environment(seq, depth);
-      return;
+      return true;
+    }
+    return false;
+  }
+
+  // Spaces, and commands that show nothing.
+  bool Spacing(std::vector<Node>* seq, const std::string& name, int depth) {
+    if (name == "smash") {
+      std::string ignored;
+      OptionalRaw(&ignored);
+      for (Node& a : Argument(depth)) seq->push_back(std::move(a));
+      return true;
+    }
+    if (name == "uproot" || name == "leftroot") {
+      // Moves a root's index; the zone places it.
+      RawArgument();
+      return true;
+    }
+    if (name == "delimiterfactor" || name == "delimitershortfall" || name == "nulldelimiterspace" ||
+        name == "scriptspace") {
+      // An assignment to one of TeX's parameters of mathematics: it shows nothing.
+      SkipSpace();
+      if (i_ < s_.size() && s_[i_] == '=') i_++;
+      SkipSpace();
+      while (i_ < s_.size() && (isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.' || s_[i_] == '-')) i_++;
+      return true;
+    }
+    if (name == "phantom" || name == "hphantom" || name == "vphantom") {
+      // Space only: nothing of it shows.
+      Argument(depth);
+      return true;
+    }
+    if (name == "quad") {
+      seq->push_back(Run(U"\u2003"));
+      return true;
+    }
+    if (name == "qquad") {
+      seq->push_back(Run(U"\u2003\u2003"));
+      return true;
     }
     if (name == "label" || name == "tag" || name == "hspace" || name == "vspace" || name == "mathstrut") {
       if (name != "mathstrut") {
@@ -1024,16 +1079,14 @@ class Reader {
           RawGroup();
         }
       }
-      return;
+      return true;
     }
     static const std::unordered_set<std::string_view> quiet = {
         "displaystyle", "textstyle", "scriptstyle", "scriptscriptstyle", "nonumber",  "notag",     "limits",
         "nolimits",     "left.",     "nonscript",   "allowbreak",        "relax",     "mathord",   "mathbin",
         "mathrel",      "mathop",    "mathpunct",   "mathopen",          "mathclose", "mathinner", "protect"};
-    if (quiet.count(name)) return;
-    // Unknown: its name stays as upright text, the rest of the formula goes on.
-    diagnostics(1, "Command \\%s not found - ignored", name.c_str());
-    seq->push_back(Run(Ascii("\\" + name), 0));
+    if (quiet.count(name)) return true;
+    return false;
   }
 
   void ReadLimits(Node* n) {
