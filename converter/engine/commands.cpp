@@ -33,6 +33,7 @@
 #include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/running_heads.h"
 #include "text/sections.h"
 #include "text/tabbing.h"
 #include "text/tables.h"
