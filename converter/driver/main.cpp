@@ -40,6 +40,7 @@
 #include "text/letterformat.h"
 #include "text/lists.h"
 #include "text/paragraphs.h"
+#include "text/inclusion.h"
 #include "text/preamble.h"
 #include "text/sections.h"
 #include "text/tables.h"

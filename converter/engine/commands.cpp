@@ -32,6 +32,7 @@
 #include "text/letterformat.h"
 #include "text/lists.h"
 #include "text/paragraphs.h"
+#include "text/inclusion.h"
 #include "text/preamble.h"
 #include "text/running_heads.h"
 #include "text/sections.h"

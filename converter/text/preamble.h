@@ -71,12 +71,7 @@ void CmdHypersetup(int code);
 void CmdGeometry(int code);
 // The stored title (1), author (2) or date (3), converted where it is used.
 void CmdTitlePart(int code);
-void CmdPreambleBeginEnd(int code);
-// Reads the preamble up to \begin{document}, which neither a comment nor the text of
-// a filecontents environment can end.
-std::string ReadPreambleText();
 void CmdHyphenation(int code);
-void CmdInclude(int code);
 
 // The section properties of the page layout: landscape, and two columns when asked.
 std::string SectionLayout(bool two_columns);
