@@ -42,6 +42,7 @@
 #include "text/paragraphs.h"
 #include "text/inclusion.h"
 #include "text/preamble.h"
+#include "text/rtf_header.h"
 #include "text/sections.h"
 #include "text/tables.h"
 

@@ -1,13 +1,9 @@
 #pragma once
-// Document setup: the class and its options, packages, title data, headers and
-// footers, and the RTF header.
+// Document setup: the class and its options, packages, page geometry, title data
+// and the document's properties.
 
 #include <optional>
 #include <string>
-
-void WriteRtfHeader();
-// The opening of the document group, the first line of every RTF file.
-void WriteRtfHeaderOpening();
 
 void setDocumentOptions(const std::string& optionlist);
 void setPackageInputenc(const std::string& option);
@@ -75,10 +71,12 @@ void CmdHyphenation(int code);
 
 // The section properties of the page layout: landscape, and two columns when asked.
 std::string SectionLayout(bool two_columns);
-// The Windows language code of the document's language (English unless babel says otherwise).
-int DocumentLanguage();
 
 // The date given with \date, in LaTeX form; none when the document gives none.
 const std::optional<std::string>& PreambleDate();
+
+// The document's properties (\info) and the page size, parts of the RTF header.
+void WriteInfo();
+void WritePageSize();
 
 void ResetPreamble();  // for tests
