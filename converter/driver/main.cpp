@@ -38,10 +38,12 @@
 #include "text/encode.h"
 #include "text/figures.h"
 #include "text/fonts.h"
+#include "text/inclusion.h"
 #include "text/letterformat.h"
 #include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/rtf_header.h"
 #include "text/sections.h"
 #include "text/tables.h"
 

@@ -13,6 +13,7 @@
 #include "refs/xref.h"
 #include "text/fonts.h"
 #include "text/preamble.h"
+#include "text/rtf_header.h"
 
 namespace {
 int thankno = 1;

@@ -34,6 +34,7 @@
 #include "text/fonts.h"
 #include "text/letterformat.h"
 #include "text/paragraphs.h"
+#include "text/running_heads.h"
 #include "text/sections.h"
 
 namespace {
@@ -71,15 +72,6 @@ std::vector<std::string> g_title_details;
 std::map<std::string, std::string> g_title_notes;
 // The document's properties that \hypersetup names.
 std::optional<std::string> g_pdfTitle, g_pdfAuthor, g_pdfSubject, g_pdfKeywords;
-
-// The texts of the running heads and feet: [page][line][place] with page 0 the
-// odd (right-hand) pages and 1 the even ones, line 0 the head and 1 the foot,
-// place 0 left, 1 centre, 2 right. A text set without naming the pages is set
-// for both.
-std::optional<std::string> g_headfoot[2][2][3];
-// \markboth's marks and the page style, for the myheadings layout.
-std::optional<std::string> g_leftmark, g_rightmark;
-std::string g_pagestyle;
 
 void setPointSize(const std::string& option) {
   int size = 24, baselineskip = 280, parindent = 360;
@@ -424,83 +416,6 @@ void setPackageFont(const std::string& font) {
   if (name) InitializeDocumentFont(RtfFontNumber(name), -1, -1, -1);
 }
 
-// The font family and pitch that tell a reader which font to substitute when the
-// named one is missing: by the LaTeX class first, then by the font's own name.
-struct FontKind {
-  const char* family;
-  int pitch;  // 1 fixed, 2 variable
-};
-
-FontKind FontKindOf(const ConfigEntryT& e, int charset) {
-  const std::string& cls = e.TexCommand;
-  const std::string& name = e.RtfCommand;
-  if (charset == 2) return {"ftech", 2};
-  auto has = [](const std::string& s, const char* part) { return s.find(part) != std::string::npos; };
-  if (has(cls, "Typewriter") || has(name, "Courier") || has(name, "Mono")) return {"fmodern", 1};
-  if (has(cls, "Sans Serif") || has(name, "Arial") || has(name, "Helvetica") || has(name, "Avant Garde"))
-    return {"fswiss", 2};
-  if (has(cls, "Calligraphic") || has(name, "Chancery")) return {"fscript", 2};
-  if (has(cls, "Roman") || has(cls, "Slanted") || has(name, "Times") || has(name, "Palatino") || has(name, "Bookman") ||
-      has(name, "Schoolbook"))
-    return {"froman", 2};
-  return {"fnil", 0};
-}
-
-void WriteFontHeader() {
-  fprintRTF("{\\fonttbl\n");
-  int num = 3;
-  for (const ConfigEntryT* e = CfgNext(CONFIG_FONT, CfgStartIterate(CONFIG_FONT)); e;
-       e = CfgNext(CONFIG_FONT, e), num++) {
-    int charset = g_fcharset;
-    // Fonts of symbols rather than letters take the symbol character set.
-    for (const char* symbolic : {"Symbol", "MT Extra", "Wingdings", "Webdings", "Zapf Dingbats", "Dingbats"})
-      if (e->RtfCommand.rfind(symbolic, 0) == 0) charset = 2;
-    if (e->TexCommand.rfind("Cyrillic", 0) == 0) charset = 204;
-    FontKind kind = FontKindOf(*e, charset);
-    fprintRTF(" {\\f%d\\%s\\fcharset%d\\fprq%d ", num, kind.family, charset, kind.pitch);
-    // The name comes from a configuration file: braces and backslashes in it are text.
-    WriteRtfEscaped(e->RtfCommand, RtfMode::Text);
-    fprintRTF(";}\n");
-  }
-  fprintRTF("}\n");
-}
-
-void WriteColorTable() {
-  // The empty first entry is the reader's automatic colour, so red is 1, green 2, blue 3.
-  fprintRTF("{\\colortbl;");
-  fprintRTF("\\red255\\green0\\blue0;");
-  fprintRTF("\\red0\\green255\\blue0;");
-  fprintRTF("\\red0\\green0\\blue255;");
-  fprintRTF("}\n");
-}
-
-void WriteStyleHeader() {
-  int family = DefaultFontFamily();
-  int lang = DocumentLanguage();
-  // The Normal style names the document's font: a reader that finds none takes
-  // the first of the font table for every style based on it.
-  fprintRTF("{\\stylesheet{\\f%d\\fs%d\\lang%d\\snext0 Normal;}\n", family, CurrentFontSize(), lang);
-  // The heading styles carry the outline level that makes a reader list their
-  // paragraphs as headings; the headings write their own spacing and number, so the
-  // styles add neither.
-  for (int n = 0; n < kHeadingStyles; n++)
-    fprintRTF("{\\s%d\\keepn\\outlinelevel%d\\b\\f%d\\fs%d\\lang%d%s \\sbasedon0\\snext0 heading %d;}\n", n + 1, n,
-              family,
-              n == 0  ? 32
-              : n < 4 ? 24
-                      : CurrentFontSize(),
-              lang, n == 0 ? "\\kerning28" : "", n + 1);
-  fprintRTF("{\\s%d\\f%d\\fs%d\\lang%d \\sbasedon0\\snext%d footnote text;}\n", kFootnoteTextStyle, family,
-            CurrentFontSize(), lang, kFootnoteTextStyle);
-  fprintRTF("{\\*\\cs%d \\additive\\super \\sbasedon10 footnote reference;}\n", kFootnoteReferenceStyle);
-  fprintRTF("{\\*\\cs%d \\additive\\b \\sbasedon10 Run-in Heading;}\n", kRunInHeadingStyle);
-  fprintRTF("%s\n", "{\\*\\cs10 \\additive Default Paragraph Font;}\n}");
-  fprintRTF("%s\n", "{\\*\\pnseclvl1\\pnucrm\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
-  fprintRTF("%s\n", "{\\*\\pnseclvl2\\pnucltr\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
-  fprintRTF("%s\n", "{\\*\\pnseclvl3\\pndec\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
-  fprintRTF("%s\n", "{\\*\\pnseclvl4\\pnlcltr\\pnstart1\\pnindent720\\pnhang{\\pntxta .}}");
-}
-
 // The plain text of a title or an author for the document's properties: \thanks
 // and notes dropped with their arguments, \and a comma, \\ a blank, math and
 // braces unwrapped, other command names dropped.
@@ -793,6 +708,58 @@ std::string WithToday(std::string tex) {
   return tex;
 }
 
+// The option list of \usepackage, where a value in braces may hold a ']' (as in
+// pdftitle={A [draft]}), as LaTeX reads it. Braces left open, a comment or a source
+// that is not a string: the first ']' ends the list, as for any optional argument.
+std::optional<std::string> PackageOptions() {
+  std::string_view t;
+  size_t pos;
+  if (!PeekStringSource(&t, &pos)) return getBracketParam();
+  size_t open = pos;
+  while (open < t.size() && (t[open] == ' ' || t[open] == '\n')) open++;
+  if (open >= t.size() || t[open] != '[') return getBracketParam();
+  size_t k = OptionalCloseFrom(t, open + 1, true);
+  if (k == std::string_view::npos) return getBracketParam();
+  std::string_view taken = t.substr(pos, k + 1 - pos);
+  AdvanceStringSource(taken.size(), static_cast<int>(std::count(taken.begin(), taken.end(), '\n')));
+  return std::string(t.substr(open + 1, k - open - 1));
+}
+
+// The document properties of a hyperref key=value list (of \hypersetup or of the
+// package's options): pdftitle, pdfauthor, pdfsubject and pdfkeywords.
+void SetPdfInfo(const std::string& options) {
+  int depth = 0;
+  for (size_t i = 0; i < options.size(); i++) {
+    if (options[i] == '\\')
+      i++;
+    else if (options[i] == '{')
+      depth++;
+    else if (options[i] == '}')
+      depth--;
+  }
+  if (depth != 0)
+    diagnostics(1, "hyperref options <%s> with unbalanced braces: a value may take the keys after it", options.c_str());
+  for (const std::string& pair : SplitOptions(options)) {
+    size_t eq = pair.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Unbraced(pair.substr(0, eq)), value = Unbraced(pair.substr(eq + 1));
+    if (key == "pdftitle")
+      g_pdfTitle = value;
+    else if (key == "pdfauthor")
+      g_pdfAuthor = value;
+    else if (key == "pdfsubject")
+      g_pdfSubject = value;
+    else if (key == "pdfkeywords")
+      g_pdfKeywords = value;
+  }
+}
+
+void ConvertTitlePart(const std::optional<std::string>& text) {
+  if (text && !text->empty()) ConvertString(*text);
+}
+
+}  // namespace
+
 void WriteInfo() {
   TitleInfo scanned = ScanBodyTitle(g_titleInfo);
   const std::pair<const char*, std::optional<std::string>> fields[] = {
@@ -855,176 +822,11 @@ void WritePageSize() {
   fprintRTF("\\widowctrl\\qj\\ftnbj\n");
 }
 
-const std::optional<std::string>& HeadFootText(int page, int line, int place) { return g_headfoot[page][line][place]; }
-
-bool HasHeadFoot(int page, int line) {
-  for (int place = 0; place < 3; place++)
-    if (HeadFootText(page, line, place)) return true;
-  return false;
-}
-
-// One head or foot: left text, centre text at the centre tab, right text at the
-// right tab, in the document's size (\plain alone would set the reader's 12 pt).
-void WriteHeadFootGroup(const char* destination, int page, int line) {
-  if (!HasHeadFoot(page, line)) return;
-  int w = getLength("textwidth");
-  fprintRTF("{\\%s\\pard\\plain\\fs%d\\tqc\\tx%d\\tqr\\tx%d ", destination, DefaultFontSize(), w / 2, w);
-  // The texts run in the head's own paragraph: horizontal mode without the body's
-  // paragraph start (its indent and alignment would undo the tab stops' layout).
-  int mode = GetTexMode();
-  SetTexMode(MODE_RESTRICTED_HORIZONTAL);
-  SetTexMode(MODE_HORIZONTAL);
-  ConvertString(HeadFootText(page, line, 0));
-  fprintRTF("\\tab ");
-  ConvertString(HeadFootText(page, line, 1));
-  if (HeadFootText(page, line, 2)) {
-    fprintRTF("\\tab ");
-    ConvertString(HeadFootText(page, line, 2));
-  }
-  SetTexMode(mode);
-  fprintRTF("\\par}\n");
-}
-
-// The myheadings style of a two-sided document: the page number outside, the
-// mark inside, the left mark on even pages and the right mark on odd ones.
-void ApplyMyHeadings() {
-  if (g_pagestyle != "myheadings" || (!g_leftmark && !g_rightmark)) return;
-  for (int page = 0; page < 2; page++)
-    for (int place = 0; place < 3; place++)
-      if (g_headfoot[page][0][place]) return;
-  std::string left = g_leftmark.value_or(g_rightmark.value_or(""));
-  std::string right = g_rightmark.value_or(g_leftmark.value_or(""));
-  if (twoside) {
-    g_headfoot[1][0][0] = "\\thepage";
-    g_headfoot[1][0][2] = left;
-    g_headfoot[0][0][0] = right;
-    g_headfoot[0][0][2] = "\\thepage";
-  } else {
-    g_headfoot[0][0][0] = right;
-    g_headfoot[0][0][2] = "\\thepage";
-  }
-  for (int page = 0; page < 2; page++)
-    for (int place = 0; place < 3; place++) g_headfoot[page][1][place].reset();
-}
-
-// Sets the texts that a fancyhdr selector list names: groups split at commas,
-// each of the letters E, O (pages), L, C, R (places), H, F (head, foot); a kind
-// of letter left out of a group means all of that kind.
-void SetHeadFoot(const std::string& selectors, bool head, bool foot, const std::string& text) {
-  std::vector<std::string> groups = SplitAt(selectors, ',');
-  if (groups.empty()) groups.push_back("");
-  for (const std::string& group : groups) {
-    auto has = [&](const char* letters) { return group.find_first_of(letters) != std::string::npos; };
-    bool pages[2] = {has("Oo"), has("Ee")};
-    if (!pages[0] && !pages[1]) pages[0] = pages[1] = true;
-    bool places[3] = {has("Ll"), has("Cc"), has("Rr")};
-    if (!places[0] && !places[1] && !places[2]) places[0] = places[1] = places[2] = true;
-    bool lines[2] = {head && (has("Hh") || !has("Ff")), foot && (has("Ff") || !has("Hh"))};
-    for (int page = 0; page < 2; page++)
-      for (int line = 0; line < 2; line++)
-        for (int place = 0; place < 3; place++)
-          if (pages[page] && lines[line] && places[place]) g_headfoot[page][line][place] = text;
-  }
-}
-// The option list of \usepackage, where a value in braces may hold a ']' (as in
-// pdftitle={A [draft]}), as LaTeX reads it. Braces left open, a comment or a source
-// that is not a string: the first ']' ends the list, as for any optional argument.
-std::optional<std::string> PackageOptions() {
-  std::string_view t;
-  size_t pos;
-  if (!PeekStringSource(&t, &pos)) return getBracketParam();
-  size_t open = pos;
-  while (open < t.size() && (t[open] == ' ' || t[open] == '\n')) open++;
-  if (open >= t.size() || t[open] != '[') return getBracketParam();
-  size_t k = OptionalCloseFrom(t, open + 1, true);
-  if (k == std::string_view::npos) return getBracketParam();
-  std::string_view taken = t.substr(pos, k + 1 - pos);
-  AdvanceStringSource(taken.size(), static_cast<int>(std::count(taken.begin(), taken.end(), '\n')));
-  return std::string(t.substr(open + 1, k - open - 1));
-}
-
-// The document properties of a hyperref key=value list (of \hypersetup or of the
-// package's options): pdftitle, pdfauthor, pdfsubject and pdfkeywords.
-void SetPdfInfo(const std::string& options) {
-  int depth = 0;
-  for (size_t i = 0; i < options.size(); i++) {
-    if (options[i] == '\\')
-      i++;
-    else if (options[i] == '{')
-      depth++;
-    else if (options[i] == '}')
-      depth--;
-  }
-  if (depth != 0)
-    diagnostics(1, "hyperref options <%s> with unbalanced braces: a value may take the keys after it", options.c_str());
-  for (const std::string& pair : SplitOptions(options)) {
-    size_t eq = pair.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = Unbraced(pair.substr(0, eq)), value = Unbraced(pair.substr(eq + 1));
-    if (key == "pdftitle")
-      g_pdfTitle = value;
-    else if (key == "pdfauthor")
-      g_pdfAuthor = value;
-    else if (key == "pdfsubject")
-      g_pdfSubject = value;
-    else if (key == "pdfkeywords")
-      g_pdfKeywords = value;
-  }
-}
-
-void ConvertTitlePart(const std::optional<std::string>& text) {
-  if (text && !text->empty()) ConvertString(*text);
-}
-
-}  // namespace
-
 std::string SectionLayout(bool two_columns) {
   std::string layout;
   if (g_preambleLandscape) layout += "\\lndscpsxn";
   if (two_columns) layout += "\\cols2\\colsx709";
   return layout;
-}
-
-int DocumentLanguage() {
-  if (GermanMode) return 1031;
-  if (FrenchMode) return 1036;
-  if (RussianMode) return 1049;
-  return 1033;
-}
-
-void WriteRtfHeaderOpening() {
-  diagnostics(4, "Writing header for RTF file");
-  // The code page of the 8-bit escapes: Windows-1252, or the one the font table
-  // declares when bytes are passed through raw for Central European fonts.
-  int codepage = (g_encoding == "raw" && g_fcharset == 238) ? 1250 : 1252;
-  fprintRTF("{\\rtf1\\ansi\\ansicpg%d\\fs%d\\deff%d\\deflang%d\n", codepage, DefaultFontSize(), DefaultFontFamily(),
-            DocumentLanguage());
-  if (fRtf != stderr) MarkRtfDocumentOpened();
-}
-
-void WriteHeadFoot() {
-  ApplyMyHeadings();
-  // Two-sided documents need both sets: with \\facingp a reader takes \\header
-  // alone for no page at all.
-  if (twoside) {
-    WriteHeadFootGroup("footerl", 1, 1);
-    WriteHeadFootGroup("footerr", 0, 1);
-    WriteHeadFootGroup("headerl", 1, 0);
-    WriteHeadFootGroup("headerr", 0, 0);
-  } else {
-    WriteHeadFootGroup("footer", 0, 1);
-    WriteHeadFootGroup("header", 0, 0);
-  }
-}
-
-void WriteRtfHeader() {
-  WriteRtfHeaderOpening();
-  WriteFontHeader();
-  WriteColorTable();
-  WriteStyleHeader();
-  WriteInfo();
-  WriteHeadFoot();
-  WritePageSize();
 }
 
 void setPackageInputenc(const std::string& option) {
@@ -1576,126 +1378,7 @@ void CmdFrontMatter(int code) {
   FlushHeldFrontMatter();
 }
 
-namespace {
-
-// The name of a filecontents environment that text opens and does not close.
-std::optional<std::string> OpenFilecontents(const std::string& text) {
-  size_t at = text.rfind("\\begin{filecontents");
-  if (at == std::string::npos || text.find("\\end{filecontents", at) != std::string::npos) return std::nullopt;
-  size_t start = at + 7, close = text.find('}', start);
-  if (close == std::string::npos) return std::nullopt;
-  return text.substr(start, close - start);
-}
-
-// Whether the end of text lies in a comment.
-bool EndsInComment(const std::string& text) {
-  size_t line = text.rfind('\n');
-  line = line == std::string::npos ? 0 : line + 1;
-  int backslashes = 0;
-  for (size_t i = line; i < text.size(); i++) {
-    if (text[i] == '%' && backslashes % 2 == 0) return true;
-    backslashes = text[i] == '\\' ? backslashes + 1 : 0;
-  }
-  return false;
-}
-
-}  // namespace
-
-std::string ReadPreambleText() {
-  static const std::string kBegin = "\\begin{document}";
-  std::string text;
-  for (;;) {
-    text += getTexUntil(kBegin, true);
-    if (!StillSource()) break;
-    // The text of a file that filecontents writes may be a whole document.
-    if (std::optional<std::string> name = OpenFilecontents(text)) {
-      std::string end = "\\end{" + *name + "}";
-      text += kBegin;
-      text += getTexUntil(end, true);
-      text += end;
-      continue;
-    }
-    if (EndsInComment(text)) {
-      text += kBegin;
-      continue;
-    }
-    break;
-  }
-  return text;
-}
-
-void CmdPreambleBeginEnd(int) {
-  std::string name = getBraceParam();
-  if (name == "document") {
-    CallParamFunc(name, ON);
-    return;
-  }
-  // A valid preamble may hold environments (filecontents writes a file when LaTeX
-  // runs): their text is skipped, and the group the \begin opened is closed again.
-  if (name != "filecontents" && name != "filecontents*")
-    diagnostics(1, "Environment <%s> in the preamble skipped", name.c_str());
-  SkipEnvironmentBody(name, true);
-  CloseGroup();
-  fprintRTF("}");
-}
-
-void CmdThePage(int) {
-  diagnostics(4, "CmdThePage");
-  fprintRTF("\\chpgn ");
-}
-
-void CmdHeadFoot(int code) {
-  if (code >= HEADFOOT_FANCYHEAD &&
-      code <= HEADFOOT_FANCYHF) {  // \\fancyhead, \\fancyfoot, \\fancyhf [selectors]{text}
-    std::string selectors = getBracketParam().value_or("");
-    std::string text = getBraceParam();
-    SetHeadFoot(selectors, code != HEADFOOT_FANCYFOOT, code != HEADFOOT_FANCYHEAD, text);
-  } else if (code >= HEADFOOT_CFOOT && code <= HEADFOOT_RHEAD) {
-    // \\lhead[even]{odd} and the like: the optional text is the even page's.
-    static const char* const places[] = {"", "FC", "FL", "FR", "HL", "HC", "HR"};
-    std::optional<std::string> even = getBracketParam();
-    std::string text = getBraceParam();
-    diagnostics(4, "CmdHeadFoot code=%d <%s>", code, text.c_str());
-    SetHeadFoot(places[code], true, true, text);
-    if (even) SetHeadFoot(std::string(places[code]) + "E", true, true, *even);
-  }
-  if (!g_processing_preamble) WriteHeadFoot();
-}
-
-void CmdMarkBoth(int code) {
-  if (code == MARK_RIGHT) {
-    g_rightmark = getBraceParam();
-    return;
-  }
-  g_leftmark = getBraceParam();
-  g_rightmark = getBraceParam();
-}
-
-void CmdMark(int code) {
-  const std::optional<std::string>& mark = code == MARK_LEFT_TEXT ? g_leftmark : g_rightmark;
-  if (mark) ConvertString(*mark);
-}
-
-void CmdPageStyle(int) { g_pagestyle = getBraceParam(); }
 void CmdHyphenation(int) { getBraceParam(); }
-
-void CmdInclude(int) {
-  std::string name;
-  char c = getNonSpace();
-  if (c == '{') {
-    ungetTexChar(c);
-    name = getBraceParam();
-  } else {
-    // A bare name ends at white space, as TeX reads it.
-    while (c != 0 && c != ' ' && c != '\n' && name.size() < 50) {
-      name.push_back(c);
-      c = getTexChar();
-    }
-  }
-  if (name.find(".tex") == std::string::npos) name += ".tex";
-  PushSource(name, std::nullopt);
-  diagnostics(1, "Including file <%s>", name.c_str());
-}
 
 const std::optional<std::string>& PreambleDate() { return g_preambleDate; }
 
@@ -1724,10 +1407,5 @@ void ResetPreamble() {
   g_held_front.clear();
   g_title_details.clear();
   g_title_notes.clear();
-  for (auto& page : g_headfoot)
-    for (auto& line : page)
-      for (auto& text : line) text.reset();
-  g_leftmark.reset();
-  g_rightmark.reset();
-  g_pagestyle.clear();
+  ResetRunningHeads();
 }

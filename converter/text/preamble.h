@@ -1,18 +1,9 @@
 #pragma once
-// Document setup: the class and its options, packages, title data, headers and
-// footers, and the RTF header.
+// Document setup: the class and its options, packages, page geometry, title data
+// and the document's properties.
 
 #include <optional>
 #include <string>
-
-// The stylesheet's styles of a footnote: its paragraphs and its mark.
-constexpr int kFootnoteTextStyle = 246;
-constexpr int kFootnoteReferenceStyle = 247;
-
-void WriteRtfHeader();
-// The opening of the document group, the first line of every RTF file.
-void WriteRtfHeaderOpening();
-void WriteHeadFoot();
 
 void setDocumentOptions(const std::string& optionlist);
 void setPackageInputenc(const std::string& option);
@@ -76,47 +67,16 @@ void CmdHypersetup(int code);
 void CmdGeometry(int code);
 // The stored title (1), author (2) or date (3), converted where it is used.
 void CmdTitlePart(int code);
-void CmdPreambleBeginEnd(int code);
-// Reads the preamble up to \begin{document}, which neither a comment nor the text of
-// a filecontents environment can end.
-std::string ReadPreambleText();
-void CmdThePage(int code);
-// Codes of CmdHeadFoot: \lhead and the like, each [even]{text}, then \fancyhead,
-// \fancyfoot and \fancyhf, each [selectors]{text}.
-enum {
-  HEADFOOT_CFOOT = 1,
-  HEADFOOT_LFOOT = 2,
-  HEADFOOT_RFOOT = 3,
-  HEADFOOT_LHEAD = 4,
-  HEADFOOT_CHEAD = 5,
-  HEADFOOT_RHEAD = 6,
-  HEADFOOT_FANCYHEAD = 7,
-  HEADFOOT_FANCYFOOT = 8,
-  HEADFOOT_FANCYHF = 9,
-};
-void CmdHeadFoot(int code);
-// \markboth{left}{right}, \markright{right}; \leftmark and \rightmark write them;
-// \pagestyle names the style of the running heads.
-enum {
-  MARK_BOTH = 1,
-  MARK_RIGHT = 2,
-};
-enum {
-  MARK_LEFT_TEXT = 1,   // \leftmark
-  MARK_RIGHT_TEXT = 2,  // \rightmark
-};
-void CmdMarkBoth(int code);
-void CmdMark(int code);
-void CmdPageStyle(int code);
 void CmdHyphenation(int code);
-void CmdInclude(int code);
 
 // The section properties of the page layout: landscape, and two columns when asked.
 std::string SectionLayout(bool two_columns);
-// The Windows language code of the document's language (English unless babel says otherwise).
-int DocumentLanguage();
 
 // The date given with \date, in LaTeX form; none when the document gives none.
 const std::optional<std::string>& PreambleDate();
+
+// The document's properties (\info) and the page size, parts of the RTF header.
+void WriteInfo();
+void WritePageSize();
 
 void ResetPreamble();  // for tests
