@@ -11,6 +11,7 @@ constexpr size_t npos = std::string_view::npos;
 ShortVerbChars g_conversion_short_verbs;
 ShortVerbChars g_no_short_verbs;
 ShortVerbChars* g_short_verbs = &g_conversion_short_verbs;
+int g_plain_braces = 0;  // open PlainBracesScopes
 
 bool IsLetter(char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
@@ -75,10 +76,15 @@ ShortVerbScope::ShortVerbScope(ShortVerbChars* set) : saved_(g_short_verbs) {
 }
 ShortVerbScope::~ShortVerbScope() { g_short_verbs = saved_; }
 
+PlainBracesScope::PlainBracesScope() { g_plain_braces++; }
+PlainBracesScope::~PlainBracesScope() { g_plain_braces--; }
+bool PlainBraces() { return g_plain_braces > 0; }
+
 void ResetShortVerbs() {
   g_conversion_short_verbs.Clear();
   g_no_short_verbs.Clear();
   g_short_verbs = &g_conversion_short_verbs;
+  g_plain_braces = 0;
 }
 
 bool MayBeShortVerb(char c) {
@@ -102,7 +108,7 @@ int ColumnFormatArgument(std::string_view env) {
 }
 
 size_t InlineVerbatimEnd(std::string_view text, size_t at) {
-  if (at >= text.size()) return npos;
+  if (at >= text.size() || PlainBraces()) return npos;
   char c = text[at];
   if (c != '\\') return ShortVerbs().Has(c) ? VerbatimTo(text, at + 1, c) : npos;
   size_t k = at + 1;

@@ -63,6 +63,18 @@ class ShortVerbScope {
  private:
   ShortVerbChars* saved_;
 };
+// For its lifetime no verbatim text is recognised at all, neither short verbatim nor
+// \verb and its kin: the body of a definition is read as TeX reads it, as tokens whose
+// braces count (\def\|{\leavevmode\verb|} is a definition, not verbatim text).
+class PlainBracesScope {
+ public:
+  PlainBracesScope();
+  ~PlainBracesScope();
+  PlainBracesScope(const PlainBracesScope&) = delete;
+  PlainBracesScope& operator=(const PlainBracesScope&) = delete;
+};
+// Whether a PlainBracesScope is open.
+bool PlainBraces();
 void ResetShortVerbs();
 // Whether c may be made short verbatim: a letter, a digit, a brace, a backslash, a
 // comment sign or a blank would take the document's own words or markup for

@@ -383,6 +383,8 @@ std::string expandmacro(const std::string& text, int params, const std::optional
 }
 
 void CmdNewDef(int code) {
+  // A definition's body is read as tokens: \verb in it is no verbatim text yet.
+  PlainBracesScope plain_braces;
   std::string name, def;
   int params = 0;
   std::optional<std::string> opt_default, operator_text;
@@ -492,6 +494,8 @@ ArgSignature ReadArgSignature(const std::string& signature, const std::string& n
 }  // namespace
 
 void CmdNewDocumentCommand(int code) {
+  // A definition's body is read as tokens: \verb in it is no verbatim text yet.
+  PlainBracesScope plain_braces;
   std::string name = ReadDefinedName();
   std::string signature = getBraceParam();
   UpdateLineNumber(signature);
@@ -589,6 +593,8 @@ void CmdChardef(int) {
 }
 
 void CmdIgnoreDef(int code) {
+  // A definition's body is read as tokens: \verb in it is no verbatim text yet.
+  PlainBracesScope plain_braces;
   if (code == 1) {
     // \newcount\name: the register's name alone, and the blanks after it.
     std::optional<std::string> name = getSimpleCommand();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/scan.h"
 #include "defs/counters.h"
 #include "defs/definitions.h"
 #include "engine/convert.h"
@@ -231,6 +232,8 @@ std::optional<TheoremHeading> StepTheoremHeading(std::string_view name) {
 }
 
 void CmdNewEnvironment(int code) {
+  // A definition's body is read as tokens: \verb in it is no verbatim text yet.
+  PlainBracesScope plain_braces;
   char c = getNonSpace();
   if (c != '*') ungetTexChar(c);
   std::string name = Trimmed(ReadArgument());
@@ -253,6 +256,8 @@ void CmdNewEnvironment(int code) {
 }
 
 void CmdNewDocumentEnvironment(int code) {
+  // A definition's body is read as tokens: \verb in it is no verbatim text yet.
+  PlainBracesScope plain_braces;
   std::string name = Trimmed(ReadArgument());
   std::string signature = ReadArgument();
   std::string begdef = ReadArgument();

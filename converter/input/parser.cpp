@@ -624,7 +624,7 @@ void CopyInlineVerbatim(std::string_view name, std::string* out) {
 }  // namespace
 
 bool CopyVerbatimAtEnd(std::string* out) {
-  if (out->empty()) return false;
+  if (out->empty() || PlainBraces()) return false;
   char last = out->back();
   auto unescaped = [&](size_t at) {  // whether out[at] follows an even number of backslashes
     size_t n = 0;
