@@ -233,3 +233,15 @@ size_t OptionalCloseFrom(std::string_view text, size_t from, bool stop_at_percen
   }
   return std::string_view::npos;
 }
+
+bool EndsInControlWord(std::string_view text) {
+  size_t i = text.size();
+  while (i > 0 && IsLetter(text[i - 1])) i--;
+  if (i == text.size() || i == 0 || text[i - 1] != '\\') return false;
+  size_t slashes = 0;
+  while (i > 0 && text[i - 1] == '\\') {
+    slashes++;
+    i--;
+  }
+  return slashes % 2 == 1;
+}

@@ -16,6 +16,10 @@ struct GroupScan {
   bool left_right_delimiters = false;
 };
 
+// Whether the text ends in a command name of letters (an odd run of backslashes
+// before them), which a letter written next would lengthen.
+bool EndsInControlWord(std::string_view text);
+
 // The index of the delimiter that closes a group whose text starts at `from` (its
 // opening delimiter is before it), or npos when the text ends first. A backslash
 // makes the character after it text, so "\}" closes nothing and "\\}" does.

@@ -80,18 +80,7 @@ bool RestylesHeading(const std::string& name, const std::string& def) {
 // A control word written right before an argument that begins with a letter, or at
 // the end of a body that letters follow, would run into them (\ntt#1 with "amsmath"
 // is not \nttamsmath): TeX reads the body's tokens before it substitutes, so a blank,
-// which the reader drops after a command name, keeps them apart.
-bool EndsInControlWord(const std::string& text) {
-  size_t i = text.size();
-  while (i > 0 && isalpha(static_cast<unsigned char>(text[i - 1]))) i--;
-  if (i == text.size() || i == 0 || text[i - 1] != '\\') return false;
-  size_t slashes = 0;
-  while (i > 0 && text[i - 1] == '\\') {
-    slashes++;
-    i--;
-  }
-  return slashes % 2 == 1;
-}
+// which the reader drops after a command name, keeps them apart (EndsInControlWord).
 
 // The same test for a text that only grows and is asked again after each piece: the
 // answer is carried over and only the new characters are looked at, so that a body

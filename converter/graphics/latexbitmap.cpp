@@ -78,15 +78,7 @@ bool LatexBitmapsLeft(int* limit) {
 
 }  // namespace
 
-int BitmapTimeBudget() {
-  const char* v = getenv("PAPYRINE_BITMAP_BUDGET");
-  if (v) {
-    char* end = nullptr;
-    long n = strtol(v, &end, 10);
-    if (end != v && *end == '\0' && n > 0 && n <= 10000000) return static_cast<int>(n);
-  }
-  return 5 * OutsideTimeLimit();
-}
+int BitmapTimeBudget() { return SecondsSetting("PAPYRINE_BITMAP_BUDGET", 10000000).value_or(5 * OutsideTimeLimit()); }
 
 void ResetLatexBitmaps() {
   preamble_failed = false;

@@ -77,15 +77,16 @@ std::string LastLines(const std::string& path) {
 
 }  // namespace
 
-int OutsideTimeLimit() {
-  const char* v = getenv("PAPYRINE_TIME_LIMIT");
-  if (v) {
-    char* end = nullptr;
-    long n = strtol(v, &end, 10);
-    if (end != v && *end == '\0' && n > 0 && n <= 86400) return static_cast<int>(n);
-  }
-  return 60;
+std::optional<int> SecondsSetting(const char* variable, long most) {
+  const char* v = getenv(variable);
+  if (!v) return std::nullopt;
+  char* end = nullptr;
+  long n = strtol(v, &end, 10);
+  if (end == v || *end != '\0' || n <= 0 || n > most) return std::nullopt;
+  return static_cast<int>(n);
 }
+
+int OutsideTimeLimit() { return SecondsSetting("PAPYRINE_TIME_LIMIT", 86400).value_or(60); }
 
 std::string FileArgument(const std::string& path, const std::string& prefix) {
   if (path.starts_with('/') || path.starts_with("./")) return prefix + path;

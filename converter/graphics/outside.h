@@ -31,6 +31,9 @@ std::string FileArgument(const std::string& path, const std::string& prefix = ""
 OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_seconds, const std::string& what,
                              int explained_status = -1);
 
+// The whole number of seconds an environment variable sets, from 1 to most; none when
+// it is unset or holds anything else.
+std::optional<int> SecondsSetting(const char* variable, long most);
 // Seconds an outside program may run: PAPYRINE_TIME_LIMIT when it is a sensible
 // number, else 60.
 int OutsideTimeLimit();

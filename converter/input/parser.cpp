@@ -1051,19 +1051,6 @@ char PeekAfterExpansions() {
 
 bool IsLetter(char c) { return IsAsciiLetter(c); }
 
-// Whether the text ends in a command name of letters (an odd run of backslashes before them).
-bool EndsInControlWord(const std::string& text) {
-  size_t i = text.size();
-  while (i > 0 && IsLetter(text[i - 1])) i--;
-  if (i == text.size() || i == 0 || text[i - 1] != '\\') return false;
-  size_t slashes = 0;
-  while (i > 0 && text[i - 1] == '\\') {
-    slashes++;
-    i--;
-  }
-  return slashes % 2 == 1;
-}
-
 // The displays besides equation and eqnarray whose \label names an equation.
 bool IsNumberedDisplay(const std::string& name) {
   static const std::string_view names[] = {"equation*", "eqnarray*", "align",   "align*",   "gather",  "gather*",
