@@ -651,6 +651,23 @@ bool CopyVerbatimAtEnd(std::string* out) {
   return false;
 }
 
+bool CopyVerbatimEnvironmentAtEnd(std::string* out) {
+  if (out->empty() || out->back() != '}' || PlainBraces()) return false;
+  for (std::string_view name : {"verbatim", "verbatim*", "Verbatim", "lstlisting"}) {
+    std::string begin = "\\begin{" + std::string(name) + "}";
+    if (out->size() < begin.size() || out->compare(out->size() - begin.size(), begin.size(), begin) != 0) continue;
+    size_t slash = out->size() - begin.size();
+    size_t n = 0;
+    while (slash > n && (*out)[slash - 1 - n] == '\\') n++;
+    if (n % 2 != 0) continue;
+    std::string end = "\\end{" + std::string(name) + "}";
+    *out += getTexUntil(end, true);
+    *out += end;
+    return true;
+  }
+  return false;
+}
+
 std::string getDelimitedText(char left, char right, bool raw) {
   std::string text;
   int depth = 1;
@@ -678,6 +695,7 @@ std::string getDelimitedText(char left, char right, bool raw) {
     text.push_back(c);
     // Verbatim text opens and closes nothing.
     if (!escaped && c != left && c != right) CopyVerbatimAtEnd(&text);
+    if (right == '}' && c == '}') CopyVerbatimEnvironmentAtEnd(&text);
   }
   return text;
 }

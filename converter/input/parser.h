@@ -59,6 +59,12 @@ void PopTrackLineNumber();
 // stands, comments included, and returns true.
 bool CopyVerbatimAtEnd(std::string* out);
 
+// After a '}' appended to out: when out ends with the \begin of a verbatim
+// environment (verbatim, verbatim*, Verbatim, lstlisting), copies its body and its
+// \end from the input as they stand and returns true, so that a scanner looking for
+// the end of an enclosing environment or group does not find it in verbatim text.
+bool CopyVerbatimEnvironmentAtEnd(std::string* out);
+
 // Argument readers.
 std::string getBraceParam();
 std::optional<std::string> getBracketParam();

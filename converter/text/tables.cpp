@@ -1107,6 +1107,7 @@ std::string ReadEnvironmentBody(const std::string& name, bool raw) {
     // Verbatim text in the body ends nothing.
     if (c != '}' && CopyVerbatimAtEnd(&buffer)) continue;
     if (c != '}') continue;
+    if (CopyVerbatimEnvironmentAtEnd(&buffer)) continue;
     if (buffer.size() >= kEndDocument.size() &&
         buffer.compare(buffer.size() - kEndDocument.size(), kEndDocument.size(), kEndDocument) == 0 &&
         end != kEndDocument) {
