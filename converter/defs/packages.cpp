@@ -429,6 +429,13 @@ bool PackageCommand(const std::string& name, int line) {
                  : name == "@ifpackageloaded" ? g_loaded_packages.count(what) != 0
                                               : g_loaded_classes.count(what) != 0;
     ReadText(truth ? yes : no);
+  } else if (name == "IfFileExists" || name == "InputIfFileExists") {
+    std::string file = Trimmed(getBraceParam());
+    std::string yes = getBraceParam();
+    std::string no = getBraceParam();
+    // The file itself is not read here: a package's optional files are mostly
+    // configuration that papyrine has no use for.
+    ReadText(FindLocalFile(file, "") || FindLocalFile(file, ".tex") ? yes : no);
   } else if (IsConditional(name)) {
     Conditional(name, line);
   } else if (name.size() > 4 && name.compare(name.size() - 4, 4, "true") == 0 &&

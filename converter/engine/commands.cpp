@@ -17,6 +17,7 @@
 #include "defs/user_environments.h"
 #include "engine/convert.h"
 #include "engine/environments.h"
+#include "engine/file_tests.h"
 #include "engine/ignore.h"
 #include "graphics/graphics.h"
 #include "input/parser.h"
@@ -135,6 +136,8 @@ const CommandArray PreambleCommands[] = {
     {"makeatother", CmdMakeAtLetter, 0},
     {"begingroup", CmdGroupAtLetter, 1},
     {"endgroup", CmdGroupAtLetter, 0},
+    {"IfFileExists", CmdIfFileExists, FILE_TEST_IF_EXISTS},
+    {"InputIfFileExists", CmdIfFileExists, FILE_TEST_INPUT_IF_EXISTS},
     {"newcommand*", CmdNewDef, DEF_NEWCOMMAND},
     {"renewcommand*", CmdNewDef, DEF_RENEWCOMMAND},
     {"providecommand", CmdNewDef, DEF_PROVIDECOMMAND},
@@ -374,6 +377,8 @@ const CommandArray commands[] = {
     {"makeatother", CmdMakeAtLetter, 0},
     {"begingroup", CmdGroupAtLetter, 1},
     {"endgroup", CmdGroupAtLetter, 0},
+    {"IfFileExists", CmdIfFileExists, FILE_TEST_IF_EXISTS},
+    {"InputIfFileExists", CmdIfFileExists, FILE_TEST_INPUT_IF_EXISTS},
     {"csname", CmdCsname, 0},
 
     {"maketitle", CmdMakeTitle, 0},
