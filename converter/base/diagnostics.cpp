@@ -42,12 +42,14 @@ bool CountRepeat(const std::string& msg, int line) {
   return true;
 }
 
-// A message's own line feeds and blanks at either end mean nothing in a summary line.
-std::string Trimmed(const std::string& s) {
+// A summary line shows the first line of a message's text, without the blanks and
+// line feeds some messages begin or end with.
+std::string FirstLine(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\n");
   if (b == std::string::npos) return std::string();
-  size_t e = s.find_last_not_of(" \t\n");
-  return s.substr(b, e - b + 1);
+  size_t e = s.find('\n', b);
+  std::string line = s.substr(b, e == std::string::npos ? std::string::npos : e - b);
+  return line.substr(0, line.find_last_not_of(" \t") + 1);
 }
 
 }  // namespace
@@ -68,7 +70,7 @@ void PrintWarningSummary() {
     hooks.before_print();
     fprintf(stderr, "\nRepeated warnings, each printed once above:");
     for (const SeenWarning* w : repeated)
-      fprintf(stderr, "\n  %s: %ld times, first on line %d", Trimmed(w->text).c_str(), w->count, w->first_line);
+      fprintf(stderr, "\n  %s: %ld times, first on line %d", FirstLine(w->text).c_str(), w->count, w->first_line);
     fputc('\n', stderr);
   }
   ResetDiagnostics();
