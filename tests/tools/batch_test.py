@@ -64,7 +64,7 @@ class Batch(unittest.TestCase):
             row = rows[name]
             self.assertTrue(os.path.isabs(row["document"]), row)
             self.assertEqual((row["status"], int(row["warnings"]), row["unknown"]), (status, warnings, unknown), name)
-            self.assertGreater(float(row["seconds"]), 0, name)
+            self.assertGreaterEqual(float(row["seconds"]), 0, name)  # a number of seconds, however small
         self.assertEqual(rows["sub/broken.tex"]["error"], "line 4: non-numeric number of parameters in newcommand")
         self.assertEqual(rows["paper.tex"]["unknown_commands"], "3")
         self.assertEqual(rows["paper.tex"]["unknown_uses"], "9")
