@@ -2,8 +2,11 @@
 
 #include "base/diagnostics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
+#include <vector>
 
 #include "base/globals.h"
 
@@ -18,7 +21,60 @@ void PlainExit(int status) { exit(status); }
 
 DiagnosticsHooks hooks = {NoLine, NoFile, NoBraces, NothingBefore, NoCopy, PlainExit};
 
+// At the default level a warning is printed the first time its text comes; the
+// repeats are counted for the summary at the end of the run.
+struct SeenWarning {
+  std::string text;
+  long count;
+  int first_line;
+};
+std::vector<SeenWarning> seen_warnings;
+std::unordered_map<std::string, size_t> seen_index;
+
+// True when the warning was printed before and is only counted this time.
+bool CountRepeat(const std::string& msg, int line) {
+  auto [it, added] = seen_index.try_emplace(msg, seen_warnings.size());
+  if (added) {
+    seen_warnings.push_back({msg, 1, line});
+    return false;
+  }
+  seen_warnings[it->second].count++;
+  return true;
+}
+
+// A summary line shows the first line of a message's text, without the blanks and
+// line feeds some messages begin or end with.
+std::string FirstLine(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\n");
+  if (b == std::string::npos) return std::string();
+  size_t e = s.find('\n', b);
+  std::string line = s.substr(b, e == std::string::npos ? std::string::npos : e - b);
+  return line.substr(0, line.find_last_not_of(" \t") + 1);
+}
+
 }  // namespace
+
+void ResetDiagnostics() {
+  seen_warnings.clear();
+  seen_index.clear();
+}
+
+void PrintWarningSummary() {
+  std::vector<const SeenWarning*> repeated;
+  for (const SeenWarning& w : seen_warnings)
+    if (w.count > 1) repeated.push_back(&w);
+  if (!repeated.empty()) {
+    // Most frequent first; among equals, the one that came first.
+    std::stable_sort(repeated.begin(), repeated.end(),
+                     [](const SeenWarning* a, const SeenWarning* b) { return a->count > b->count; });
+    hooks.before_print();
+    fprintf(stderr, "\nRepeated warnings, each printed once above:");
+    for (const SeenWarning* w : repeated)
+      fprintf(stderr, "\n  %s: %ld times, first on line %d", FirstLine(w->text).c_str(), w->count, w->first_line);
+    fputc('\n', stderr);
+  }
+  ResetDiagnostics();
+}
 
 void SetDiagnosticsHooks(const DiagnosticsHooks& h) {
   hooks.line_number = h.line_number ? h.line_number : NoLine;
@@ -52,6 +108,20 @@ std::string FormatString(const char* format, ...) {
 }
 
 void diagnostics(int level, const char* format, ...) {
+  if (level == 1 && g_verbosity_level == 1) {
+    hooks.before_print();
+    int line = hooks.line_number();
+    va_list ap;
+    va_start(ap, format);
+    std::string msg = FormatStringV(format, ap);
+    va_end(ap);
+    // Every copy goes into the RTF, where it marks its own place in the text.
+    if (g_RTF_warnings) hooks.copy_warning(msg);
+    if (CountRepeat(msg, line)) return;
+    fprintf(stderr, "\nWarning line=%d ", line);
+    fputs(msg.c_str(), stderr);
+    return;
+  }
   if (level <= g_verbosity_level) {
     hooks.before_print();
     int line = hooks.line_number();
@@ -84,6 +154,7 @@ void diagnostics(int level, const char* format, ...) {
 }
 
 void EndRun(int status) {
+  PrintWarningSummary();
   hooks.fatal(status);
   exit(status);
 }

@@ -12,6 +12,12 @@
 // Messages: level 0 ends the run (status 1), 1 warns, 2..7 trace.
 void diagnostics(int level, const char* format, ...) PRINTF_LIKE(2, 3);
 
+// At the default level a warning already printed with the same text is counted,
+// not printed again; this prints the counts of those repeated, most frequent first,
+// and forgets them. The end of the run calls it (EndRun too).
+void PrintWarningSummary();
+void ResetDiagnostics();
+
 // The one way out after a fatal error: closes the RTF as a level-0 diagnostic does
 // and ends the run with the status.
 [[noreturn]] void EndRun(int status);

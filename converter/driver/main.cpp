@@ -89,6 +89,7 @@ void InstallHooks() {
 
 void ResetAllModules() {
   ResetGlobals();
+  ResetDiagnostics();
   ResetOutput();
   ResetParser();
   ResetShortVerbs();
@@ -309,7 +310,7 @@ int RunMain(int argc, char** argv) {
       case 'M': {
         int n = 0;
         if (!ReadNumberArg(optarg, &n)) usage();
-        diagnostics(1, "Math option = %s x=%d", optarg, n);
+        diagnostics(2, "Math option = %s x=%d", optarg, n);
         g_equation_display_rtf = n & 1;
         g_equation_inline_rtf = n & 2;
         g_equation_display_bitmap = n & 4;
@@ -317,13 +318,13 @@ int RunMain(int argc, char** argv) {
         g_equation_comment = n & 16;
         g_equation_display_omath = n & 32;
         g_equation_inline_omath = n & 64;
-        diagnostics(1, "Math option g_equation_display_rtf   = %d", g_equation_display_rtf);
-        diagnostics(1, "Math option g_equation_inline_rtf    = %d", g_equation_inline_rtf);
-        diagnostics(1, "Math option g_equation_display_bitmap= %d", g_equation_display_bitmap);
-        diagnostics(1, "Math option g_equation_inline_bitmap = %d", g_equation_inline_bitmap);
-        diagnostics(1, "Math option g_equation_comment       = %d", g_equation_comment);
-        diagnostics(1, "Math option g_equation_display_omath = %d", g_equation_display_omath);
-        diagnostics(1, "Math option g_equation_inline_omath  = %d", g_equation_inline_omath);
+        diagnostics(2, "Math option g_equation_display_rtf   = %d", g_equation_display_rtf);
+        diagnostics(2, "Math option g_equation_inline_rtf    = %d", g_equation_inline_rtf);
+        diagnostics(2, "Math option g_equation_display_bitmap= %d", g_equation_display_bitmap);
+        diagnostics(2, "Math option g_equation_inline_bitmap = %d", g_equation_inline_bitmap);
+        diagnostics(2, "Math option g_equation_comment       = %d", g_equation_comment);
+        diagnostics(2, "Math option g_equation_display_omath = %d", g_equation_display_omath);
+        diagnostics(2, "Math option g_equation_inline_omath  = %d", g_equation_inline_omath);
         break;
       }
       case 'o': g_rtf_name = optarg; break;
@@ -406,6 +407,7 @@ int RunMain(int argc, char** argv) {
   PopSource();
   FinishBookmarks();
   CloseRtf(&fRtf);
+  PrintWarningSummary();
   fprintf(stdout, "\n");
   return RtfOutputFailed() ? 1 : 0;
 }

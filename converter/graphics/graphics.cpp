@@ -263,7 +263,7 @@ struct EpsPictures {
 // a PICT of that bitmap with the PostScript itself inside for readers that
 // print it.
 bool eps_to_pict(const std::string& name, EpsPictures* out) {
-  diagnostics(1, "eps_to_pict filename = <%s>", name.c_str());
+  diagnostics(2, "eps_to_pict filename = <%s>", name.c_str());
   std::string source = InHome(name);
   std::optional<std::string> bytes = ReadPictureFile(source);
   if (!bytes) {
@@ -286,7 +286,7 @@ bool eps_to_pict(const std::string& name, EpsPictures* out) {
     out->pict_path = *bitmap;
     return true;
   }
-  diagnostics(1, "eps size is 0x%X bytes", static_cast<unsigned>(postscript.size()));
+  diagnostics(2, "eps size is 0x%X bytes", static_cast<unsigned>(postscript.size()));
   std::string pict = PostScriptPict(*pict_bytes, postscript);
   std::optional<std::string> with_ps = MakeTempFile("pyr_", ".pict");
   if (!with_ps) {
@@ -303,7 +303,7 @@ bool eps_to_pict(const std::string& name, EpsPictures* out) {
 
 // GIF and TIFF through ImageMagick to a PNG that is embedded and removed.
 void PutConvertedToPng(const std::string& format, const std::string& name, const PictureSize* size) {
-  diagnostics(1, "filename = <%s>", name.c_str());
+  diagnostics(2, "filename = <%s>", name.c_str());
   std::string source = InHome(name);
   if (!IsFile(source)) {
     diagnostics(1, "Cannot open graphics file <%s> --- not included", source.c_str());
@@ -498,7 +498,7 @@ std::optional<std::string> FindGraphicsFile(const std::string& name) {
 }
 
 void PutEpsFile(const std::string& name, const PictureSize* size) {
-  diagnostics(1, "PutEpsFile filename = <%s>", name.c_str());
+  diagnostics(2, "PutEpsFile filename = <%s>", name.c_str());
   EpsPictures pictures;
   if (!eps_to_pict(name, &pictures)) return;
   // A turned picture is the PNG alone: the PICT's PostScript would not turn with it.
@@ -509,7 +509,7 @@ void PutEpsFile(const std::string& name, const PictureSize* size) {
 }
 
 void PutPdfFile(const std::string& name, const PictureSize* size) {
-  diagnostics(1, "PutPdfFile filename = <%s>", name.c_str());
+  diagnostics(2, "PutPdfFile filename = <%s>", name.c_str());
   std::string source = InHome(name);
   std::optional<std::string> bytes = ReadPictureFile(source);
   if (!bytes) {
@@ -526,7 +526,7 @@ void PutPdfFile(const std::string& name, const PictureSize* size) {
 }
 
 void PutSvgFile(const std::string& name, const PictureSize* size) {
-  diagnostics(1, "PutSvgFile filename = <%s>", name.c_str());
+  diagnostics(2, "PutSvgFile filename = <%s>", name.c_str());
   std::string source = InHome(name);
   if (!IsFile(source)) {
     diagnostics(1, "Cannot open graphics file <%s> --- not included", source.c_str());

@@ -124,7 +124,7 @@ bool PutLatexFile(const std::string& base) {
     argv.push_back(FileArgument(base));
     std::string shown;
     for (const std::string& a : argv) shown += (shown.empty() ? "" : " ") + a;
-    diagnostics(1, "cmd = <%s>", shown.c_str());
+    diagnostics(2, "cmd = <%s>", shown.c_str());
     // inkcast bounds each of its own steps (LaTeX, dvips, Ghostscript, rastel)
     // by the limit; this bound only catches inkcast itself stuck.
     run = RunOutsideProgram(argv, 4 * limit + 10, tex.path(), kInkcastPreambleFailed);

@@ -104,8 +104,8 @@ bool ReadPictInfo(const std::string& bytes, const std::string& name, PictInfo* i
   }
   int top = SignedBe16(bytes, 514), left = SignedBe16(bytes, 516);
   int bottom = SignedBe16(bytes, 518), right = SignedBe16(bytes, 520);
-  diagnostics(1, "top = %d, bottom = %d", top, bottom);
-  diagnostics(1, "left = %d, right = %d", left, right);
+  diagnostics(2, "top = %d, bottom = %d", top, bottom);
+  diagnostics(2, "left = %d, right = %d", left, right);
   bool v1 = Be16(bytes, 522) == 0x1101;
   bool v2 = bytes.size() >= 528 && Be16(bytes, 522) == 0x0011 && Be16(bytes, 524) == 0x02FF;
   if (!v1 && !v2) {
@@ -114,7 +114,7 @@ bool ReadPictInfo(const std::string& bytes, const std::string& name, PictInfo* i
   }
   info->width = right - left;
   info->height = bottom - top;
-  diagnostics(1, "width = %d, height = %d", info->width, info->height);
+  diagnostics(2, "width = %d, height = %d", info->width, info->height);
   if (info->width <= 0 || info->height <= 0) {
     Damaged(name, "its picture frame is empty");
     return false;
@@ -350,15 +350,15 @@ void PutHexFile(const std::string& bytes, size_t from) {
 
 void PutPngFile(const std::string& name, double scale, bool full_path, const PictureSize* size) {
   std::string path = Resolve(name, full_path);
-  diagnostics(1, "PutPngFile <%s>", path.c_str());
+  diagnostics(2, "PutPngFile <%s>", path.c_str());
   std::optional<std::string> bytes = Load(path);
   if (!bytes) return;
   PictureInfo info;
   if (!ReadPngInfo(*bytes, path, &info)) return;
   long offset = 0;
   GetPngOffset(path, &offset);
-  diagnostics(1, "offset = %ld", offset);
-  diagnostics(1, "width = %ld, height = %ld", static_cast<long>(info.width), static_cast<long>(info.height));
+  diagnostics(2, "offset = %ld", offset);
+  diagnostics(2, "width = %ld, height = %ld", static_cast<long>(info.width), static_cast<long>(info.height));
   long gw = info.goal_width, gh = info.goal_height;
   if (size && size->natural_dpi > 0) {
     gw = TwipsAt(info.width, size->natural_dpi);
@@ -442,7 +442,7 @@ void PutJpegFile(const std::string& name, const PictureSize* size) {
   if (!bytes) return;
   PictureInfo info;
   if (!ReadJpegInfo(*bytes, path, &info)) return;
-  diagnostics(1, "width = %d, height = %d", static_cast<int>(info.width), static_cast<int>(info.height));
+  diagnostics(2, "width = %d, height = %d", static_cast<int>(info.width), static_cast<int>(info.height));
   long gw = info.goal_width, gh = info.goal_height;
   if (size) ApplyPictureSize(*size, &gw, &gh);
   fprintRTF("\n{\\pict\\jpegblip\\picw%ld\\pich%ld", static_cast<long>(info.width), static_cast<long>(info.height));
@@ -453,7 +453,7 @@ void PutJpegFile(const std::string& name, const PictureSize* size) {
 
 void PutEmfFile(const std::string& name, bool full_path, const PictureSize* size) {
   std::string path = Resolve(name, full_path);
-  diagnostics(1, "PutEmfFile <%s>", path.c_str());
+  diagnostics(2, "PutEmfFile <%s>", path.c_str());
   std::optional<std::string> bytes = Load(path);
   if (!bytes) return;
   const std::string& b = *bytes;
@@ -471,7 +471,7 @@ void PutEmfFile(const std::string& name, bool full_path, const PictureSize* size
     Damaged(path, "its bounds give no sensible size");
     return;
   }
-  diagnostics(1, "width = %ld, height = %ld", static_cast<long>(width), static_cast<long>(height));
+  diagnostics(2, "width = %ld, height = %ld", static_cast<long>(width), static_cast<long>(height));
   long gw = static_cast<long>(width) * 20, gh = static_cast<long>(height) * 20;
   // The frame is the picture's real size, in hundredths of a millimetre.
   int64_t fw = static_cast<int64_t>(SignedLe32(b, 32)) - SignedLe32(b, 24);
@@ -490,7 +490,7 @@ void PutEmfFile(const std::string& name, bool full_path, const PictureSize* size
 
 void PutWmfFile(const std::string& name, const PictureSize* size) {
   std::string path = Resolve(name, false);
-  diagnostics(1, "PutWmfFile <%s>", path.c_str());
+  diagnostics(2, "PutWmfFile <%s>", path.c_str());
   std::optional<std::string> bytes = Load(path);
   if (!bytes) return;
   const std::string& b = *bytes;
@@ -529,7 +529,7 @@ void PutWmfFile(const std::string& name, const PictureSize* size) {
     Damaged(path, "it is shorter than its header says");
     return;
   }
-  diagnostics(1, "width = %d, height = %d", width, height);
+  diagnostics(2, "width = %d, height = %d", width, height);
   // A metafile in the anisotropic mapping mode, as word processors write one; its
   // \picw and \pich are its size in hundredths of a millimetre.
   if (mw > 0)
@@ -547,7 +547,7 @@ void PutWmfFile(const std::string& name, const PictureSize* size) {
 
 void PutPictFile(const std::string& name, bool full_path, const PictureSize* size) {
   std::string path = Resolve(name, full_path);
-  diagnostics(1, "PutPictFile <%s>", path.c_str());
+  diagnostics(2, "PutPictFile <%s>", path.c_str());
   std::optional<std::string> bytes = Load(path);
   if (!bytes) return;
   PictInfo info;
@@ -558,7 +558,7 @@ void PutPictFile(const std::string& name, bool full_path, const PictureSize* siz
 }
 
 void PutPictWithPng(const std::string& pict_path, const std::optional<std::string>& png_path, const PictureSize* size) {
-  diagnostics(1, "PutPictFile <%s>", pict_path.c_str());
+  diagnostics(2, "PutPictFile <%s>", pict_path.c_str());
   std::optional<std::string> pict = Load(pict_path);
   if (!pict) return;
   PictInfo pinfo;

@@ -31,8 +31,8 @@ void ConvertTabbing(const std::string& body) {
   std::vector<RawRow> lines = SplitTableRows(body, true);
   for (size_t i = 0; i < lines.size(); i++) {
     const std::string& next = i + 1 < lines.size() ? lines[i + 1].text : std::string();
-    diagnostics(1, "this row=<%s>", lines[i].text.c_str());
-    diagnostics(1, "next row=<%s>", next.c_str());
+    diagnostics(2, "this row=<%s>", lines[i].text.c_str());
+    diagnostics(2, "next row=<%s>", next.c_str());
     TabbingWriteRow(lines[i].text, lines[i].height);
   }
 }

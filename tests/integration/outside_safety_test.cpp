@@ -403,7 +403,8 @@ TEST(BitmapBudget, APreambleLatexCannotGetThroughCostsOneRun) {
                                     "One $a$, two $b$, three $c$, four $d$, five $e$.\n"
                                     "\\[ f = g \\]\n"
                                     "\\end{document}\n");
-    RunResult r = RunProgram({PAPYRINE_BIN, "-M12", "doc.tex"}, "", 300, dir, {"PAPYRINE_TIME_LIMIT=2"});
+    // From level 2 on every run's command line and every fallback is printed.
+    RunResult r = RunProgram({PAPYRINE_BIN, "-d2", "-M12", "doc.tex"}, "", 300, dir, {"PAPYRINE_TIME_LIMIT=2"});
     ASSERT_TRUE(r.exited && !r.timed_out) << c.name;
     EXPECT_EQ(r.status, 0) << c.name << r.err;
     EXPECT_EQ(Count(r.err, "cmd = <"), 1u) << c.name << r.err;
@@ -427,7 +428,7 @@ TEST(BitmapBudget, FailingFormulasStopAtTheDocumentsBudget) {
   std::string body;
   for (int i = 0; i < 8; i++) body += "$x_" + std::to_string(i) + " \\loop\\iftrue\\repeat$ ";
   WriteFile(dir + "/doc.tex", "\\documentclass{article}\n\\begin{document}\n" + body + "$y$\n\\end{document}\n");
-  RunResult r = RunProgram({PAPYRINE_BIN, "-M12", "doc.tex"}, "", 300, dir,
+  RunResult r = RunProgram({PAPYRINE_BIN, "-d2", "-M12", "doc.tex"}, "", 300, dir,
                            {"PAPYRINE_TIME_LIMIT=4", "PAPYRINE_BITMAP_BUDGET=12"});
   ASSERT_TRUE(r.exited && !r.timed_out);
   EXPECT_EQ(r.status, 0) << r.err;

@@ -58,6 +58,21 @@ const Patho kCases[] = {
     {"extra_closing_brace", [] { return kBegin + "x}" + kEnd; }, 0, "Unmatched '}' on line 2 dropped",
      "\\fi300 x \\par"},
     {"nul_bytes", [] { return kBegin + std::string("a\0b\0\0c", 6) + kEnd; }, 0, nullptr, "\\fi300 abc \\par"},
+    // One warning said 100 000 times is printed once and counted; 50 000 different ones
+    // are each printed once.
+    {"one_warning_a_hundred_thousand_times", [] { return kBegin + "a" + Repeat(" \\zzq{}", 100000) + " z" + kEnd; }, 0,
+     "Command \\zzq not found - ignored: 100000 times, first on line 2", " z \\par"},
+    {"fifty_thousand_different_warnings",
+     [] {
+       std::string s = kBegin + "a";
+       for (int i = 0; i < 50000; i++) {
+         std::string name = " \\zz";
+         for (int n = i, k = 0; k < 4; k++, n /= 26) name += static_cast<char>('a' + n % 26);
+         s += name + "{}";
+       }
+       return s + " z" + kEnd;
+     },
+     0, "Command \\zzzyvc not found - ignored", " z \\par"},
     {"binary_bytes",
      [] {
        std::string s = kBegin;
