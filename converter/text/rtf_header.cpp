@@ -1,5 +1,5 @@
 // The RTF header, written once the preamble is read: the opening control words, the
-// font and colour tables, the stylesheet, then the document's properties, the running
+// font and colour tables, the stylesheet, the list tables, then the document's properties, the running
 // heads and the page size.
 
 #include "text/rtf_header.h"
@@ -12,6 +12,7 @@
 #include "base/output.h"
 #include "config/cfg.h"
 #include "text/fonts.h"
+#include "text/lists.h"
 #include "text/preamble.h"
 #include "text/running_heads.h"
 #include "text/sections.h"
@@ -120,6 +121,8 @@ void WriteRtfHeader() {
   WriteFontHeader();
   WriteColorTable();
   WriteStyleHeader();
+  // The lists of the body are known only once it has been converted.
+  MarkHeaderTable(WriteListTables);
   WriteInfo();
   WriteHeadFoot();
   WritePageSize();
