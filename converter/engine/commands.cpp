@@ -27,6 +27,7 @@
 #include "refs/xref.h"
 #include "text/boxes.h"
 #include "text/chars.h"
+#include "text/colors.h"
 #include "text/figures.h"
 #include "text/fonts.h"
 #include "text/inclusion.h"
@@ -124,6 +125,9 @@ const CommandArray PreambleCommands[] = {
     {"setcounter", CmdCounter, COUNTER_SET},
     {"addtocounter", CmdCounter, COUNTER_ADD},
     {"newcommand", CmdNewDef, DEF_NEWCOMMAND},
+    {"definecolor", CmdColor, COLOR_DEFINE},
+    {"providecolor", CmdColor, COLOR_DEFINE},
+    {"colorlet", CmdColor, COLOR_LET},
     {"renewcommand", CmdNewDef, DEF_RENEWCOMMAND},
     {"def", CmdNewDef, DEF_DEF},
     {"gdef", CmdNewDef, DEF_DEF},
@@ -512,6 +516,8 @@ const CommandArray commands[] = {
     {"usebox", CmdIgnoreParameter, 1},
     {"fbox", CmdBoxText, BOX_FBOX},
     {"fcolorbox", CmdBoxText, BOX_FCOLORBOX},
+    {"textcolor", CmdColor, COLOR_TEXT},
+    {"color", CmdColor, COLOR_SET},
     {"colorbox", CmdBoxText, BOX_COLORBOX},
     {"hspace", CmdIgnoreParameter, 1},
     {"hspace*", CmdIgnoreParameter, 1},

@@ -11,6 +11,7 @@
 #include "base/globals.h"
 #include "base/output.h"
 #include "config/cfg.h"
+#include "text/colors.h"
 #include "text/fonts.h"
 #include "text/lists.h"
 #include "text/preamble.h"
@@ -57,15 +58,6 @@ void WriteFontHeader() {
     WriteRtfEscaped(e->RtfCommand, RtfMode::Text);
     fprintRTF(";}\n");
   }
-  fprintRTF("}\n");
-}
-
-void WriteColorTable() {
-  // The empty first entry is the reader's automatic colour, so red is 1, green 2, blue 3.
-  fprintRTF("{\\colortbl;");
-  fprintRTF("\\red255\\green0\\blue0;");
-  fprintRTF("\\red0\\green255\\blue0;");
-  fprintRTF("\\red0\\green0\\blue255;");
   fprintRTF("}\n");
 }
 
@@ -119,9 +111,9 @@ void WriteRtfHeaderOpening() {
 void WriteRtfHeader() {
   WriteRtfHeaderOpening();
   WriteFontHeader();
-  WriteColorTable();
+  // The colours and the lists of the body are known only once it has been converted.
+  MarkHeaderTable(WriteColorTable);
   WriteStyleHeader();
-  // The lists of the body are known only once it has been converted.
   MarkHeaderTable(WriteListTables);
   WriteInfo();
   WriteHeadFoot();
