@@ -373,6 +373,20 @@ void ShortVerbatim(size_t n, std::string* body, std::string*, std::string*) {
   for (size_t i = 0; i < n; i++) *body += "|\\x{}}| and \\lstinline{a{b}} in \\textbf{bold |}| text} |open{\n";
 }
 
+// One list of n items, and n lists of two items: the list table holds a list for
+// each list environment.
+void ListItems(size_t n, std::string* body, std::string*, std::string*) {
+  *body += "\\begin{enumerate}\n";
+  for (size_t i = 0; i < n; i++) *body += "\\item Item " + std::to_string(i) + ".\n";
+  *body += "\\end{enumerate}\n";
+}
+
+void Lists(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++)
+    *body += i % 2 ? "\\begin{itemize}\\item a\\item b\\end{itemize}\n"
+                   : "\\begin{enumerate}\\item a\\item b\\end{enumerate}\n";
+}
+
 void AdversarialTable(const std::string& dir, size_t n) {
   static const Adversary adversaries[] = {
       {"labels and references", LabelsAndReferences},
@@ -387,6 +401,8 @@ void AdversarialTable(const std::string& dir, size_t n) {
       {"sequential groups", SequentialGroups},
       {"long line", LongLine},
       {"short verbatim", ShortVerbatim},
+      {"list items", ListItems},
+      {"lists", Lists},
       {"formulas as Office Math", Formulas, "-M96"},
       {"repeated macro argument", RepeatedArgument},
       {"nested \\left \\right", NestedLeftRight, "-M96"},

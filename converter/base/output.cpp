@@ -13,8 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <vector>
+
 #include "base/globals.h"
 #include "base/signals.h"
+#include "base/util.h"
 #include "input/stack.h"
 
 namespace {
@@ -67,6 +70,19 @@ std::string rtf_shown_path;  // the output's name in messages
 // A file of the output's name was there before the run: a run that a fatal error cuts
 // short leaves it as it was instead of replacing it with a cut-off document.
 bool rtf_existed = false;
+// The mode the finished file gets.
+mode_t rtf_mode = 0644;
+// The RTF first goes to a file that is read again when the output is closed (the
+// temporary file beside a regular output, or an unnamed one in the temporary
+// directory in front of standard output or a device), so that the header's tables,
+// which the body fills, can be written in their places then.
+bool rtf_spooled = false;
+FILE* rtf_final_stream = nullptr;  // standard output or a device the spool is copied to
+struct HeaderTable {
+  off_t offset;  // where in the spool the table goes
+  HeaderTableWriter write;
+};
+std::vector<HeaderTable> header_tables;
 // Set when the run could not write its RTF completely; the run then ends with status 1.
 bool output_failed = false;
 // Room for the escaped form of a text on its way out.
@@ -293,6 +309,10 @@ void ResetOutput() {
   rtf_final_path.clear();
   rtf_existed = false;
   SetRtfTempForSignal("");
+  if (rtf_spooled && rtf_final_stream && rtf_stream && rtf_stream != stdout) fclose(rtf_stream);
+  rtf_spooled = false;
+  rtf_final_stream = nullptr;
+  header_tables.clear();
   rtf_stream = nullptr;
   write_failed = false;
   output_failed = false;
@@ -379,6 +399,44 @@ bool SetPardInTableCell(bool on) {
 
 void WriteRtfText(const char* text, size_t length) { EmitRtf(text, length); }
 
+namespace {
+
+// Where a header table's text goes: the output now, or the finished file at the end.
+FILE* table_out = nullptr;
+bool table_failed = false;
+int table_errno = 0;
+
+void EmitNow(std::string_view text) { Out(table_out, text.data(), text.size()); }
+
+void EmitAtEnd(std::string_view text) {
+  if (!table_failed && fwrite(text.data(), 1, text.size(), table_out) != text.size()) {
+    table_failed = true;
+    table_errno = errno;
+  }
+}
+
+}  // namespace
+
+void MarkHeaderTable(HeaderTableWriter write) {
+  if (!fRtf) return;
+  hooks.flush_eight_bit();
+  if (!fRtf) return;
+  off_t at = -1;
+  if (rtf_spooled && fRtf == rtf_stream) {
+    FlushOut();
+    if (fflush(rtf_stream) == 0) at = ftello(rtf_stream);
+  }
+  if (at < 0) {
+    // An output that cannot be read again (a test's stream) gets the table now, with
+    // what is known so far.
+    table_out = fRtf;
+    write(EmitNow);
+    rtf_escape = false;
+    return;
+  }
+  header_tables.push_back({at, write});
+}
+
 void WritePlainRtf(const char* text, size_t length) {
   if (!fRtf) return;
   hooks.flush_eight_bit();
@@ -450,6 +508,78 @@ FILE* OpenTempBeside(const std::string& path, mode_t mode) {
   return f;
 }
 
+// An unnamed file in the temporary directory: removed by the system however the run ends.
+FILE* OpenSpool() {
+  std::string temp = getTmpPath() + "papyrine-rtf-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return nullptr;
+  unlink(temp.c_str());
+  FILE* f = fdopen(fd, "w+b");
+  if (!f) close(fd);
+  return f;
+}
+
+// Writes the finished RTF: the spool with the header's tables in their places, into
+// the stream the output goes to or a new temporary file beside it. Returns that
+// stream, which the caller closes; the spool is closed here (or returned as it is when
+// no table was marked in it). Failures are noted as write failures.
+FILE* FinishSpool(FILE* spool) {
+  if (fflush(spool) != 0 && !write_failed) {
+    write_failed = true;
+    write_errno = errno;
+  }
+  bool keep_old = stopped_by_error && rtf_existed;
+  if (!rtf_final_stream && (header_tables.empty() || keep_old || write_failed)) return spool;
+  FILE* dest = rtf_final_stream;
+  if (!dest) {
+    std::string spool_path = rtf_temp_path;
+    {
+      SignalsHeld held;
+      dest = OpenTempBeside(rtf_final_path, rtf_mode);
+      // The spool is still read through its descriptor; its name is no longer needed.
+      if (dest) unlink(spool_path.c_str());
+    }
+    if (!dest) {
+      if (!write_failed) write_errno = errno;
+      write_failed = true;
+      return spool;
+    }
+  }
+  table_out = dest;
+  table_failed = false;
+  int fd = fileno(spool);
+  std::vector<char> buf(1 << 16);
+  off_t pos = 0;
+  bool read_failed = false;
+  auto copy_to = [&](off_t end) {
+    while (!read_failed && (end < 0 || pos < end)) {
+      size_t want = buf.size();
+      if (end >= 0 && static_cast<off_t>(want) > end - pos) want = static_cast<size_t>(end - pos);
+      ssize_t got = pread(fd, buf.data(), want, pos);
+      if (got <= 0) {
+        if (got < 0 || end >= 0) read_failed = true;
+        if (read_failed) table_errno = errno ? errno : EIO;
+        break;
+      }
+      EmitAtEnd(std::string_view(buf.data(), static_cast<size_t>(got)));
+      pos += got;
+    }
+  };
+  for (const HeaderTable& t : header_tables) {
+    copy_to(t.offset);
+    t.write(EmitAtEnd);
+  }
+  copy_to(-1);
+  header_tables.clear();
+  if ((table_failed || read_failed) && !write_failed) {
+    write_failed = true;
+    write_errno = table_errno;
+  }
+  fclose(spool);
+  rtf_final_stream = nullptr;
+  return dest;
+}
+
 }  // namespace
 
 bool RtfOutputFailed() { return output_failed; }
@@ -466,10 +596,19 @@ void OpenRtfFile(const std::optional<std::string>& filename, FILE** f) {
   rtf_final_path.clear();
   rtf_existed = false;
   SetRtfTempForSignal("");
+  rtf_spooled = false;
+  rtf_final_stream = nullptr;
+  header_tables.clear();
   if (!filename) {
     diagnostics(4, "Writing RTF to stdout");
-    *f = stdout;
-    rtf_stream = stdout;
+    *f = OpenSpool();
+    if (*f) {
+      rtf_final_stream = stdout;
+      rtf_spooled = true;
+    } else {
+      *f = stdout;
+    }
+    rtf_stream = *f;
     return;
   }
   // A relative name is beside the document; an absolute one stands as given.
@@ -483,15 +622,24 @@ void OpenRtfFile(const std::optional<std::string>& filename, FILE** f) {
   struct stat st;
   bool exists = stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
-    // A device or a pipe is written as it is.
-    *f = fopen(path.c_str(), "wb");
+    // A device or a pipe is written as it is, once the run has ended.
+    rtf_final_stream = fopen(path.c_str(), "wb");
     rtf_shown_path = path;
+    *f = rtf_final_stream ? OpenSpool() : nullptr;
+    if (*f) {
+      rtf_spooled = true;
+    } else {
+      *f = rtf_final_stream;
+      rtf_final_stream = nullptr;
+    }
   } else {
     mode_t mask = umask(0);
     umask(mask);
-    *f = OpenTempBeside(path, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    rtf_mode = exists ? (st.st_mode & 07777) : (0666 & ~mask);
+    *f = OpenTempBeside(path, rtf_mode);
     rtf_final_path = rtf_shown_path = path;
     rtf_existed = exists;
+    rtf_spooled = *f != nullptr;
   }
   if (!*f) diagnostics(0, "Error opening RTF file <%s>: %s\n", path.c_str(), strerror(errno));
   rtf_stream = *f;
@@ -523,6 +671,10 @@ void CloseRtf(FILE** f) {
   if (fRtf == closing) fRtf = nullptr;
   bool checked = closing == rtf_stream;
   rtf_stream = nullptr;
+  if (checked && rtf_spooled) {
+    rtf_spooled = false;
+    closing = FinishSpool(closing);
+  }
   if (closing != stdout && closing != stderr) {
     if (fclose(closing) != 0 && checked) {
       // The first failure is the one worth naming.

@@ -65,6 +65,15 @@ void DiscardRtfOutput();
 // by \intbl, so that a display or list inside a table cell stays in the cell. Returns
 // the previous setting.
 bool SetPardInTableCell(bool on);
+// A table of the header that the body adds entries to (the list table, the colour
+// table): its place is marked where the header has it, and its text is written there
+// when the output is closed, from everything the run found. The body is written to a
+// file first (the temporary file beside the output, or one in the temporary directory
+// for standard output and devices), and the header's tables are put in front of it at
+// the end, so only the tables' own records are kept in memory. The writer hands its
+// text to emit in pieces of any size; it must not write through fprintRTF.
+using HeaderTableWriter = void (*)(void (*emit)(std::string_view text));
+void MarkHeaderTable(HeaderTableWriter write);
 // Called once the document group has been opened in the real output.
 void MarkRtfDocumentOpened();
 // Forgets a close in progress and what is buffered (for tests and the fuzzing harness).

@@ -35,6 +35,7 @@
 #include "input/stack.h"
 #include "math/equation.h"
 #include "refs/xref.h"
+#include "text/colors.h"
 #include "text/encode.h"
 #include "text/figures.h"
 #include "text/fonts.h"
@@ -103,6 +104,7 @@ void ResetAllModules() {
   ResetIgnore();
   ResetUserEnvironments();
   ResetLists();
+  ResetColors();
   ResetParagraphState();
   ResetSections();
   ResetTables();

@@ -28,6 +28,7 @@
 #include "refs/xref.h"
 #include "text/boxes.h"
 #include "text/chars.h"
+#include "text/colors.h"
 #include "text/figures.h"
 #include "text/fonts.h"
 #include "text/inclusion.h"
@@ -125,6 +126,9 @@ const CommandArray PreambleCommands[] = {
     {"setcounter", CmdCounter, COUNTER_SET},
     {"addtocounter", CmdCounter, COUNTER_ADD},
     {"newcommand", CmdNewDef, DEF_NEWCOMMAND},
+    {"definecolor", CmdColor, COLOR_DEFINE},
+    {"providecolor", CmdColor, COLOR_DEFINE},
+    {"colorlet", CmdColor, COLOR_LET},
     {"renewcommand", CmdNewDef, DEF_RENEWCOMMAND},
     {"def", CmdNewDef, DEF_DEF},
     {"gdef", CmdNewDef, DEF_DEF},
@@ -517,6 +521,8 @@ const CommandArray commands[] = {
     {"usebox", CmdIgnoreParameter, 1},
     {"fbox", CmdBoxText, BOX_FBOX},
     {"fcolorbox", CmdBoxText, BOX_FCOLORBOX},
+    {"textcolor", CmdColor, COLOR_TEXT},
+    {"color", CmdColor, COLOR_SET},
     {"colorbox", CmdBoxText, BOX_COLORBOX},
     {"hspace", CmdIgnoreParameter, 1},
     {"hspace*", CmdIgnoreParameter, 1},
@@ -596,6 +602,19 @@ const CommandArray params[] = {
     {"itemize", CmdList, LIST_ITEMIZE},
     {"enumerate", CmdList, LIST_ENUMERATE},
     {"description", CmdList, LIST_DESCRIPTION},
+    // paralist's and enumitem's forms: their spacing differs, their items do not.
+    {"compactitem", CmdList, LIST_ITEMIZE},
+    {"asparaitem", CmdList, LIST_ITEMIZE},
+    {"compactenum", CmdList, LIST_ENUMERATE},
+    {"asparaenum", CmdList, LIST_ENUMERATE},
+    {"compactdesc", CmdList, LIST_DESCRIPTION},
+    {"asparadesc", CmdList, LIST_DESCRIPTION},
+    {"inparaitem", CmdList, LIST_ITEMIZE | LIST_INLINE},
+    {"inparaenum", CmdList, LIST_ENUMERATE | LIST_INLINE},
+    {"inparadesc", CmdList, LIST_DESCRIPTION | LIST_INLINE},
+    {"itemize*", CmdList, LIST_ITEMIZE | LIST_INLINE},
+    {"enumerate*", CmdList, LIST_ENUMERATE | LIST_INLINE},
+    {"description*", CmdList, LIST_DESCRIPTION | LIST_INLINE},
     {"verbatim", CmdVerbatim, VERBATIM},
     {"Verbatim", CmdVerbatim, VERBATIM_FANCY},
     {"alltt", CmdVerbatim, VERBATIM_ALLTT},

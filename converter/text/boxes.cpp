@@ -12,6 +12,7 @@
 #include "engine/convert.h"
 #include "graphics/graphics.h"
 #include "input/parser.h"
+#include "text/colors.h"
 #include "text/tables.h"
 
 void CmdBox(int) {
@@ -47,13 +48,13 @@ void CmdBoxText(int code) {
     }
   };
   auto dropped = [] { UpdateLineNumber(getBraceParam()); };
+  std::optional<int> frame_color, background;
   switch (code) {
     case BOX_FRAMEBOX:
     case BOX_MAKEBOX: options(2); break;
     case BOX_FCOLORBOX:
-      options(1);
-      dropped();
-      dropped();
+      frame_color = ReadColorArgument();
+      background = ReadColorArgument();
       break;
     case BOX_PARBOX:
       options(3);
@@ -63,10 +64,7 @@ void CmdBoxText(int code) {
       dropped();
       options(2);
       break;
-    case BOX_COLORBOX:
-      options(1);
-      dropped();
-      break;
+    case BOX_COLORBOX: background = ReadColorArgument(); break;
     default: break;
   }
   std::string text = getBraceParam();
@@ -74,6 +72,10 @@ void CmdBoxText(int code) {
   if (GetTexMode() == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
   // A frame is a border round the characters; a word processor has no box of its own.
   if (frame) fprintRTF("{\\chbrdr\\brdrs\\brdrw10 ");
+  if (frame_color) fprintRTF("\\brdrcf%d ", *frame_color);
+  // The background as Word writes it (a pattern of no shading in that colour), and
+  // \cb for readers that know only that.
+  if (background) fprintRTF("{\\chshdng0\\chcbpat%d\\cb%d ", *background, *background);
   if (code == BOX_PARBOX) {
     // A paragraph box: its text may break into lines.
     ConvertString("{" + text + "}");
@@ -85,6 +87,7 @@ void CmdBoxText(int code) {
     if (g_processing_fields) g_processing_fields--;
     SetTexMode(mode);
   }
+  if (background) fprintRTF("}");
   if (frame) fprintRTF("}");
 }
 

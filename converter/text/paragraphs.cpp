@@ -14,6 +14,7 @@
 #include "input/parser.h"
 #include "math/equation.h"
 #include "text/fonts.h"
+#include "text/lists.h"
 
 int indent_right = 0;
 bool g_paragraph_no_indent = false;
@@ -54,6 +55,8 @@ void CmdStartParagraph(int) {
   diagnostics(5, "Noindent is %d", g_paragraph_no_indent);
   diagnostics(5, "Inhibit  is %d", g_paragraph_inhibit_indent);
   diagnostics(5, "parindent  is %d", parindent);
+  // A list item's list properties would stay in force for this paragraph.
+  if (TakeListParagraphReset()) fprintRTF("\\pard");
   fprintRTF("\\q%c\\li%d ", alignment, indent);
   if (indent_right != 0) fprintRTF("\\ri%d ", indent_right);
   fprintRTF("\\fi%d ", (g_paragraph_no_indent || g_paragraph_inhibit_indent) ? 0 : parindent);

@@ -1,5 +1,5 @@
 // The RTF header, written once the preamble is read: the opening control words, the
-// font and colour tables, the stylesheet, then the document's properties, the running
+// font and colour tables, the stylesheet, the list tables, then the document's properties, the running
 // heads and the page size.
 
 #include "text/rtf_header.h"
@@ -11,7 +11,9 @@
 #include "base/globals.h"
 #include "base/output.h"
 #include "config/cfg.h"
+#include "text/colors.h"
 #include "text/fonts.h"
+#include "text/lists.h"
 #include "text/preamble.h"
 #include "text/running_heads.h"
 #include "text/sections.h"
@@ -56,15 +58,6 @@ void WriteFontHeader() {
     WriteRtfEscaped(e->RtfCommand, RtfMode::Text);
     fprintRTF(";}\n");
   }
-  fprintRTF("}\n");
-}
-
-void WriteColorTable() {
-  // The empty first entry is the reader's automatic colour, so red is 1, green 2, blue 3.
-  fprintRTF("{\\colortbl;");
-  fprintRTF("\\red255\\green0\\blue0;");
-  fprintRTF("\\red0\\green255\\blue0;");
-  fprintRTF("\\red0\\green0\\blue255;");
   fprintRTF("}\n");
 }
 
@@ -118,8 +111,10 @@ void WriteRtfHeaderOpening() {
 void WriteRtfHeader() {
   WriteRtfHeaderOpening();
   WriteFontHeader();
-  WriteColorTable();
+  // The colours and the lists of the body are known only once it has been converted.
+  MarkHeaderTable(WriteColorTable);
   WriteStyleHeader();
+  MarkHeaderTable(WriteListTables);
   WriteInfo();
   WriteHeadFoot();
   WritePageSize();

@@ -1,10 +1,14 @@
 // LaTeX's sample document with its own command, a box, quotations, lists and a
-// verse: nothing of it is reported unknown, and LibreOffice shows the list items with
-// their bullets and numbers and the quotations as indented paragraphs.
+// verse: nothing of it is reported unknown, and LibreOffice reads the list items as
+// lists, nested as LaTeX nests them, and the quotations as indented paragraphs.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lo_support.h"
 #include "rtfcheck.h"
@@ -42,10 +46,25 @@ double MarginLeft(const std::string& tag) {
   return atof(tag.c_str() + at + 12);
 }
 
+// The lists open around a position of LibreOffice's HTML: how many, and the innermost
+// one's tag ("ul" or "ol"), empty outside lists.
+std::pair<int, std::string> ListsAround(const std::string& html, size_t at) {
+  std::vector<std::string> open;
+  for (size_t p = html.find('<'); p != std::string::npos && p < at; p = html.find('<', p + 1)) {
+    std::string_view t(html.data() + p, std::min<size_t>(5, html.size() - p));
+    if (t.substr(0, 4) == "<ul>" || t.substr(0, 4) == "<ol>" || t.substr(0, 4) == "<ul " || t.substr(0, 4) == "<ol ")
+      open.push_back(std::string(t.substr(1, 2)));
+    else if ((t == "</ul>" || t == "</ol>") && !open.empty())
+      open.pop_back();
+  }
+  return {static_cast<int>(open.size()), open.empty() ? "" : open.back()};
+}
+
 struct Para {
   const char* text;
-  bool indented;
-  const char* marker;  // what the paragraph shows before the text, or nullptr
+  bool indented;     // for paragraphs outside lists
+  int list_depth;    // the lists around the paragraph
+  const char* list;  // the innermost one's tag
 };
 
 TEST(Sample2e, ListsQuotationsAndBoxesConvert) {
@@ -74,30 +93,30 @@ TEST(Sample2e, ListsQuotationsAndBoxesConvert) {
     if (c == ' ' && !flat.empty() && flat.back() == ' ') continue;
     flat += c;
   }
+  // The items are paragraphs of real lists, whose bullets and numbers LibreOffice
+  // generates: the enumerated list nested in the itemized one is a list in a list.
   const Para paras[] = {
-      {"Text is displayed by indenting it", false, nullptr},
-      {"This is a short quotation.", true, nullptr},
-      {"and longer ones.", false, nullptr},
-      {"This is a longer quotation.", true, nullptr},
-      {"This is the second paragraph of", true, nullptr},
-      {"This is the first item of an itemized list", true, "\xe2\x80\xa2"},
-      {"This is the second item of the list", true, "\xe2\x80\xa2"},
-      {"This is the first item of an enumerated list", true, "1.\t"},
-      {"This is the third item of the list.", true, "\xe2\x80\xa2"},
-      {"There is an environment", true, nullptr},
+      {"Text is displayed by indenting it", false, 0, ""},
+      {"This is a short quotation.", true, 0, ""},
+      {"and longer ones.", false, 0, ""},
+      {"This is a longer quotation.", true, 0, ""},
+      {"This is the second paragraph of", true, 0, ""},
+      {"This is the first item of an itemized list", false, 1, "ul"},
+      {"This is the second item of the list", false, 1, "ul"},
+      {"This is the first item of an enumerated list", false, 2, "ol"},
+      {"This is the second item of the inner list", false, 2, "ol"},
+      {"This is the third item of the list.", false, 1, "ul"},
+      {"There is an environment", true, 0, ""},
   };
-  double list_margin = 0;
   for (const Para& p : paras) {
     std::string before;
     std::string tag = ParagraphTagOf(flat, p.text, &before);
     ASSERT_FALSE(tag.empty()) << "no paragraph holds <" << p.text << ">";
-    EXPECT_EQ(MarginLeft(tag) > 0, p.indented) << p.text << ": " << tag;
-    if (p.marker) {
-      EXPECT_NE(before.find(p.marker), std::string::npos) << p.text << ": " << before;
-    }
-    if (std::string(p.text).find("itemized") != std::string::npos) list_margin = MarginLeft(tag);
-    if (std::string(p.text).find("enumerated") != std::string::npos) {
-      EXPECT_GT(MarginLeft(tag), list_margin) << "the nested list is indented further";
+    auto [depth, list] = ListsAround(flat, flat.find(p.text));
+    EXPECT_EQ(depth, p.list_depth) << p.text;
+    EXPECT_EQ(list, p.list) << p.text;
+    if (p.list_depth == 0) {
+      EXPECT_EQ(MarginLeft(tag) > 0, p.indented) << p.text << ": " << tag;
     }
   }
   RemoveTree(dir);

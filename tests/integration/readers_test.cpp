@@ -1,7 +1,8 @@
 // One small document opened in three independent RTF readers: LibreOffice, AbiWord
 // and pandoc's RTF reader. Each must find every footnote as a note, every heading as
-// a heading, and the characters beyond ASCII with the text around them intact; a
-// form that only one reader understands fails here.
+// a heading, the characters beyond ASCII with the text around them intact, and the
+// lists as lists, nested, with their labels and restarts; a form that only one reader
+// understands fails here.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,13 @@ const char* const kDocument =
     "The letters αβγ; stand here\\footnote{First note text.}. The city łódź follows.\n"
     "\\subsection{Polish names}\n"
     "Another line\\footnote{Second note text.} after it.\n"
+    "\\begin{enumerate}\n"
+    "\\item Outer one\n"
+    "\\begin{enumerate}\\item Inner a\n\\item Inner b\n\\end{enumerate}\n"
+    "\\item Outer two\n"
+    "\\end{enumerate}\n"
+    "\\begin{itemize}\\item Bullet one\\end{itemize}\n"
+    "\\begin{enumerate}\\item Again one\\end{enumerate}\n"
     "\\end{document}\n";
 
 const char* const kNotes[] = {"First note text.", "Second note text."};
@@ -43,6 +51,32 @@ std::vector<std::string> Elements(const std::string& xml, const std::string& pat
   for (auto it = std::sregex_iterator(xml.begin(), xml.end(), re); it != std::sregex_iterator(); ++it)
     out.push_back(PlainText((*it)[1].str()));
   return out;
+}
+
+// The start tags of the elements named tag that are open where text begins in xml,
+// outermost first.
+std::vector<std::string> OpenAround(const std::string& xml, const std::string& text, const std::string& tag) {
+  std::vector<std::string> open;
+  size_t at = xml.find(text);
+  if (at == std::string::npos) return {"(text not found)"};
+  std::regex re("<(/?)" + tag + R"re((?=[\s/>])[^>]*?(/?)>)re");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.begin() + static_cast<long>(at), re);
+       it != std::sregex_iterator(); ++it) {
+    if ((*it)[2].length()) continue;  // an empty element
+    if ((*it)[1].length()) {
+      if (!open.empty()) open.pop_back();
+    } else {
+      open.push_back(it->str());
+    }
+  }
+  return open;
+}
+
+// The value of an attribute in a start tag, empty when it has none.
+std::string Attribute(const std::string& start_tag, const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(start_tag, m, std::regex("\\b" + name + R"re(="([^"]*)")re"))) return "";
+  return m[1].str();
 }
 
 class Readers : public ::testing::Test {
@@ -77,6 +111,48 @@ TEST_F(Readers, LibreOfficeFindsNotesHeadingsAndCharacters) {
   EXPECT_NE(text.find("The city łódź follows."), std::string::npos) << text;
 }
 
+TEST_F(Readers, LibreOfficeFindsNestedListsWithTheirLabelsAndRestarts) {
+  std::optional<std::string> fodt = RtfToFlatOdtWithLibreOffice(rtf_);
+  SKIP_OR_FAIL_WITHOUT(fodt.has_value(), "LibreOffice");
+  const std::string& x = *fodt;
+  std::vector<std::string> one = OpenAround(x, "Outer one", "text:list");
+  std::vector<std::string> inner = OpenAround(x, "Inner a", "text:list");
+  std::vector<std::string> two = OpenAround(x, "Outer two", "text:list");
+  std::vector<std::string> bullet = OpenAround(x, "Bullet one", "text:list");
+  std::vector<std::string> again = OpenAround(x, "Again one", "text:list");
+  ASSERT_EQ(one.size(), 1u) << x;
+  ASSERT_EQ(inner.size(), 2u) << "the inner list is a list in a list\n" << x;
+  ASSERT_EQ(two.size(), 1u) << x;
+  ASSERT_EQ(bullet.size(), 1u) << x;
+  ASSERT_EQ(again.size(), 1u) << x;
+  // The outer list goes on after the inner one; the next enumerate starts anew.
+  std::string outer_id = Attribute(one[0], "xml:id");
+  EXPECT_TRUE(two[0] == one[0] || (!outer_id.empty() && Attribute(two[0], "text:continue-list") == outer_id))
+      << one[0] << "\n"
+      << two[0];
+  EXPECT_EQ(Attribute(again[0], "text:continue-list"), "") << again[0];
+  EXPECT_EQ(Attribute(again[0], "text:continue-numbering"), "") << again[0];
+  EXPECT_NE(Attribute(again[0], "text:style-name"), Attribute(one[0], "text:style-name"));
+  // Each list's style holds LaTeX's label for the level its items are on.
+  auto level_style = [&](const std::string& list_tag, int level) {
+    std::string name = Attribute(list_tag, "text:style-name");
+    size_t at = x.find("<text:list-style style:name=\"" + name + "\"");
+    if (at == std::string::npos) return std::string("(no style " + name + ")");
+    std::smatch m;
+    std::string style = x.substr(at, x.find("</text:list-style>", at) - at);
+    std::regex re("<text:list-level-style-\\w+ text:level=\"" + std::to_string(level) + "\"[^>]*>");
+    return std::regex_search(style, m, re) ? m.str() : std::string("(no level)");
+  };
+  std::string first = level_style(one[0], 1);
+  EXPECT_EQ(Attribute(first, "style:num-format"), "1") << first;
+  EXPECT_EQ(Attribute(first, "style:num-suffix"), ".") << first;
+  std::string nested = level_style(inner[0], 2);
+  EXPECT_EQ(Attribute(nested, "style:num-format"), "a") << nested;
+  EXPECT_EQ(Attribute(nested, "style:num-prefix"), "(") << nested;
+  EXPECT_EQ(Attribute(nested, "style:num-suffix"), ")") << nested;
+  EXPECT_EQ(Attribute(level_style(bullet[0], 1), "text:bullet-char"), "\u2022") << level_style(bullet[0], 1);
+}
+
 TEST_F(Readers, AbiWordFindsNotesHeadingsAndCharacters) {
   std::string abiword = FindProgram("abiword");
   SKIP_OR_FAIL_WITHOUT(!abiword.empty(), "AbiWord");
@@ -99,6 +175,41 @@ TEST_F(Readers, AbiWordFindsNotesHeadingsAndCharacters) {
   EXPECT_NE(body.find("The city łódź follows."), std::string::npos) << body;
 }
 
+TEST_F(Readers, AbiWordFindsNestedListsWithTheirIds) {
+  std::string abiword = FindProgram("abiword");
+  SKIP_OR_FAIL_WITHOUT(!abiword.empty(), "AbiWord");
+  std::string abw = dir_ + "/doc.abw";
+  RunResult r = RunProgram({abiword, "--to=abw", "-o", abw, rtf_}, "", 120, dir_, {"HOME=" + dir_});
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  std::string doc = ReadFile(abw);
+  // The list paragraph that holds text: its level, list id and kind of list.
+  struct Item {
+    std::string level, id, style;
+  };
+  auto item = [&](const std::string& text) {
+    std::vector<std::string> open = OpenAround(doc, text, "p");
+    if (open.empty()) return Item{"(none)", "", ""};
+    std::smatch m;
+    std::string style =
+        std::regex_search(open.back(), m, std::regex("list-style:([^;\"]*)")) ? m[1].str() : std::string();
+    return Item{Attribute(open.back(), "level"), Attribute(open.back(), "listid"), style};
+  };
+  Item one = item("Outer one"), a = item("Inner a"), b = item("Inner b"), two = item("Outer two");
+  Item bullet = item("Bullet one"), again = item("Again one");
+  EXPECT_EQ(one.level, "0");
+  EXPECT_EQ(a.level, "1");
+  EXPECT_EQ(two.level, "0");
+  EXPECT_FALSE(one.id.empty() || one.id == "0") << "Outer one is no list item";
+  EXPECT_EQ(two.id, one.id) << "the outer list goes on after the inner one";
+  EXPECT_EQ(b.id, a.id);
+  EXPECT_NE(a.id, one.id);
+  EXPECT_NE(again.id, one.id) << "each enumerate is a list of its own";
+  EXPECT_EQ(one.style, "Numbered List");
+  EXPECT_EQ(again.style, "Numbered List");
+  EXPECT_EQ(bullet.style, "Bullet List");
+  EXPECT_EQ(a.style, "Lower Case List");
+}
+
 TEST_F(Readers, PandocFindsNotesHeadingsAndCharacters) {
   std::string pandoc = FindProgram("pandoc");
   SKIP_OR_FAIL_WITHOUT(!pandoc.empty(), "pandoc");
@@ -118,6 +229,27 @@ TEST_F(Readers, PandocFindsNotesHeadingsAndCharacters) {
   // The mark sits on the word before it and the full stop after it, as on LaTeX's page.
   EXPECT_NE(native.find(R"(Str "here" , Note)"), std::string::npos) << native;
   EXPECT_NE(native.find(R"(] ] , Str "." , Space , Str "The")"), std::string::npos) << native;
+}
+
+TEST_F(Readers, PandocFindsNestedListsWithTheirLabelsAndRestarts) {
+  std::string pandoc = FindProgram("pandoc");
+  SKIP_OR_FAIL_WITHOUT(!pandoc.empty(), "pandoc");
+  RunResult r = RunProgram({pandoc, "-f", "rtf", "-t", "native", rtf_}, "", 120, dir_);
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  std::string native = std::regex_replace(r.out, std::regex(R"(\s+)"), " ");
+  // pandoc 2.17 starts a new list where an item follows a nested list, so the outer
+  // list's second item is not asked for here.
+  for (const char* piece : {
+           R"(OrderedList ( 1 , Decimal , Period ) [ [ Para [ Str "Outer" , Space , Str "one" ] , )"
+           R"(OrderedList ( 1 , LowerAlpha , )",
+           R"([ [ Para [ Str "Inner" , Space , Str "a" ] ] , [ Para [ Str "Inner" , Space , Str "b" ] ] ])",
+           R"(BulletList [ [ Para [ Str "Bullet" , Space , Str "one" ] ] ])",
+           R"(OrderedList ( 1 , Decimal , Period ) [ [ Para [ Str "Again" , Space , Str "one" ] ] ])",
+       })
+    EXPECT_NE(native.find(piece), std::string::npos) << piece << "\n" << native;
+  // The printed labels are the reader's, not text of the items.
+  EXPECT_EQ(native.find(R"(Str "1.")"), native.find(R"(Str "1." , Space , Str "Greek")")) << native;
+  EXPECT_EQ(native.find(R"x(Str "(a)")x"), std::string::npos) << native;
 }
 
 }  // namespace

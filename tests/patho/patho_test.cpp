@@ -107,7 +107,17 @@ const Patho kCases[] = {
     {"empty_input", [] { return std::string(); }, 0, nullptr, "\\ftnbj\n{}}"},
     {"only_a_backslash", [] { return std::string("\\"); }, 0, nullptr, "\\ftnbj\n{}}"},
     {"ten_thousand_nested_lists", [] { return kBegin + Repeat("\\begin{itemize}\\item x\n", 10000) + kEnd; }, 1,
-     "More than 100 environments open", "\\qj\\li50176 \\fi0 \\bullet\\tab x {\\par"},
+     "More than 100 environments open",
+     "\\qj\\li50176 \\fi0 \\ls98\\ilvl8\\fi-360 {\\listtext\\pard\\plain \\'95\\tab}x {\\par"},
+    // A number below zero is LaTeX's text; no reader numbers from there.
+    {"enumerate_counter_set_below_zero",
+     [] { return kBegin + "\\begin{enumerate}\\setcounter{enumi}{-5}\\item a\\item b\\end{enumerate}" + kEnd; }, 0,
+     nullptr, "\\fi0 \\fi-360 -4.\\tab a\\par\n\\qj\\li512 \\fi0 \\fi-360 -3.\\tab b"},
+    // One list of many items is one list of the list table, whose override table
+    // ends after its first entry.
+    {"hundred_thousand_items",
+     [] { return kBegin + "\\begin{enumerate}\n" + Repeat("\\item x\n", 100000) + "\\end{enumerate}" + kEnd; }, 0,
+     nullptr, "{\\listoverride\\listid1\\listoverridecount0\\ls1}\n}\n"},
     {"ten_thousand_nested_user_environments",
      [] {
        return "\\newenvironment{wrap}{[}{]}\n" + kBegin + Repeat("\\begin{wrap}", 10000) + "x" +
@@ -468,6 +478,11 @@ const CutShort kCutShort[] = {
      "More than 100 PushSource() calls", "\\fi300 The first paragraph.\\par", "third paragraph"},
     {"megabyte_of_random_bytes", [] { return NoiseBytes(1 << 20); }, "Could not find <\\begin{document}>", "{\\rtf1",
      "third paragraph"},
+    // The header's list table is written when the output is closed: the cut-off RTF
+    // has the list that came before the fault.
+    {"fault_after_a_list",
+     [] { return kBegin + "\\begin{enumerate}\\item one\\end{enumerate}\n\n\\def\\a{\\a}\\a" + kAfterFault; },
+     "More than 100 PushSource() calls", "{\\listoverride\\listid1\\listoverridecount0\\ls1}", "third paragraph"},
 };
 
 void PrintTo(const CutShort& c, std::ostream* os) { *os << c.name; }
