@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/dimension.h"
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/scan.h"
@@ -21,9 +22,9 @@
 namespace {
 
 // The tab stops as LaTeX numbers them: stop 0 is the left margin, 1 .. high the ones
-// \= has set, in twips from the margin.
+// \= has set, in points from the margin (rounded to twips only when written).
 struct TabStops {
-  std::vector<int> at{0};
+  std::vector<double> at{0};
   int high = 0;      // the highest stop set
   int next_mar = 0;  // the stop the next line starts at (\+ and \-)
 };
@@ -38,7 +39,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
 // A field as TeX sets it in its box: the blanks after the tab command are skipped,
 // a blank at its end is kept (the line's width includes it).
-int FieldWidth(std::string_view field, const TextStyle& style) {
+double FieldWidth(std::string_view field, const TextStyle& style) {
   size_t a = 0, b = field.size();
   while (a < b && IsBlank(field[a])) a++;
   if (a == b) return 0;
@@ -46,7 +47,7 @@ int FieldWidth(std::string_view field, const TextStyle& style) {
   while (IsBlank(field[b - 1])) b--;
   std::string text(field.substr(a, b - a));
   if (trailing) text += "\\ ";
-  return LatexTextWidth(text, style);
+  return LatexTextPoints(text, style);
 }
 
 // Follows one line's tab commands: sets the stops its \= marks and moves through the
@@ -54,11 +55,11 @@ int FieldWidth(std::string_view field, const TextStyle& style) {
 void ReadTabMarks(std::string_view line, const TextStyle& style) {
   int cur_mar = std::min(stops.next_mar, stops.high);
   int cur = cur_mar;
-  long long pos = stops.at[static_cast<size_t>(cur_mar)];
+  double pos = stops.at[static_cast<size_t>(cur_mar)];
   size_t field = 0, i = 0, n = line.size();
   auto close_field = [&](size_t end) {
-    pos += FieldWidth(line.substr(field, end - field), style);
-    pos = std::min<long long>(pos, 1LL << 30);
+    // No stop beyond what a length can hold (16383 pt).
+    pos = std::min(pos + FieldWidth(line.substr(field, end - field), style), 16383.0);
   };
   while (i < n) {
     if (size_t end = InlineVerbatimEnd(line, i); end != std::string_view::npos) {
@@ -96,7 +97,7 @@ void ReadTabMarks(std::string_view line, const TextStyle& style) {
           stops.at.push_back(0);
         }
         cur++;
-        stops.at[static_cast<size_t>(cur)] = static_cast<int>(pos);
+        stops.at[static_cast<size_t>(cur)] = pos;
         field = i + 2;
         break;
       case '>':
@@ -125,7 +126,8 @@ void ReadTabMarks(std::string_view line, const TextStyle& style) {
 
 // The stops in RTF: in order, each once, none at the margin itself.
 std::string StopsRtf() {
-  std::vector<int> v(stops.at.begin() + 1, stops.at.begin() + 1 + stops.high);
+  std::vector<int> v;
+  for (int k = 1; k <= stops.high; k++) v.push_back(PointsToTwips(stops.at[static_cast<size_t>(k)]));
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
   std::string out;

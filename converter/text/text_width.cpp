@@ -929,10 +929,13 @@ TextStyle CurrentTextStyle() {
   return s;
 }
 
-int LatexTextWidth(std::string_view text, const TextStyle& style) {
+double LatexTextPoints(std::string_view text, const TextStyle& style) {
   int expansions = 0;
   Measurer m(style, false, &expansions);
   m.Run(text, 0);
-  double points = std::max(0.0, m.Widest());
-  return static_cast<int>(std::lround(points * kTwipsPerInch / kPointsPerInch));
+  return std::max(0.0, m.Widest());
+}
+
+int LatexTextWidth(std::string_view text, const TextStyle& style) {
+  return static_cast<int>(std::lround(LatexTextPoints(text, style) * kTwipsPerInch / kPointsPerInch));
 }

@@ -21,3 +21,5 @@ TextStyle CurrentTextStyle();
 // the widest of its lines. Commands that print nothing take no room, the user's own
 // commands are expanded, and a formula is measured roughly, symbol by symbol.
 int LatexTextWidth(std::string_view text, const TextStyle& style);
+// The same in points, not rounded, for widths that are added up before they are used.
+double LatexTextPoints(std::string_view text, const TextStyle& style);

@@ -167,7 +167,7 @@ const Patho kCases[] = {
        return kBegin + "\\begin{tabbing}\n" + Repeat("x \\= ", 200) + "\\kill\n" + Repeat("\\> y ", 200) +
               "\n\\end{tabbing}" + kEnd;
      },
-     0, nullptr, "\\tx34228\\tx34400 \\tab  y"},
+     0, nullptr, "\\tx34144\\tx34316 \\tab  y"},
     {"format_repeated_a_billion_times",
      [] { return kBegin + "\\begin{tabular}{*{1000000000}{c}} a \\end{tabular}" + kEnd; }, 0,
      "columns in the format; the rest is ignored", "\\pard\\intbl\\qc \\cell\n\\row"},
