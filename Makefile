@@ -78,10 +78,10 @@ bench: all
 install: all
 	cmake --install $(BUILD)
 
-# One style for the whole tree (.clang-format); the generated code-page tables keep
+# One style for the whole tree (.clang-format); the generated tables keep
 # the generator's layout. `make format` rewrites the files, `make format-check` only
 # reports the ones that differ and fails.
-FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h' ':!:converter/text/encode_tables.*' ':!:converter/text/compose_table.*')
+FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h' ':!:converter/text/encode_tables.*' ':!:converter/text/compose_table.*' ':!:converter/text/cm_metrics.*')
 
 format:
 	clang-format -i $(FORMAT_FILES)

@@ -48,7 +48,7 @@ void RegisterDefaultLengths() {
       {"voffset", 0},         {"topmargin", 360},      {"headsep", 500},        {"textwidth", 6900},
       {"marginparsep", 200},  {"columnsep", 200},      {"smallskipamount", 60}, {"medskipamount", 120},
       {"bigskipamount", 240}, {"evensidemargin", 220}, {"baselineskip", 240},   {"parindent", 300},
-      {"parskip", 0},
+      {"parskip", 0},         {"tabcolsep", 120},
   };
   for (const auto& l : lengths) setLength(l.name, l.twips);
 }

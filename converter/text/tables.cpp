@@ -27,6 +27,7 @@
 #include "text/paragraphs.h"
 #include "text/sections.h"
 #include "text/tabbing.h"
+#include "text/text_width.h"
 
 int actCol = 0;
 std::string colFmt;
@@ -513,71 +514,102 @@ struct Layout {
   std::vector<TableColumn> columns;
   int rules_before = 0;
   std::vector<int> right;  // right edge of each column, twips
+  int padding = 0;         // \tabcolsep, twips
   char position = 'l';     // 'l', 'c' or 'r': where the table stands
 };
 
-// A rough width of a cell's text, for the columns of a tabularx that are not X.
-int EstimateTextWidth(const std::string& text) {
-  int chars = 0;
-  for (size_t i = 0; i < text.size(); i++) {
-    char c = text[i];
-    if (c == '\\') {
-      size_t k = i + 1;
-      while (k < text.size() && IsLetter(text[k])) k++;
-      i = k == i + 1 ? i + 1 : k - 1;
-      continue;
-    }
-    if (c == '{' || c == '}' || c == '$' || IsBlank(c)) continue;
-    chars++;
-  }
-  return chars * CurrentFontSize() * 5 + 240;
+// The padding either side of a cell's text, \tabcolsep.
+int CellPadding() { return std::max(0, getLength("tabcolsep")); }
+
+// The width TeX gives a cell's text in its column: the widest line of it, with the
+// column's >{...} and <{...} around it, and the padding either side.
+int NaturalCellWidth(const Cell& cell, const TableColumn& col, const TextStyle& style, int pad) {
+  if (cell.filler) return 2 * pad;
+  return LatexTextWidth(JoinPrefix(col.before, cell.text, col.after), style) + 2 * pad;
 }
 
-void ComputeWidths(Layout* L, int total, bool tabularx, const std::vector<Entry*>& rows, size_t format_columns) {
+// Columns as LaTeX sets them: an l, c or r column as wide as its widest cell, a p, m
+// or b column as wide as it says. A cell spanning several columns that is wider than
+// them widens the last one, as LaTeX does. A table wider than the room it has (the
+// text width, or the width a tabular* asks for) has its free columns narrowed in
+// proportion; tabularx gives its X columns what the others leave, and tabular* with
+// \extracolsep{\fill} spreads what is left over its columns.
+void ComputeWidths(Layout* L, int total, bool tabularx, bool stretch, const std::vector<Entry*>& rows) {
   size_t n = L->columns.size();
   if (n == 0) return;
   if (total <= 0) total = getLength("textwidth");
   if (total <= 0) total = 6900;
-  std::vector<int> w(n, 0);
-  int fixed = 0, free_count = 0, x_count = 0;
+  L->padding = CellPadding();
+  int pad = L->padding;
+  TextStyle style = CurrentTextStyle();
+  std::vector<long long> w(n, 0);
+  std::vector<bool> fixed(n, false), x(n, false);
+  int x_count = 0;
   for (size_t c = 0; c < n; c++) {
     const TableColumn& col = L->columns[c];
     if (col.width > 0) {
       w[c] = col.width;
-      fixed += col.width;
+      fixed[c] = true;
     } else if (tabularx && col.x) {
+      x[c] = true;
       x_count++;
     } else {
-      free_count++;
+      w[c] = 2 * pad;
     }
   }
+  for (const Entry* e : rows)
+    for (const Cell& cell : e->cells) {
+      size_t c = static_cast<size_t>(cell.col);
+      if (cell.span != 1 || c >= n || fixed[c] || x[c] || cell.multicolumn) continue;
+      w[c] = std::max<long long>(w[c], NaturalCellWidth(cell, L->columns[c], style, pad));
+    }
+  for (const Entry* e : rows)
+    for (const Cell& cell : e->cells) {
+      if (!cell.multicolumn) continue;
+      size_t first = static_cast<size_t>(cell.col), last = first + static_cast<size_t>(cell.span) - 1;
+      if (last >= n) continue;
+      if (cell.span == 1 && (fixed[first] || x[first])) continue;
+      long long need = cell.own.width > 0 ? cell.own.width : NaturalCellWidth(cell, cell.own, style, pad);
+      long long have = 0;
+      bool free_column = false;
+      for (size_t c = first; c <= last; c++) {
+        have += w[c];
+        free_column = free_column || (!fixed[c] && !x[c]);
+      }
+      if (need <= have || !free_column) continue;
+      size_t widen = last;
+      while (fixed[widen] || x[widen]) widen--;
+      w[widen] += need - have;
+    }
+  long long fixed_sum = 0, free_sum = 0;
+  for (size_t c = 0; c < n; c++) (fixed[c] ? fixed_sum : free_sum) += w[c];
   if (tabularx && x_count > 0) {
-    // The other columns take their natural width, at most an equal share.
-    int cap = total / static_cast<int>(n);
-    for (size_t c = 0; c < n; c++) {
-      if (L->columns[c].width > 0 || L->columns[c].x) continue;
-      int natural = 0;
-      for (const Entry* e : rows)
-        for (const Cell& cell : e->cells)
-          if (cell.col == static_cast<int>(c) && cell.span == 1)
-            natural = std::max(natural, EstimateTextWidth(cell.text));
-      w[c] = std::max(kMinColumnWidth, std::min(natural, cap));
-      fixed += w[c];
-    }
-    int share = std::max(kMinColumnWidth, (total - fixed) / x_count);
+    // The other columns keep their natural width, at most an equal share.
+    long long cap = total / static_cast<long long>(n);
+    free_sum = 0;
     for (size_t c = 0; c < n; c++)
-      if (L->columns[c].x && L->columns[c].width == 0) w[c] = share;
-  } else if (free_count > 0) {
-    int share = std::max(kMinColumnWidth, (total - fixed) / free_count);
+      if (!fixed[c] && !x[c]) {
+        w[c] = std::min(w[c], cap);
+        free_sum += w[c];
+      }
+    long long share = std::max<long long>(kMinColumnWidth, (total - fixed_sum - free_sum) / x_count);
     for (size_t c = 0; c < n; c++)
-      if (L->columns[c].width == 0) w[c] = share;
+      if (x[c]) w[c] = share;
+  } else if (fixed_sum + free_sum > total) {
+    long long room = total - fixed_sum;
+    for (size_t c = 0; c < n; c++)
+      if (!fixed[c]) w[c] = room > 0 && free_sum > 0 ? w[c] * room / free_sum : 0;
+  } else if (stretch && fixed_sum + free_sum < total) {
+    long long extra = total - fixed_sum - free_sum;
+    for (size_t c = 0; c < n; c++) w[c] += extra / static_cast<long long>(n);
   }
-  (void)format_columns;
+  // The row starts left of the margin by the padding, so that the text of its first
+  // cell lines up with the text around the table, as in LaTeX.
   L->right.assign(n, 0);
-  long edge = 0;
+  long long edge = -pad;
   for (size_t c = 0; c < n; c++) {
-    edge += std::max(kMinColumnWidth, w[c]);
-    L->right[c] = static_cast<int>(std::min<long>(edge, 1L << 30));
+    edge += std::max<long long>(kMinColumnWidth, w[c]);
+    L->right[c] = static_cast<int>(std::min<long long>(edge, 1LL << 30));
   }
 }
 
@@ -603,36 +635,30 @@ Border RuleCount(int n) { return n >= 2 ? Border::Double : (n == 1 ? Border::Sin
 void WriteRow(const Layout& L, const Entry& row, const Rules* top, const Rules& bottom, const Rules& above,
               bool header) {
   diagnostics(4, "TabularWriteRow height=%d twpi, row <%s>", row.height, row.raw.c_str());
-  fprintRTF("\\trowd");
+  fprintRTF("\\trowd\\trgaph%d\\trleft%d", L.padding, -L.padding);
   if (header) fprintRTF("\\trhdr");
   if (L.position == 'c' || L.position == 'r') fprintRTF("\\trq%c", L.position);
+  // A cell spanning columns is one cell reaching to the last of them, as Word writes
+  // it; every reader places that right.
   for (const Cell& cell : row.cells) {
-    int last = cell.col + cell.span - 1;
-    for (int c = cell.col; c <= last; c++) {
-      if (cell.vmerge == 1) fprintRTF("\\clvmgf");
-      if (cell.vmerge == 2) fprintRTF("\\clvmrg");
-      if (c == cell.col && cell.span > 1) fprintRTF("\\clmgf");
-      if (c > cell.col) fprintRTF("\\clmrg");
-      if (c == cell.col) {
-        int left = 0;
-        if (cell.multicolumn)
-          left = cell.own_rules_before;
-        else if (c == 0)
-          left = L.rules_before;
-        WriteBorder("l", RuleCount(left));
-      }
-      if (top) WriteBorder("t", top->At(c + 1));
-      WriteBorder("b", bottom.At(c + 1));
-      if (c == last) {
-        int right = cell.multicolumn ? cell.own.rules_after : L.columns[c].rules_after;
-        WriteBorder("r", RuleCount(right));
-      }
-      const TableColumn& col = cell.multicolumn ? cell.own : L.columns[cell.col];
-      if (col.valign == 'c') fprintRTF("\\clvertalc");
-      if (col.valign == 'b') fprintRTF("\\clvertalb");
-      if (above.space > 0) fprintRTF("\\clpadt%d\\clpadft3", above.space);
-      fprintRTF("\\cellx%d", L.right[c]);
-    }
+    int c = cell.col, last = cell.col + cell.span - 1;
+    if (cell.vmerge == 1) fprintRTF("\\clvmgf");
+    if (cell.vmerge == 2) fprintRTF("\\clvmrg");
+    int left = 0;
+    if (cell.multicolumn)
+      left = cell.own_rules_before;
+    else if (c == 0)
+      left = L.rules_before;
+    WriteBorder("l", RuleCount(left));
+    if (top) WriteBorder("t", top->At(c + 1));
+    WriteBorder("b", bottom.At(c + 1));
+    int right = cell.multicolumn ? cell.own.rules_after : L.columns[last].rules_after;
+    WriteBorder("r", RuleCount(right));
+    const TableColumn& col = cell.multicolumn ? cell.own : L.columns[cell.col];
+    if (col.valign == 'c') fprintRTF("\\clvertalc");
+    if (col.valign == 'b') fprintRTF("\\clvertalb");
+    if (above.space > 0) fprintRTF("\\clpadt%d\\clpadft3", above.space);
+    fprintRTF("\\cellx%d", L.right[last]);
   }
   fprintRTF("\n");
   for (const Cell& cell : row.cells) {
@@ -649,11 +675,6 @@ void WriteRow(const Layout& L, const Entry& row, const Rules* top, const Rules& 
     ConvertCellText(JoinPrefix(col.before, cell.text, col.after), a);
     fprintRTF("}");
     fprintRTF("\\cell\n");
-    for (int k = 1; k < cell.span; k++) {
-      fprintRTF("\\pard\\intbl{");
-      fprintRTF("}");
-      fprintRTF("\\cell\n");
-    }
   }
   fprintRTF("\\row\n");
 }
@@ -914,7 +935,8 @@ void WriteTable(const TableRequest& req, const std::string& body) {
   MergeRows(rows);
   bool tabularx = req.variant >= TABULAR_X;
   int total = req.variant == TABULAR_STAR || tabularx ? req.width : 0;
-  ComputeWidths(&L, total, tabularx, rows, format.columns.size());
+  bool stretch = req.variant == TABULAR_STAR && req.format.find("\\extracolsep") != std::string::npos;
+  ComputeWidths(&L, total, tabularx, stretch, rows);
 
   std::string pos = req.position ? Trim(*req.position) : "";
   if (longtable) {
@@ -1139,6 +1161,7 @@ void ResetTables() {
   column_types.clear();
   table_depth = 0;
   float_alignments.clear();
+  ResetTabbing();
 }
 
 namespace {

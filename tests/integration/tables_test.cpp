@@ -249,14 +249,14 @@ TEST_F(TablesInLibreOffice, BooktabsRulesAreDrawnAndNoVerticalOnes) {
   }
 }
 
-TEST_F(TablesInLibreOffice, FixedWidthColumnKeepsItsWidthAndTheOtherTakesTheRest) {
+TEST_F(TablesInLibreOffice, FixedWidthColumnKeepsItsWidthAndTheOtherTakesItsNaturalWidth) {
   const OdtTable& t = Table(2);
   ASSERT_EQ(t.column_styles.size(), 2u);
   double first = Centimetres(odt_->Property(t.column_styles[0], "style:column-width"));
   double second = Centimetres(odt_->Property(t.column_styles[1], "style:column-width"));
   EXPECT_NEAR(first, 3.0, 0.05);
-  // The text width of the default page, 6900 twips, less the fixed column.
-  EXPECT_NEAR(first + second, 6900 / 1440.0 * 2.54, 0.05);
+  // TeX sets "narrow" 30.33 pt wide in cmr10; \tabcolsep adds 6 pt either side.
+  EXPECT_NEAR(second, (30.33 + 12) / 72.27 * 2.54, 0.05);
 }
 
 TEST_F(TablesInLibreOffice, FloatAndLongtableStandCentredUnderTheirNumberedCaptions) {

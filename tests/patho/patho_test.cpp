@@ -179,6 +179,20 @@ const Patho kCases[] = {
        return s + "\\end{tabular}" + kEnd;
      },
      0, nullptr, "\\pard\\intbl\\qc {9999}\\cell"},
+    {"thousand_columns_wider_than_the_page",
+     [] {
+       std::string s = kBegin + "\\begin{tabular}{*{1000}{|l}|}\n";
+       for (int i = 0; i < 1000; i++) s += "a rather long cell " + std::to_string(i) + (i < 999 ? "&" : "\\\\\n");
+       return s + "\\end{tabular}" + kEnd;
+     },
+     // The free columns shrink towards the text width and stop at the narrowest column.
+     0, nullptr, "\\cellx99880\n\\pard\\intbl\\ql {a rather long cell 0}\\cell"},
+    {"tabbing_with_two_hundred_tab_marks",
+     [] {
+       return kBegin + "\\begin{tabbing}\n" + Repeat("x \\= ", 200) + "\\kill\n" + Repeat("\\> y ", 200) +
+              "\n\\end{tabbing}" + kEnd;
+     },
+     0, nullptr, "\\tx34144\\tx34316 \\tab  y"},
     {"format_repeated_a_billion_times",
      [] { return kBegin + "\\begin{tabular}{*{1000000000}{c}} a \\end{tabular}" + kEnd; }, 0,
      "columns in the format; the rest is ignored", "\\pard\\intbl\\qc \\cell\n\\row"},
