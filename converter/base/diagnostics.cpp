@@ -17,8 +17,11 @@ void NoCopy(const std::string&) {}
 void PlainExit(int status) { exit(status); }
 
 DiagnosticsHooks hooks = {NoLine, NoFile, NoBraces, NothingBefore, NoCopy, PlainExit};
+void (*erase_progress)() = nullptr;
 
 }  // namespace
+
+void SetProgressEraser(void (*eraser)()) { erase_progress = eraser; }
 
 void SetDiagnosticsHooks(const DiagnosticsHooks& h) {
   hooks.line_number = h.line_number ? h.line_number : NoLine;
@@ -53,6 +56,7 @@ std::string FormatString(const char* format, ...) {
 
 void diagnostics(int level, const char* format, ...) {
   if (level <= g_verbosity_level) {
+    if (erase_progress) erase_progress();
     hooks.before_print();
     int line = hooks.line_number();
     if (level == 0) {

@@ -44,6 +44,9 @@ void ClosePictureBox();
 void ResetPictureBoxes();
 
 void PutPngFile(const std::string& name, double scale, bool full_path, const PictureSize* size = nullptr);
+// The picture group PutPngFile writes for a PNG file (path as it is), as text; empty
+// after a warning when the file cannot be used.
+std::string PngPictureText(const std::string& path, double scale, const PictureSize* size = nullptr);
 void GetPngSize(const std::string& name, uint32_t* width, uint32_t* height);
 void GetPngOffset(const std::string& name, long* offset);
 void PutJpegFile(const std::string& name, const PictureSize* size = nullptr);
