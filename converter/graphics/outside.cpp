@@ -107,7 +107,7 @@ bool StartJob(const OutsideJob& job, Running* r, OutsideRun* run) {
   if (job.output.empty())
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   else
-    posix_spawn_file_actions_addopen(&actions, 1, job.output.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, job.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   // What the program says goes into a file and is shown with our warning when it
   // fails, instead of running into our own messages.
   if (std::optional<std::string> path = MakeTempFile("pyr_", ".err")) {
