@@ -111,6 +111,10 @@ struct BoundingBox {
   long llx = 0, lly = 0, urx = 0, ury = 0;
 };
 
+// Ghostscript's arguments to render PostScript or PDF to the PNG target.
+std::vector<std::string> GhostscriptArguments(const std::string& source, bool eps, int page, const std::string& target,
+                                              const std::optional<BoundingBox>& unmarked_box = std::nullopt);
+
 // Renders PostScript or PDF to a PNG in the temporary directory with Ghostscript.
 // PostScript that does not say it is EPS (which Ghostscript crops to its box and
 // ends with a page of its own) is run inside a page of its bounding box with
@@ -121,6 +125,18 @@ std::optional<std::string> RenderWithGhostscript(const std::string& source, bool
   std::optional<std::string> target = MakeTempFile("pyr_", ".png");
   if (!target) return std::nullopt;
   *png = TempFile(*target);
+  std::vector<std::string> argv = GhostscriptArguments(source, eps, page, *target, unmarked_box);
+  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
+  if (!run.started || run.timed_out) return std::nullopt;
+  if (!run.ok() || !UsablePng(*target)) {
+    diagnostics(1, "Ghostscript made no picture of <%s> --- not included", source.c_str());
+    return std::nullopt;
+  }
+  return target;
+}
+
+std::vector<std::string> GhostscriptArguments(const std::string& source, bool eps, int page, const std::string& target,
+                                              const std::optional<BoundingBox>& unmarked_box) {
   std::vector<std::string> argv = {"gs",
                                    "-q",
                                    "-dSAFER",
@@ -142,7 +158,7 @@ std::optional<std::string> RenderWithGhostscript(const std::string& source, bool
     argv.push_back("-dLastPage=" + std::to_string(page));
     argv.push_back("-dUseCropBox");
   }
-  argv.push_back(GsOutput(*target));
+  argv.push_back(GsOutput(target));
   if (eps && unmarked_box) {
     argv.push_back("-c");
     argv.push_back(FormatString("%ld %ld translate /showpage {} def", -unmarked_box->llx, -unmarked_box->lly));
@@ -153,13 +169,7 @@ std::optional<std::string> RenderWithGhostscript(const std::string& source, bool
   } else {
     argv.push_back(FileArgument(source));
   }
-  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
-  if (!run.started || run.timed_out) return std::nullopt;
-  if (!run.ok() || !UsablePng(*target)) {
-    diagnostics(1, "Ghostscript made no picture of <%s> --- not included", source.c_str());
-    return std::nullopt;
-  }
-  return target;
+  return argv;
 }
 
 // ImageMagick's convert from one format to another; the formats are named
@@ -553,8 +563,19 @@ void PutPdfFile(const std::string& name, const PictureSize* size) {
     diagnostics(1, "Graphics file <%s> is not a PDF file --- not included", source.c_str());
     return;
   }
+  int page = size ? size->page : 1;
+  // Turned pictures go through ImageMagick after Ghostscript: those are made now.
+  if (!(size && size->angle != 0) &&
+      DeferPicture(
+          FormatString("pdf %d %d ", page, Resolution()) + source,
+          [&](const std::string& target) {
+            return OutsideJob{GhostscriptArguments(source, false, page, target), OutsideTimeLimit(), source, -1, ""};
+          },
+          FormatString("Ghostscript made no picture of <%s> --- not included", source.c_str()),
+          size ? *size : PictureSize()))
+    return;
   TempFile png;
-  std::optional<std::string> path = RenderWithGhostscript(source, false, size ? size->page : 1, &png);
+  std::optional<std::string> path = RenderWithGhostscript(source, false, page, &png);
   if (path) EmbedPng(*path, true, size);
 }
 

@@ -215,13 +215,27 @@ struct Item {
   int dpi = 0;         // the resolution of the picture made
 };
 
+// A picture file converted by an outside program, once however often it is shown.
+struct Picture {
+  OutsideJob job;
+  std::string target;  // the PNG it makes
+  std::string failed_warning;
+  bool made = false;
+};
+
 struct Slot {
   size_t item = 0;
   double scale = 1.0;
   std::string failed_warning;
+  // A picture file's slot: the size asked for and the boxes around it when it was.
+  bool picture = false;
+  PictureSize size;
+  std::vector<PictureSize> boxes;
 };
 
 std::vector<Item> items;
+std::vector<Picture> pictures;
+std::map<std::string, size_t> picture_of;
 std::map<std::pair<std::string, bool>, size_t> item_of;
 std::vector<Slot> slots;
 // The folder of the pictures made, removed when the output is finished.
@@ -242,9 +256,17 @@ void EraseProgress() {
   progress_shown = false;
 }
 
+size_t pictures_done = 0;
+
 void ShowProgress() {
   if (!progress_wanted) return;
-  fprintf(stderr, "\rrendering formulas %zu/%zu\033[K", progress_done, progress_total);
+  if (pictures.empty())
+    fprintf(stderr, "\rrendering formulas %zu/%zu\033[K", progress_done, progress_total);
+  else if (progress_total == 0)
+    fprintf(stderr, "\rrendering pictures %zu/%zu\033[K", pictures_done, pictures.size());
+  else
+    fprintf(stderr, "\rrendering formulas %zu/%zu, pictures %zu/%zu\033[K", progress_done, progress_total,
+            pictures_done, pictures.size());
   fflush(stderr);
   progress_shown = true;
 }
@@ -258,6 +280,13 @@ const char kMark = '\0';
 
 std::string Mark(char kind, size_t slot) {
   return std::string(1, kMark) + "pyr:" + kind + std::to_string(slot) + kMark;
+}
+
+// A PNG that a program made, checked before it is used.
+bool UsablePngFile(const std::string& path) {
+  std::optional<std::string> bytes = ReadPictureFile(path);
+  PictureInfo info;
+  return bytes && !bytes->empty() && ReadPngInfo(*bytes, path, &info);
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -381,8 +410,11 @@ void CropPages(const std::string& pages_file, const std::vector<std::pair<size_t
   int jobs = OutsideJobs();
   std::string rastel = OwnProgram("rastel");
   int limit = OutsideTimeLimit();
-  size_t per_job = std::clamp<size_t>((wanted.size() + jobs - 1) / jobs, 1, 8);
-  size_t per_wave = per_job * static_cast<size_t>(jobs);
+  // Ghostscript takes far longer to start than to render a page of a formula: a run
+  // renders many pages. A wave's bitmaps are whole pages (a megabyte each at 300 dpi),
+  // so a wave holds at most some hundred of them.
+  size_t per_job = std::clamp<size_t>((wanted.size() + jobs - 1) / jobs, 16, 32);
+  size_t per_wave = per_job * static_cast<size_t>(std::min(jobs, 8));
   for (size_t wave = 0; wave < wanted.size(); wave += per_wave) {
     size_t wave_end = std::min(wanted.size(), wave + per_wave);
     // Runs of consecutive pages, each one Ghostscript job.
@@ -577,9 +609,21 @@ void FinishBitmaps() {
     pending.push_back(i);
   }
   progress_total = pending.size();
-  progress_wanted = progress_total > 10 && g_verbosity_level >= 1 && isatty(2);
+  progress_wanted = progress_total + pictures.size() > 10 && g_verbosity_level >= 1 && isatty(2);
   if (progress_wanted) SetProgressEraser(EraseProgress);
   ShowProgress();
+  if (!pictures.empty()) {
+    std::vector<OutsideJob> jobs;
+    for (const Picture& p : pictures) jobs.push_back(p.job);
+    RunOutsidePrograms(jobs, OutsideJobs(), [&](size_t i, const OutsideRun& run) {
+      Picture& p = pictures[i];
+      p.made = run.ok() && UsablePngFile(p.target);
+      // A program that did not start or ran out of time has said so already.
+      if (!p.made && run.started && !run.timed_out) diagnostics(1, "%s", p.failed_warning.c_str());
+      pictures_done++;
+      ShowProgress();
+    });
+  }
   if (!pending.empty()) {
     RenderBatches(pending);
     RenderAlone();
@@ -596,7 +640,7 @@ void FinishBitmaps() {
   EraseProgress();
   SetProgressEraser(nullptr);
   for (const Slot& slot : slots)
-    if (items[slot.item].state != Item::State::Done && !slot.failed_warning.empty())
+    if (!slot.picture && items[slot.item].state != Item::State::Done && !slot.failed_warning.empty())
       diagnostics(1, "%s", slot.failed_warning.c_str());
   TrimBitmapCache();
 }
@@ -627,9 +671,14 @@ bool RewriteMarks(const std::string& path) {
         continue;
       }
       const Slot& s = slots[slot];
-      bool drawn = items[s.item].state == Item::State::Done;
+      bool drawn = s.picture ? pictures[s.item].made : items[s.item].state == Item::State::Done;
       char kind = inner[4];
-      if (kind == 'P' && drawn) {
+      if (kind == 'P' && drawn && s.picture) {
+        std::vector<PictureSize> now = CurrentPictureBoxes();
+        SetPictureBoxes(s.boxes);
+        out += PngPictureText(pictures[s.item].target, 1.0, &s.size);
+        SetPictureBoxes(now);
+      } else if (kind == 'P' && drawn) {
         out += PngPictureText(ItemPng(s.item), s.scale * 72 / items[s.item].dpi);
       } else if (kind == 'F' && drawn) {
         skipping = true;
@@ -644,10 +693,27 @@ bool RewriteMarks(const std::string& path) {
     my_unlink(ItemPng(i));
     my_unlink(ItemOff(i));
   }
+  for (const Picture& p : pictures) my_unlink(p.target);
   rmdir(work_dir.c_str());
   ForgetFolderOnSignal(work_dir);
   work_dir.clear();
   return ok;
+}
+
+// The folder of the pictures made, and the finisher that puts them in place.
+bool StartDeferring() {
+  if (!work_dir.empty()) return true;
+  std::string dir = getTmpPath() + "pyr_bitmapsXXXXXX";
+  std::vector<char> buf(dir.begin(), dir.end());
+  buf.push_back('\0');
+  {
+    SignalsHeld held;
+    if (!mkdtemp(buf.data())) return false;
+    RemoveFolderOnSignal(buf.data());
+  }
+  work_dir = buf.data();
+  SetRtfFinisher({FinishBitmaps, RewriteMarks});
+  return true;
 }
 
 // A slot for the fragment in the RTF, and the run that renders it put off until the
@@ -655,26 +721,18 @@ bool RewriteMarks(const std::string& path) {
 // made of the document at all.
 std::optional<size_t> DeferFragment(const std::string& pre, const std::string& eq, const std::string& post,
                                     const std::string& failed_warning) {
-  if (!RtfOutputRewritable() || preamble_failed) return std::nullopt;
-  if (work_dir.empty()) {
-    std::string dir = getTmpPath() + "pyr_bitmapsXXXXXX";
-    std::vector<char> buf(dir.begin(), dir.end());
-    buf.push_back('\0');
-    {
-      SignalsHeld held;
-      if (!mkdtemp(buf.data())) return std::nullopt;
-      RemoveFolderOnSignal(buf.data());
-    }
-    work_dir = buf.data();
-    SetRtfFinisher({FinishBitmaps, RewriteMarks});
-  }
+  if (!RtfOutputRewritable() || preamble_failed || !StartDeferring()) return std::nullopt;
   Item item;
   item.body = FragmentBody(pre, eq, post);
   item.marked = Marked(pre);
   auto [found, added] = item_of.try_emplace({item.body, item.marked}, items.size());
   if (added) items.push_back(std::move(item));
   double scale = getUserPngScale();
-  slots.push_back({found->second, scale > 0 ? scale : 1.0, failed_warning});
+  Slot slot;
+  slot.item = found->second;
+  slot.scale = scale > 0 ? scale : 1.0;
+  slot.failed_warning = failed_warning;
+  slots.push_back(std::move(slot));
   WriteRtfMark(Mark('P', slots.size() - 1));
   return slots.size() - 1;
 }
@@ -691,12 +749,37 @@ void ResetDeferredBitmaps() {
     ForgetFolderOnSignal(work_dir);
   }
   work_dir.clear();
+  for (const Picture& p : pictures) unlink(p.target.c_str());
   items.clear();
   item_of.clear();
+  pictures.clear();
+  picture_of.clear();
+  pictures_done = 0;
   slots.clear();
   files_read.clear();
   progress_shown = progress_wanted = false;
   progress_done = progress_total = 0;
+}
+
+bool DeferPicture(const std::string& source, const std::function<OutsideJob(const std::string&)>& job_for,
+                  const std::string& failed_warning, const PictureSize& size) {
+  if (!RtfOutputRewritable() || !StartDeferring()) return false;
+  auto [found, added] = picture_of.try_emplace(source, pictures.size());
+  if (added) {
+    Picture p;
+    p.target = work_dir + "/f" + std::to_string(pictures.size()) + ".png";
+    p.job = job_for(p.target);
+    p.failed_warning = failed_warning;
+    pictures.push_back(std::move(p));
+  }
+  Slot slot;
+  slot.item = found->second;
+  slot.picture = true;
+  slot.size = size;
+  slot.boxes = CurrentPictureBoxes();
+  slots.push_back(std::move(slot));
+  WriteRtfMark(Mark('P', slots.size() - 1));
+  return true;
 }
 
 BitmapRequest RequestLatexBitmap(const std::string& pre, const std::string& eq, const std::string& post,

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "graphics/outside.h"
+#include "graphics/pictures.h"
+
 // Writes pre + eq + post, after the document's preamble, into a new LaTeX file
 // in the temporary directory; gives its path without ".tex", or none. The name
 // starts with "pyr-" for an inline formula that carries the baseline mark.
@@ -35,6 +38,14 @@ BitmapRequest RequestLatexBitmap(const std::string& pre, const std::string& eq, 
 // known to have failed; for a deferred one, written now with its messages held back,
 // and kept in the output only if the picture fails.
 void WriteBitmapFallback(const BitmapRequest& request, const std::function<void()>& fallback);
+
+// A picture file converted to a PNG by an outside program (the job that job_for
+// gives for the PNG's path) when the output is finished, with the others at once;
+// the same source is converted once. Its picture is written where it stands, at the
+// size asked for and in the boxes open now; failed_warning is said when the program
+// makes no usable PNG. False when the output cannot be rewritten: convert it now.
+bool DeferPicture(const std::string& source, const std::function<OutsideJob(const std::string&)>& job_for,
+                  const std::string& failed_warning, const PictureSize& size);
 
 // Runs inkcast on base.tex as PutLatexFile does, leaving base.png and base.off to the
 // caller; the resolution the picture was made at in *rendered_dpi.

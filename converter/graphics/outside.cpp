@@ -190,7 +190,7 @@ int OutsideJobs() {
 }
 
 std::vector<OutsideRun> RunOutsidePrograms(const std::vector<OutsideJob>& jobs, int parallel,
-                                           const std::function<void(size_t)>& done) {
+                                           const std::function<void(size_t, const OutsideRun&)>& done) {
   std::vector<OutsideRun> runs(jobs.size());
   std::vector<bool> ended(jobs.size(), false);
   std::vector<Running> running;
@@ -243,7 +243,7 @@ std::vector<OutsideRun> RunOutsidePrograms(const std::vector<OutsideJob>& jobs, 
     // messages (and the warnings -W copies into the RTF) do not depend on timing.
     while (reported < jobs.size() && ended[reported]) {
       Report(jobs[reported], runs[reported]);
-      if (done) done(reported);
+      if (done) done(reported, runs[reported]);
       reported++;
       changed = true;
     }

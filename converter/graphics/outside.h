@@ -43,9 +43,10 @@ struct OutsideJob {
 
 // Runs the jobs as RunOutsideProgram runs one, at most parallel at a time, each with
 // its own time limit; their warnings are said in the order of the jobs whatever
-// order they end in, and done (when given) is called for each job in that order.
+// order they end in, and done (when given) is called for each job in that order,
+// with its run.
 std::vector<OutsideRun> RunOutsidePrograms(const std::vector<OutsideJob>& jobs, int parallel,
-                                           const std::function<void(size_t)>& done = nullptr);
+                                           const std::function<void(size_t, const OutsideRun&)>& done = nullptr);
 
 // How many outside programs may run at once: PAPYRINE_JOBS, else the cores.
 int OutsideJobs();

@@ -216,6 +216,10 @@ void ClosePictureBox() {
 
 void ResetPictureBoxes() { picture_boxes.clear(); }
 
+std::vector<PictureSize> CurrentPictureBoxes() { return picture_boxes; }
+
+void SetPictureBoxes(const std::vector<PictureSize>& boxes) { picture_boxes = boxes; }
+
 bool ReadPngInfo(const std::string& b, const std::string& name, PictureInfo* info) {
   static const unsigned char signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
   if (b.size() < 16) {

@@ -318,6 +318,35 @@ TEST(Bitmaps, AnEpsFileWithoutShowpageIsRendered) {
   if (!HasFailure()) RemoveTree(dir);
 }
 
+TEST(Bitmaps, PdfFiguresAreConvertedTogetherOnceEachInDocumentOrder) {
+  SKIP_OR_FAIL_WITHOUT(!FindProgram("gs").empty(), "Ghostscript");
+  std::string dir = MakeTempDir("papyrine-bitmaps-");
+  std::string pdf = ReadFile(std::string(FIXTURES_DIR) + "/graphics/plot.pdf");
+  std::string body;
+  for (int i = 0; i < 6; i++) {
+    WriteFile(dir + "/fig" + std::to_string(i) + ".pdf", pdf);
+    body += "Figure " + std::to_string(i) + " \\includegraphics[width=" + std::to_string(2 + i) + "cm]{fig" +
+            std::to_string(i) + ".pdf}\n\n";
+  }
+  // The same file again, in a box that scales it: converted once, sized as it stands.
+  body += "\\scalebox{0.5}{\\includegraphics{fig0.pdf}}\n";
+  WriteFile(dir + "/doc.tex",
+            "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n" + body + "\\end{document}\n");
+  Conversion one = ToFile(dir, {"PAPYRINE_JOBS=1"}, "-d4");
+  Conversion many = ToFile(dir, {"PAPYRINE_JOBS=8"}, "-d4");
+  Conversion alone = ToStandardOutput(dir, {});
+  ASSERT_EQ(one.run.status, 0) << one.run.err.substr(0, 2000);
+  EXPECT_EQ(Count(one.rtf, "\\pngblip"), 7u);
+  EXPECT_EQ(Count(one.run.err, "Started gs"), 6u);
+  EXPECT_EQ(Count(many.run.err, "Started gs"), 6u);
+  EXPECT_TRUE(one.rtf == many.rtf);
+  EXPECT_TRUE(InOrder(one.rtf, {"Figure 0", "\\pngblip", "Figure 5", "\\pngblip", "\\pngblip"}));
+  // Standard output converts each where it stands: the same RTF but for the -d4 traces.
+  Conversion traced = ToFile(dir, {}, "-M3");
+  EXPECT_TRUE(traced.rtf == alone.rtf);
+  if (!HasFailure()) RemoveTree(dir);
+}
+
 // Runs papyrine with standard error on a pseudo-terminal; what the terminal showed.
 std::string OnTerminal(const std::vector<std::string>& argv, const std::string& dir) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);

@@ -226,7 +226,7 @@ TEST(Outside, ProgramsRunTogetherAndAreReportedInTheirOrder) {
   };
   std::vector<size_t> done;
   testing::internal::CaptureStderr();
-  std::vector<OutsideRun> runs = RunOutsidePrograms(jobs, 2, [&](size_t i) { done.push_back(i); });
+  std::vector<OutsideRun> runs = RunOutsidePrograms(jobs, 2, [&](size_t i, const OutsideRun&) { done.push_back(i); });
   std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].status, 3);
