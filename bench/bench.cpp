@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -501,9 +502,19 @@ double MedianWith(const std::vector<std::string>& env, const std::vector<std::st
   std::vector<double> times;
   for (int i = 0; i < runs; i++) {
     if (before) before();
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const std::string& e : env) {
+      std::string name = e.substr(0, e.find('='));
+      const char* old = getenv(name.c_str());
+      saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      setenv(name.c_str(), e.substr(e.find('=') + 1).c_str(), 1);
+    }
     Measured m = Run(args);
-    for (const std::string& e : env) unsetenv(e.substr(0, e.find('=')).c_str());
+    for (const auto& [name, old] : saved)
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     times.push_back(m.status == 0 ? m.seconds : -1);
   }
   return Median(times);
@@ -536,6 +547,25 @@ void BitmapBench(const std::string& dir) {
   printf("papyrine -M12, second run (cache):        %7.3f s = %5.2f x pdflatex\n", second, second / tex);
   printf("papyrine -M12, no cache, one job:         %7.3f s = %5.2f x pdflatex\n", one_job, one_job / tex);
 
+  // Distinct formulas at N and 10 N: one batch each, time and memory.
+  double per_formula = 0;
+  for (int n : {200, 2000}) {
+    std::string many = paper + "/many" + std::to_string(n) + ".tex";
+    std::string tex_text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int i = 0; i < n; i++) tex_text += "$x^{" + std::to_string(i) + "}$\n";
+    tex_text += "\\end{document}\n";
+    std::ofstream(many, std::ios::binary) << tex_text;
+    setenv("PAPYRINE_CACHE", "off", 1);
+    Measured m = Run({PAPYRINE_BIN, "-M8", many});
+    printf("%5d distinct formulas, -M8, no cache:   %7.3f s, peak memory %6.1f MB (status %d)\n", n, m.seconds,
+           m.max_rss_kb / 1024.0, m.status);
+    if (per_formula == 0)
+      per_formula = m.seconds / n;
+    else
+      printf("time per formula grows by a factor of %.2f from %d to %d formulas\n", (m.seconds / n) / per_formula,
+             n / 10, n);
+  }
+
   std::string figures = dir + "/figures";
   mkdir(figures.c_str(), 0700);
   std::string doc = "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n";
@@ -562,6 +592,9 @@ int main(int argc, char** argv) {
   const char* made = mkdtemp(dir_template);
   if (!made) return 1;
   const std::string dir = made;
+  // Nothing measured here keeps bitmaps in the user's cache; the bitmap figures name
+  // a cache of their own where they use one.
+  setenv("PAPYRINE_CACHE", "off", 1);
   if (bitmaps_only) {
     BitmapBench(dir);
     if (chdir("/") != 0) return 1;
