@@ -307,20 +307,17 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 // What the picture of an item depends on besides its text: our version, inkcast,
 // LaTeX's version, the resolution and the baseline mark.
 std::string KeyPrefix() {
-  static std::string prefix;
-  if (!prefix.empty()) return prefix;
   std::string inkcast = OwnProgram("inkcast");
   std::string script;
   if (inkcast.find('/') != std::string::npos) {
     script = ReadPictureFile(inkcast).value_or("");
   }
-  prefix = std::string("papyrine ") + Version + "\n" + Sha256Hex(script) + "\n" + LatexVersion() + "\n" +
-           FormatString("dpi %d\n", g_dots_per_inch) + "home " + (g_home_dir ? *g_home_dir : "") + "\n";
-  return prefix;
+  return std::string("papyrine ") + Version + "\n" + Sha256Hex(script) + "\n" + LatexVersion() + "\n" +
+         FormatString("dpi %d\n", g_dots_per_inch) + "home " + (g_home_dir ? *g_home_dir : "") + "\n";
 }
 
-std::string ItemKey(const Item& item) {
-  return Sha256Hex(KeyPrefix() + (item.marked ? "marked\n" : "plain\n") + FragmentFile(item.body));
+std::string ItemKey(const std::string& prefix, const Item& item) {
+  return Sha256Hex(prefix + (item.marked ? "marked\n" : "plain\n") + FragmentFile(item.body));
 }
 
 // The files of the document's own in LaTeX's list of what it read: those of the TeX
@@ -596,8 +593,9 @@ void FinishBitmaps() {
   if (slots.empty()) return;
   std::vector<std::string> keys(items.size());
   std::vector<size_t> pending;
+  std::string prefix = items.empty() ? "" : KeyPrefix();
   for (size_t i = 0; i < items.size(); i++) {
-    keys[i] = ItemKey(items[i]);
+    keys[i] = ItemKey(prefix, items[i]);
     if (std::optional<CachedBitmap> hit = LookupBitmap(keys[i])) {
       if (WriteWholeFile(ItemPng(i), hit->png) &&
           WriteWholeFile(ItemOff(i), FormatString("%-10ld # y-offset\n", hit->offset))) {
