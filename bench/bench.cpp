@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -467,13 +469,154 @@ void RunawayTable(const std::string& dir) {
 
 }  // namespace
 
+// A paper of prose with 50 inline and 20 displayed formulas, all different.
+std::string MakeFormulaPaper() {
+  std::string tex = "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n";
+  int inline_count = 0;
+  for (int d = 0; d < 20; d++) {
+    tex += "Some words of prose around the formulas of this paragraph, as a paper has them. ";
+    for (int k = 0; k < 3 && inline_count < 50; k++, inline_count++)
+      tex += "Take $x_{" + std::to_string(inline_count) + "}^2 + \\alpha_{" + std::to_string(inline_count) +
+             "} \\leq \\frac{1}{" + std::to_string(inline_count + 2) + "}$ here. ";
+    tex += "\n\\begin{equation}\n\\int_0^{" + std::to_string(d + 1) + "} f_{" + std::to_string(d) +
+           "}(t)\\,dt = \\sum_{k=1}^{n} \\frac{k^" + std::to_string(d) + "}{k+1}\n\\end{equation}\n";
+  }
+  for (; inline_count < 50; inline_count++) tex += "And $y_{" + std::to_string(inline_count) + "}$. ";
+  tex += "\n\\end{document}\n";
+  return tex;
+}
+
+// A PDF of one page with a line and a box, drawn a little differently for each n.
+std::string MakeFigurePdf(int n) {
+  std::string content =
+      "2 w 10 10 m " + std::to_string(100 + n) + " 80 l S 20 20 60 " + std::to_string(30 + n) + " re S";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); i++) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t o : offsets) {
+    char line[32];
+    snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// Medians of runs of papyrine with the environment given, in the current directory.
+double MedianWith(const std::vector<std::string>& env, const std::vector<std::string>& args, int runs,
+                  const std::function<void()>& before = nullptr) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; i++) {
+    if (before) before();
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const std::string& e : env) {
+      std::string name = e.substr(0, e.find('='));
+      const char* old = getenv(name.c_str());
+      saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      setenv(name.c_str(), e.substr(e.find('=') + 1).c_str(), 1);
+    }
+    Measured m = Run(args);
+    for (const auto& [name, old] : saved)
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    times.push_back(m.status == 0 ? m.seconds : -1);
+  }
+  return Median(times);
+}
+
+// Bitmaps: the formula paper with -M12, with an empty cache and with the cache of an
+// earlier run, against pdflatex on the same document; and a document of 30 PDF
+// figures with one outside program at a time and with all the cores.
+void BitmapBench(const std::string& dir) {
+  std::string latex = FindOnPath("pdflatex");
+  if (latex.empty() || FindOnPath("gs").empty() || FindOnPath("latex").empty()) {
+    printf("\nTeX or Ghostscript is not installed: no bitmap figures\n");
+    return;
+  }
+  std::string paper = dir + "/paper";
+  mkdir(paper.c_str(), 0700);
+  std::ofstream(paper + "/paper.tex", std::ios::binary) << MakeFormulaPaper();
+  if (chdir(paper.c_str()) != 0) return;
+  const int runs = 3;
+  double tex = MedianWith({}, {latex, "-interaction=batchmode", "paper.tex"}, runs);
+  std::string cache = paper + "/cache";
+  std::string cache_env = "PAPYRINE_CACHE=" + cache;
+  double first = MedianWith({cache_env}, {PAPYRINE_BIN, "-M12", "paper.tex"}, runs, [&] { RemoveTree(cache); });
+  double second = MedianWith({cache_env}, {PAPYRINE_BIN, "-M12", "paper.tex"}, runs);
+  double one_job = MedianWith({"PAPYRINE_CACHE=off", "PAPYRINE_JOBS=1"}, {PAPYRINE_BIN, "-M12", "paper.tex"}, runs);
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  printf("\nbitmaps on a machine of %ld cores, medians of %d runs:\n", cores, runs);
+  printf("pdflatex, the whole 70-formula paper:     %7.3f s\n", tex);
+  printf("papyrine -M12, empty cache:               %7.3f s = %5.2f x pdflatex\n", first, first / tex);
+  printf("papyrine -M12, second run (cache):        %7.3f s = %5.2f x pdflatex\n", second, second / tex);
+  printf("papyrine -M12, no cache, one job:         %7.3f s = %5.2f x pdflatex\n", one_job, one_job / tex);
+
+  // Distinct formulas at N and 10 N: one batch each, time and memory.
+  double per_formula = 0;
+  for (int n : {200, 2000}) {
+    std::string many = paper + "/many" + std::to_string(n) + ".tex";
+    std::string tex_text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int i = 0; i < n; i++) tex_text += "$x^{" + std::to_string(i) + "}$\n";
+    tex_text += "\\end{document}\n";
+    std::ofstream(many, std::ios::binary) << tex_text;
+    setenv("PAPYRINE_CACHE", "off", 1);
+    Measured m = Run({PAPYRINE_BIN, "-M8", many});
+    printf("%5d distinct formulas, -M8, no cache:   %7.3f s, peak memory %6.1f MB (status %d)\n", n, m.seconds,
+           m.max_rss_kb / 1024.0, m.status);
+    if (per_formula == 0)
+      per_formula = m.seconds / n;
+    else
+      printf("time per formula grows by a factor of %.2f from %d to %d formulas\n", (m.seconds / n) / per_formula,
+             n / 10, n);
+  }
+
+  std::string figures = dir + "/figures";
+  mkdir(figures.c_str(), 0700);
+  std::string doc = "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n";
+  for (int i = 0; i < 30; i++) {
+    std::ofstream(figures + "/fig" + std::to_string(i) + ".pdf", std::ios::binary) << MakeFigurePdf(i);
+    doc += "Figure " + std::to_string(i) + ": \\includegraphics[width=5cm]{fig" + std::to_string(i) + ".pdf}\n\n";
+  }
+  doc += "\\end{document}\n";
+  std::ofstream(figures + "/figures.tex", std::ios::binary) << doc;
+  if (chdir(figures.c_str()) != 0) return;
+  double serial = MedianWith({"PAPYRINE_JOBS=1"}, {PAPYRINE_BIN, "figures.tex"}, runs);
+  double parallel = MedianWith({}, {PAPYRINE_BIN, "figures.tex"}, runs);
+  printf("30 PDF figures, one job:                  %7.3f s\n", serial);
+  printf("30 PDF figures, %3ld jobs:                 %7.3f s = %5.2f of one job\n", cores, parallel, parallel / serial);
+  if (chdir(dir.c_str()) != 0) return;
+}
+
 int main(int argc, char** argv) {
-  size_t megabytes = argc > 1 ? static_cast<size_t>(atol(argv[1])) : 8;
+  // "bitmaps": only the bitmap figures.
+  bool bitmaps_only = argc > 1 && strcmp(argv[1], "bitmaps") == 0;
+  size_t megabytes = argc > 1 && !bitmaps_only ? static_cast<size_t>(atol(argv[1])) : 8;
   if (megabytes < 1) megabytes = 1;
   char dir_template[] = "/tmp/papyrine-bench-XXXXXX";
   const char* made = mkdtemp(dir_template);
   if (!made) return 1;
   const std::string dir = made;
+  // Nothing measured here keeps bitmaps in the user's cache; the bitmap figures name
+  // a cache of their own where they use one.
+  setenv("PAPYRINE_CACHE", "off", 1);
+  if (bitmaps_only) {
+    BitmapBench(dir);
+    if (chdir("/") != 0) return 1;
+    RemoveTree(dir);
+    return 0;
+  }
 
   // How papyrine's time grows with the size of the input.
   size_t small_mb = megabytes / 8 ? megabytes / 8 : 1;
@@ -605,6 +748,7 @@ int main(int argc, char** argv) {
   // Items per document of the adversarial table (second argument), default 10 000.
   AdversarialTable(dir, argc > 2 ? static_cast<size_t>(atol(argv[2])) : 10000);
   RunawayTable(dir);
+  BitmapBench(dir);
   if (chdir("/") != 0) return 1;
   RemoveTree(dir);
   return 0;

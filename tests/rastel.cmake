@@ -28,4 +28,4 @@ target_compile_definitions(inkcast_tests PRIVATE
   "RASTEL_FIXTURES=\"${RASTEL_TESTS_DIR}/fixtures/rastel\""
   "RASTEL_BIN=\"$<TARGET_FILE:rastel>\"")
 add_dependencies(inkcast_tests rastel inkcast)
-gtest_discover_tests(inkcast_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+gtest_discover_tests(inkcast_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ENVIRONMENT PAPYRINE_CACHE=off)

@@ -20,6 +20,7 @@ void NoCopy(const std::string&) {}
 void PlainExit(int status) { exit(status); }
 
 DiagnosticsHooks hooks = {NoLine, NoFile, NoBraces, NothingBefore, NoCopy, PlainExit};
+void (*erase_progress)() = nullptr;
 
 // At the default level a warning is printed the first time its text comes; the
 // repeats are counted for the summary at the end of the run.
@@ -67,6 +68,7 @@ void PrintWarningSummary() {
     // Most frequent first; among equals, the one that came first.
     std::stable_sort(repeated.begin(), repeated.end(),
                      [](const SeenWarning* a, const SeenWarning* b) { return a->count > b->count; });
+    if (erase_progress) erase_progress();
     hooks.before_print();
     fprintf(stderr, "\nRepeated warnings, each printed once above:");
     for (const SeenWarning* w : repeated)
@@ -75,6 +77,8 @@ void PrintWarningSummary() {
   }
   ResetDiagnostics();
 }
+
+void SetProgressEraser(void (*eraser)()) { erase_progress = eraser; }
 
 void SetDiagnosticsHooks(const DiagnosticsHooks& h) {
   hooks.line_number = h.line_number ? h.line_number : NoLine;
@@ -118,11 +122,13 @@ void diagnostics(int level, const char* format, ...) {
     // Every copy goes into the RTF, where it marks its own place in the text.
     if (g_RTF_warnings) hooks.copy_warning(msg);
     if (CountRepeat(msg, line)) return;
+    if (erase_progress) erase_progress();
     fprintf(stderr, "\nWarning line=%d ", line);
     fputs(msg.c_str(), stderr);
     return;
   }
   if (level <= g_verbosity_level) {
+    if (erase_progress) erase_progress();
     hooks.before_print();
     int line = hooks.line_number();
     if (level == 0) {

@@ -40,3 +40,7 @@ struct DiagnosticsHooks {
 };
 // Null members keep the built-in default (line 0, no file, no copy, exit).
 void SetDiagnosticsHooks(const DiagnosticsHooks& hooks);
+
+// A line that shows progress in place on a terminal; it is erased before any message
+// is printed. Null: none.
+void SetProgressEraser(void (*eraser)());

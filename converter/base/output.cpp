@@ -27,6 +27,7 @@ void NoControlWord(std::string_view) {}
 void NoEightBit(char) {}
 
 OutputHooks hooks = {Nothing, Nothing, NoControlWord, NoEightBit, Nothing, Nothing, Nothing};
+RtfFinisher finisher = {nullptr, nullptr};
 
 // While the preamble is converted fRtf is standard error; the real output waits here
 // so that a fatal error can still close it with its braces.
@@ -302,6 +303,7 @@ void DiscardRtfOutput() {
 }
 
 void ResetOutput() {
+  finisher = {nullptr, nullptr};
   closing_for_exit = false;
   stopped_by_error = false;
   if (!rtf_temp_path.empty()) unlink(rtf_temp_path.c_str());
@@ -645,8 +647,26 @@ void OpenRtfFile(const std::optional<std::string>& filename, FILE** f) {
   rtf_stream = *f;
 }
 
+void SetRtfFinisher(const RtfFinisher& f) { finisher = f; }
+
+bool RtfOutputRewritable() { return fRtf && fRtf == rtf_stream && !rtf_temp_path.empty(); }
+
+void WriteRtfMark(const std::string& bytes) {
+  if (!fRtf) return;
+  hooks.flush_eight_bit();
+  if (!fRtf) return;
+  Out(fRtf, bytes.data(), bytes.size());
+  rtf_escape = false;
+}
+
 void CloseRtf(FILE** f) {
   if (!*f) return;
+  if (finisher.finish && *f == rtf_stream) {
+    // Once only: a fatal error while finishing closes without it.
+    void (*finish)() = finisher.finish;
+    finisher.finish = nullptr;
+    finish();
+  }
   // A run that stops before the header leaves an empty but complete document.
   if (!rtf_document_opened && *f != stderr) {
     fRtf = *f;
@@ -687,6 +707,16 @@ void CloseRtf(FILE** f) {
   }
   if (!checked) return;
   std::string shown = closing == stdout ? "standard output" : rtf_shown_path;
+  if (finisher.rewrite) {
+    bool (*rewrite)(const std::string&) = finisher.rewrite;
+    finisher.rewrite = nullptr;
+    // A file that is not kept is not rewritten, but the finisher still cleans up.
+    bool kept = !write_failed && !rtf_temp_path.empty() && !(stopped_by_error && rtf_existed);
+    if (!rewrite(kept ? rtf_temp_path : std::string()) && kept) {
+      write_failed = true;
+      write_errno = errno;
+    }
+  }
   if (write_failed) {
     fprintf(stderr, "\n%s: Error writing RTF file <%s>: %s\n", progname.c_str(), shown.c_str(), strerror(write_errno));
     output_failed = true;

@@ -95,3 +95,20 @@ struct OutputHooks {
 };
 // Null members do nothing.
 void SetOutputHooks(const OutputHooks& hooks);
+
+// Pictures that outside programs make for the whole document at once are written as
+// marks (bytes that no other RTF holds) and put in place when the output is complete.
+// finish runs at the start of CloseRtf, while the output is still open; rewrite gets
+// the finished file under its temporary name and rewrites it in place (false: the
+// output failed), or an empty name when the file is not kept. A null member does
+// nothing.
+struct RtfFinisher {
+  void (*finish)();
+  bool (*rewrite)(const std::string& path);
+};
+void SetRtfFinisher(const RtfFinisher& finisher);
+// Whether the output is a file that the finisher can rewrite before it is put in place
+// (standard output is not).
+bool RtfOutputRewritable();
+// Writes bytes into the RTF stream as they are, marks included.
+void WriteRtfMark(const std::string& bytes);

@@ -32,6 +32,10 @@ class SignalsHeld {
 void RemoveOnSignal(const std::string& path);
 void ForgetOnSignal(const std::string& path);
 
+// A folder of temporary files, removed with the files in it when a signal ends the run.
+void RemoveFolderOnSignal(const std::string& path);
+void ForgetFolderOnSignal(const std::string& path);
+
 // The RTF being written under a temporary name; an empty path: none.
 void SetRtfTempForSignal(const std::string& path);
 

@@ -106,11 +106,37 @@ bool UsablePng(const std::string& path) {
   return bytes && !bytes->empty() && ReadPngInfo(*bytes, path, &info);
 }
 
+// A bounding box in PostScript points, whole points outward.
+struct BoundingBox {
+  long llx = 0, lly = 0, urx = 0, ury = 0;
+};
+
+// Ghostscript's arguments to render PostScript or PDF to the PNG target.
+std::vector<std::string> GhostscriptArguments(const std::string& source, bool eps, int page, const std::string& target,
+                                              const std::optional<BoundingBox>& unmarked_box = std::nullopt);
+
 // Renders PostScript or PDF to a PNG in the temporary directory with Ghostscript.
-std::optional<std::string> RenderWithGhostscript(const std::string& source, bool eps, int page, TempFile* png) {
+// PostScript that does not say it is EPS (which Ghostscript crops to its box and
+// ends with a page of its own) is run inside a page of its bounding box with
+// showpage made harmless and one showpage after it, so that a file without one
+// still gives its page.
+std::optional<std::string> RenderWithGhostscript(const std::string& source, bool eps, int page, TempFile* png,
+                                                 const std::optional<BoundingBox>& unmarked_box = std::nullopt) {
   std::optional<std::string> target = MakeTempFile("pyr_", ".png");
   if (!target) return std::nullopt;
   *png = TempFile(*target);
+  std::vector<std::string> argv = GhostscriptArguments(source, eps, page, *target, unmarked_box);
+  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
+  if (!run.started || run.timed_out) return std::nullopt;
+  if (!run.ok() || !UsablePng(*target)) {
+    diagnostics(1, "Ghostscript made no picture of <%s> --- not included", source.c_str());
+    return std::nullopt;
+  }
+  return target;
+}
+
+std::vector<std::string> GhostscriptArguments(const std::string& source, bool eps, int page, const std::string& target,
+                                              const std::optional<BoundingBox>& unmarked_box) {
   std::vector<std::string> argv = {"gs",
                                    "-q",
                                    "-dSAFER",
@@ -120,22 +146,30 @@ std::optional<std::string> RenderWithGhostscript(const std::string& source, bool
                                    "-r" + std::to_string(Resolution()),
                                    "-dTextAlphaBits=4",
                                    "-dGraphicsAlphaBits=4"};
-  if (eps) {
+  if (eps && unmarked_box) {
+    const BoundingBox& b = *unmarked_box;
+    argv.push_back("-dDEVICEWIDTHPOINTS=" + std::to_string(b.urx - b.llx));
+    argv.push_back("-dDEVICEHEIGHTPOINTS=" + std::to_string(b.ury - b.lly));
+    argv.push_back("-dFIXEDMEDIA");
+  } else if (eps) {
     argv.push_back("-dEPSCrop");
   } else {
     argv.push_back("-dFirstPage=" + std::to_string(page));
     argv.push_back("-dLastPage=" + std::to_string(page));
     argv.push_back("-dUseCropBox");
   }
-  argv.push_back(GsOutput(*target));
-  argv.push_back(FileArgument(source));
-  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
-  if (!run.started || run.timed_out) return std::nullopt;
-  if (!run.ok() || !UsablePng(*target)) {
-    diagnostics(1, "Ghostscript made no picture of <%s> --- not included", source.c_str());
-    return std::nullopt;
+  argv.push_back(GsOutput(target));
+  if (eps && unmarked_box) {
+    argv.push_back("-c");
+    argv.push_back(FormatString("%ld %ld translate /showpage {} def", -unmarked_box->llx, -unmarked_box->lly));
+    argv.push_back("-f");
+    argv.push_back(FileArgument(source));
+    argv.push_back("-c");
+    argv.push_back("systemdict /showpage get exec");
+  } else {
+    argv.push_back(FileArgument(source));
   }
-  return target;
+  return argv;
 }
 
 // ImageMagick's convert from one format to another; the formats are named
@@ -190,7 +224,7 @@ void EmbedPng(const std::string& path, bool full_path, const PictureSize* size) 
 
 // The PostScript of an EPS file (a DOS EPS file carries it in a section), and
 // its bounding box; false after a warning when it has none.
-bool ReadEps(const std::string& path, const std::string& bytes, std::string* postscript) {
+bool ReadEps(const std::string& path, const std::string& bytes, std::string* postscript, BoundingBox* box) {
   *postscript = bytes;
   if (bytes.size() >= 30 && static_cast<unsigned char>(bytes[0]) == 0xC5 &&
       static_cast<unsigned char>(bytes[1]) == 0xD0 && static_cast<unsigned char>(bytes[2]) == 0xD3 &&
@@ -217,8 +251,12 @@ bool ReadEps(const std::string& path, const std::string& bytes, std::string* pos
     at = postscript->find("%%BoundingBox:", at);
     if (at == std::string::npos) break;
     double llx, lly, urx, ury;
-    if (sscanf(postscript->c_str() + at + 14, "%lf %lf %lf %lf", &llx, &lly, &urx, &ury) == 4 && urx > llx && ury > lly)
+    if (sscanf(postscript->c_str() + at + 14, "%lf %lf %lf %lf", &llx, &lly, &urx, &ury) == 4 && urx > llx &&
+        ury > lly && std::fabs(llx) < 1e6 && std::fabs(lly) < 1e6 && std::fabs(urx) < 1e6 && std::fabs(ury) < 1e6) {
+      *box = {static_cast<long>(std::floor(llx)), static_cast<long>(std::floor(lly)), static_cast<long>(std::ceil(urx)),
+              static_cast<long>(std::ceil(ury))};
       return true;
+    }
     at += 14;  // "(atend)": the real one follows
   }
   diagnostics(1, "EPS file <%s> has no bounding box --- not included", path.c_str());
@@ -271,8 +309,13 @@ bool eps_to_pict(const std::string& name, EpsPictures* out) {
     return false;
   }
   std::string postscript;
-  if (!ReadEps(source, *bytes, &postscript)) return false;
-  out->png_path = RenderWithGhostscript(source, true, 1, &out->png);
+  BoundingBox box;
+  if (!ReadEps(source, *bytes, &postscript, &box)) return false;
+  // Ghostscript knows a file for EPS by the first line of its PostScript.
+  std::string first_line = postscript.substr(0, postscript.find_first_of("\r\n"));
+  std::optional<BoundingBox> unmarked;
+  if (first_line.find("EPSF") == std::string::npos) unmarked = box;
+  out->png_path = RenderWithGhostscript(source, true, 1, &out->png, unmarked);
   if (!out->png_path) return false;
   if (!ProgramOnPath("convert")) return true;
   std::optional<std::string> bitmap = MakeTempFile("pyr_", "a.pict");
@@ -520,8 +563,19 @@ void PutPdfFile(const std::string& name, const PictureSize* size) {
     diagnostics(1, "Graphics file <%s> is not a PDF file --- not included", source.c_str());
     return;
   }
+  int page = size ? size->page : 1;
+  // Turned pictures go through ImageMagick after Ghostscript: those are made now.
+  if (!(size && size->angle != 0) &&
+      DeferPicture(
+          FormatString("pdf %d %d ", page, Resolution()) + source,
+          [&](const std::string& target) {
+            return OutsideJob{GhostscriptArguments(source, false, page, target), OutsideTimeLimit(), source, -1, ""};
+          },
+          FormatString("Ghostscript made no picture of <%s> --- not included", source.c_str()),
+          size ? *size : PictureSize()))
+    return;
   TempFile png;
-  std::optional<std::string> path = RenderWithGhostscript(source, false, size ? size->page : 1, &png);
+  std::optional<std::string> path = RenderWithGhostscript(source, false, page, &png);
   if (path) EmbedPng(*path, true, size);
 }
 

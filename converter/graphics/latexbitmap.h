@@ -2,8 +2,13 @@
 // LaTeX fragments (equations, picture environments, whole figures) typeset by
 // inkcast and embedded as PNG pictures.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "graphics/outside.h"
+#include "graphics/pictures.h"
 
 // Writes pre + eq + post, after the document's preamble, into a new LaTeX file
 // in the temporary directory; gives its path without ".tex", or none. The name
@@ -13,6 +18,38 @@ std::optional<std::string> SaveEquationAsFile(const std::string& pre, const std:
 // Renders pre + eq + post and embeds the picture where the RTF stands; false
 // (after a warning) when nothing was embedded.
 bool WriteLatexAsBitmap(const std::string& pre, const std::string& eq, const std::string& post);
+
+// A bitmap asked for where the RTF stands. When the output is a file, the fragment
+// is rendered with all the others of the document once the output is complete, and
+// a mark stands for it until then (deferred); otherwise it is rendered now and drawn
+// says whether it was embedded.
+struct BitmapRequest {
+  bool deferred = false;
+  bool drawn = false;
+  size_t slot = 0;
+};
+
+// Asks for the bitmap of pre + eq + post; failed_warning (when not empty) is said
+// if no picture comes of it, now or when the output is finished.
+BitmapRequest RequestLatexBitmap(const std::string& pre, const std::string& eq, const std::string& post,
+                                 const std::string& failed_warning);
+
+// What stands in the RTF when there is no picture: written now when the picture is
+// known to have failed; for a deferred one, written now with its messages held back,
+// and kept in the output only if the picture fails.
+void WriteBitmapFallback(const BitmapRequest& request, const std::function<void()>& fallback);
+
+// A picture file converted to a PNG by an outside program (the job that job_for
+// gives for the PNG's path) when the output is finished, with the others at once;
+// the same source is converted once. Its picture is written where it stands, at the
+// size asked for and in the boxes open now; failed_warning is said when the program
+// makes no usable PNG. False when the output cannot be rewritten: convert it now.
+bool DeferPicture(const std::string& source, const std::function<OutsideJob(const std::string&)>& job_for,
+                  const std::string& failed_warning, const PictureSize& size);
+
+// Runs inkcast on base.tex as PutLatexFile does, leaving base.png and base.off to the
+// caller; the resolution the picture was made at in *rendered_dpi.
+bool RenderLatexFile(const std::string& base, int* rendered_dpi);
 
 // Runs inkcast on base.tex, lowering the resolution until the picture fits,
 // embeds base.png, and removes the files of the fragment. False when nothing
@@ -32,6 +69,8 @@ void ResetLatexBitmaps();
 // inkcast's exit status when LaTeX stopped, failed or ran out of time before the
 // fragment's body began.
 constexpr int kInkcastPreambleFailed = 3;
+// inkcast -P's exit status when LaTeX was stopped for taking too long.
+constexpr int kInkcastStopped = 4;
 
 // The largest picture inkcast may make, in pixels either way.
 constexpr int kMaxLatexPixels = 1638;

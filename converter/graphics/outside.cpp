@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -37,17 +38,6 @@ bool Reaped(pid_t pid, int options, int* status) {
     return true;
   }
   return false;
-}
-
-// Waits for pid until the deadline; true when it ended (status filled in).
-bool WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int* status) {
-  auto pause = std::chrono::milliseconds(2);
-  for (;;) {
-    if (Reaped(pid, WNOHANG, status)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(pause);
-    if (pause < std::chrono::milliseconds(50)) pause *= 2;
-  }
 }
 
 // The last lines a program wrote (at most 20, each indented), after a line feed;
@@ -93,25 +83,36 @@ std::string FileArgument(const std::string& path, const std::string& prefix) {
   return prefix + "./" + path;
 }
 
-OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_seconds, const std::string& what,
-                             int explained_status) {
-  OutsideRun run;
-  if (argv.empty()) return run;
+namespace {
+
+// One started program of a group of runs.
+struct Running {
+  size_t job = 0;
+  pid_t pid = 0;
+  TempFile said;
+  std::chrono::steady_clock::time_point deadline;
+  bool stopping = false;  // SIGTERM sent; SIGKILL at the deadline
+};
+
+// Starts a job; false (with the run filled in and the warning printed) when it cannot.
+bool StartJob(const OutsideJob& job, Running* r, OutsideRun* run) {
   std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : job.argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   // Standard output is not ours to use: the RTF may be going there.
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (job.output.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, job.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   // What the program says goes into a file and is shown with our warning when it
   // fails, instead of running into our own messages.
-  TempFile said;
   if (std::optional<std::string> path = MakeTempFile("pyr_", ".err")) {
-    said = TempFile(*path);
-    posix_spawn_file_actions_addopen(&actions, 2, said.path().c_str(), O_WRONLY | O_TRUNC, 0);
+    r->said = TempFile(*path);
+    posix_spawn_file_actions_addopen(&actions, 2, r->said.path().c_str(), O_WRONLY | O_TRUNC, 0);
   }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -137,43 +138,130 @@ OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_sec
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (err != 0) {
-    diagnostics(1, "Cannot run %s for <%s>: %s", argv[0].c_str(), what.c_str(), strerror(err));
-    return run;
+    diagnostics(1, "Cannot run %s for <%s>: %s", job.argv[0].c_str(), job.what.c_str(), strerror(err));
+    return false;
   }
-  run.started = true;
-  diagnostics(4, "Started %s (process %d) for <%s>", argv[0].c_str(), static_cast<int>(pid), what.c_str());
+  run->started = true;
+  r->pid = pid;
+  r->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(job.limit_seconds);
+  diagnostics(4, "Started %s (process %d) for <%s>", job.argv[0].c_str(), static_cast<int>(pid), job.what.c_str());
+  return true;
+}
 
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
-  if (!WaitUntil(pid, deadline, &status)) {
-    run.timed_out = true;
-    kill(-pid, SIGTERM);
-    if (!WaitUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(2), &status)) {
-      kill(-pid, SIGKILL);
-      while (!Reaped(pid, 0, &status)) {
-      }
-    }
+// What an ended program's run was; status is waitpid's.
+void Finished(Running* r, int status, OutsideRun* run) {
+  if (run->timed_out) {
     // Whatever the program left running in its group goes too.
-    kill(-pid, SIGKILL);
-    diagnostics(1, "%s took longer than %d seconds on <%s> and was stopped", argv[0].c_str(), limit_seconds,
-                what.c_str());
-    return run;
+    kill(-r->pid, SIGKILL);
+    return;
   }
-  std::string output = said.path().empty() ? "" : LastLines(said.path());
-  run.said = output;
-  if (status != -1 && WIFEXITED(status)) {
-    run.status = WEXITSTATUS(status);
-    if (run.status != 0 && run.status == explained_status)
-      diagnostics(4, "%s ended with status %d on <%s>", argv[0].c_str(), run.status, what.c_str());
+  run->said = r->said.path().empty() ? "" : LastLines(r->said.path());
+  if (status != -1 && WIFEXITED(status))
+    run->status = WEXITSTATUS(status);
+  else
+    run->signal = status != -1 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// The warnings of a run, said once it is its turn.
+void Report(const OutsideJob& job, const OutsideRun& run) {
+  if (!run.started) return;
+  const char* program = job.argv[0].c_str();
+  if (run.timed_out) {
+    diagnostics(1, "%s took longer than %d seconds on <%s> and was stopped", program, job.limit_seconds,
+                job.what.c_str());
+  } else if (run.status >= 0) {
+    if (run.status != 0 && run.status == job.explained_status)
+      diagnostics(4, "%s ended with status %d on <%s>", program, run.status, job.what.c_str());
     else if (run.status != 0)
-      diagnostics(1, "%s failed on <%s> (exit status %d)%s", argv[0].c_str(), what.c_str(), run.status, output.c_str());
-    else if (!output.empty())
-      diagnostics(4, "%s said:%s", argv[0].c_str(), output.c_str());
+      diagnostics(1, "%s failed on <%s> (exit status %d)%s", program, job.what.c_str(), run.status, run.said.c_str());
+    else if (!run.said.empty())
+      diagnostics(4, "%s said:%s", program, run.said.c_str());
   } else {
-    diagnostics(1, "%s failed on <%s> (ended by signal %d)%s", argv[0].c_str(), what.c_str(),
-                status != -1 && WIFSIGNALED(status) ? WTERMSIG(status) : 0, output.c_str());
+    diagnostics(1, "%s failed on <%s> (ended by signal %d)%s", program, job.what.c_str(), run.signal, run.said.c_str());
   }
-  return run;
+}
+
+}  // namespace
+
+int OutsideJobs() {
+  if (std::optional<int> n = SecondsSetting("PAPYRINE_JOBS", 1024)) return *n;
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  return cores >= 1 ? static_cast<int>(std::min(cores, 1024L)) : 1;
+}
+
+std::vector<OutsideRun> RunOutsidePrograms(const std::vector<OutsideJob>& jobs, int parallel,
+                                           const std::function<void(size_t, const OutsideRun&)>& done) {
+  std::vector<OutsideRun> runs(jobs.size());
+  std::vector<bool> ended(jobs.size(), false);
+  std::vector<Running> running;
+  if (parallel < 1) parallel = 1;
+  size_t next = 0, reported = 0;
+  auto pause = std::chrono::milliseconds(1);
+  while (reported < jobs.size()) {
+    bool changed = false;
+    while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
+      Running r;
+      r.job = next;
+      if (jobs[next].argv.empty() || !StartJob(jobs[next], &r, &runs[next]))
+        ended[next] = true;
+      else
+        running.push_back(std::move(r));
+      next++;
+      changed = true;
+    }
+    auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < running.size();) {
+      Running& r = running[i];
+      int status = 0;
+      if (Reaped(r.pid, WNOHANG, &status)) {
+        Finished(&r, status, &runs[r.job]);
+        ended[r.job] = true;
+        running.erase(running.begin() + static_cast<long>(i));
+        changed = true;
+        continue;
+      }
+      if (now >= r.deadline) {
+        runs[r.job].timed_out = true;
+        if (!r.stopping) {
+          kill(-r.pid, SIGTERM);
+          r.stopping = true;
+          r.deadline = now + std::chrono::seconds(2);
+        } else {
+          kill(-r.pid, SIGKILL);
+          while (!Reaped(r.pid, 0, &status)) {
+          }
+          Finished(&r, status, &runs[r.job]);
+          ended[r.job] = true;
+          running.erase(running.begin() + static_cast<long>(i));
+          changed = true;
+          continue;
+        }
+      }
+      i++;
+    }
+    // Said in the order of the jobs, whatever order they end in, so that the
+    // messages (and the warnings -W copies into the RTF) do not depend on timing.
+    while (reported < jobs.size() && ended[reported]) {
+      Report(jobs[reported], runs[reported]);
+      if (done) done(reported, runs[reported]);
+      reported++;
+      changed = true;
+    }
+    if (reported == jobs.size()) break;
+    if (changed) {
+      pause = std::chrono::milliseconds(1);
+      continue;
+    }
+    std::this_thread::sleep_for(pause);
+    if (pause < std::chrono::milliseconds(20)) pause *= 2;
+  }
+  return runs;
+}
+
+OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_seconds, const std::string& what,
+                             int explained_status) {
+  if (argv.empty()) return OutsideRun();
+  return RunOutsidePrograms({OutsideJob{argv, limit_seconds, what, explained_status, ""}}, 1)[0];
 }
 
 std::string OwnProgram(const std::string& name) {

@@ -2,6 +2,7 @@
 // Outside programs (inkcast, Ghostscript, ImageMagick) and the temporary files
 // they read and write.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@ struct OutsideRun {
   bool started = false;    // the program was found and started
   bool timed_out = false;  // ended by us after the time limit
   int status = -1;         // exit status when it exited normally, else -1
+  int signal = 0;          // the signal that ended it, when one did
   std::string said;        // the last lines it wrote on standard error, each after "\n    "
   bool ok() const { return started && !timed_out && status == 0; }
 };
@@ -30,6 +32,24 @@ std::string FileArgument(const std::string& path, const std::string& prefix = ""
 // explains in its own words.
 OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_seconds, const std::string& what,
                              int explained_status = -1);
+
+struct OutsideJob {
+  std::vector<std::string> argv;
+  int limit_seconds = 60;
+  std::string what;
+  int explained_status = -1;
+  std::string output;  // where standard output goes (a file made anew); empty: nowhere
+};
+
+// Runs the jobs as RunOutsideProgram runs one, at most parallel at a time, each with
+// its own time limit; their warnings are said in the order of the jobs whatever
+// order they end in, and done (when given) is called for each job in that order,
+// with its run.
+std::vector<OutsideRun> RunOutsidePrograms(const std::vector<OutsideJob>& jobs, int parallel,
+                                           const std::function<void(size_t, const OutsideRun&)>& done = nullptr);
+
+// How many outside programs may run at once: PAPYRINE_JOBS, else the cores.
+int OutsideJobs();
 
 // The whole number of seconds an environment variable sets, from 1 to most; none when
 // it is unset or holds anything else.

@@ -3,6 +3,7 @@
 
 #include "graphics/pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -75,22 +76,41 @@ std::optional<std::string> Load(const std::string& path) {
   return bytes;
 }
 
-void PngGroup(const std::string& bytes, const PictureInfo& info, long goal_w, long goal_h, double scale, long offset) {
+// The hexadecimal lines of bytes from `from` on, 127 bytes a line, as PutHexFile writes them.
+void AppendHex(std::string* out, const std::string& bytes, size_t from) {
+  static const char digits[] = "0123456789abcdef";
+  out->reserve(out->size() + 2 * (bytes.size() - std::min(from, bytes.size())) + bytes.size() / 127 + 1);
+  size_t count = 0;
+  for (size_t i = from; i < bytes.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    out->push_back(digits[c >> 4]);
+    out->push_back(digits[c & 15]);
+    if (++count == 127) {
+      out->push_back('\n');
+      count = 0;
+    }
+  }
+}
+
+std::string PngGroup(const std::string& bytes, const PictureInfo& info, long goal_w, long goal_h, double scale,
+                     long offset) {
   // A bitmap's \picw and \pich are its pixels; the goal size carries its size on the page.
   long w = static_cast<long>(info.width), h = static_cast<long>(info.height);
   long o = static_cast<long>(static_cast<int64_t>(std::labs(offset) * 100000.0 * scale) / 56693);
+  std::string out;
   if (g_inline_eq_align && o != 0)
-    fprintRTF("\n{\\%s%ld\\pict\\pngblip\\picw%ld\\pich%ld", offset > 0 ? "up" : "dn", o, w, h);
+    out = FormatString("\n{\\%s%ld\\pict\\pngblip\\picw%ld\\pich%ld", offset > 0 ? "up" : "dn", o, w, h);
   else
-    fprintRTF("\n{\\pict\\pngblip\\picw%ld\\pich%ld", w, h);
-  fprintRTF("\\picwgoal%ld\\pichgoal%ld", goal_w, goal_h);
+    out = FormatString("\n{\\pict\\pngblip\\picw%ld\\pich%ld", w, h);
+  out += FormatString("\\picwgoal%ld\\pichgoal%ld", goal_w, goal_h);
   if (scale != 1.0) {
     int s = static_cast<int>(scale * 100);
-    fprintRTF("\\picscalex%d\\picscaley%d", s, s);
+    out += FormatString("\\picscalex%d\\picscaley%d", s, s);
   }
-  fprintRTF("\n");
-  PutHexFile(bytes, 0);
-  fprintRTF("}\n");
+  out += "\n";
+  AppendHex(&out, bytes, 0);
+  out += "}\n";
+  return out;
 }
 
 struct PictInfo {
@@ -195,6 +215,10 @@ void ClosePictureBox() {
 }
 
 void ResetPictureBoxes() { picture_boxes.clear(); }
+
+std::vector<PictureSize> CurrentPictureBoxes() { return picture_boxes; }
+
+void SetPictureBoxes(const std::vector<PictureSize>& boxes) { picture_boxes = boxes; }
 
 bool ReadPngInfo(const std::string& b, const std::string& name, PictureInfo* info) {
   static const unsigned char signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -348,13 +372,12 @@ void PutHexFile(const std::string& bytes, size_t from) {
   if (!line.empty()) WritePlainRtf(line.data(), line.size());
 }
 
-void PutPngFile(const std::string& name, double scale, bool full_path, const PictureSize* size) {
-  std::string path = Resolve(name, full_path);
+std::string PngPictureText(const std::string& path, double scale, const PictureSize* size) {
   diagnostics(2, "PutPngFile <%s>", path.c_str());
   std::optional<std::string> bytes = Load(path);
-  if (!bytes) return;
+  if (!bytes) return "";
   PictureInfo info;
-  if (!ReadPngInfo(*bytes, path, &info)) return;
+  if (!ReadPngInfo(*bytes, path, &info)) return "";
   long offset = 0;
   GetPngOffset(path, &offset);
   diagnostics(2, "offset = %ld", offset);
@@ -366,7 +389,12 @@ void PutPngFile(const std::string& name, double scale, bool full_path, const Pic
   }
   if (size) ApplyPictureSize(*size, &gw, &gh);
   if (!(scale > 0) || scale > 1000) scale = 1.0;
-  PngGroup(*bytes, info, gw, gh, scale, offset);
+  return PngGroup(*bytes, info, gw, gh, scale, offset);
+}
+
+void PutPngFile(const std::string& name, double scale, bool full_path, const PictureSize* size) {
+  std::string text = PngPictureText(Resolve(name, full_path), scale, size);
+  WriteRtfText(text.data(), text.size());
 }
 
 bool ReadJpegInfo(const std::string& b, const std::string& name, PictureInfo* info) {
@@ -577,7 +605,8 @@ void PutPictWithPng(const std::string& pict_path, const std::optional<std::strin
   if (size) ApplyPictureSize(*size, &gw, &gh);
   // Readers that know the newer picture form take the PNG; the others the PICT.
   fprintRTF("{\\*\\shppict");
-  PngGroup(*png, info, gw, gh, 1.0, 0);
+  std::string group = PngGroup(*png, info, gw, gh, 1.0, 0);
+  WriteRtfText(group.data(), group.size());
   fprintRTF("}{\\nonshppict");
   PictGroup(*pict, pinfo, gw, gh);
   fprintRTF("}");

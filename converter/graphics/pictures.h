@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A size asked for by \includegraphics, in twips (0: not given).
 struct PictureSize {
@@ -42,8 +43,14 @@ void ApplyPictureSize(const PictureSize& size, long* goal_width, long* goal_heig
 void OpenPictureBox(const PictureSize& box);
 void ClosePictureBox();
 void ResetPictureBoxes();
+// The open boxes, outermost first, and setting them back (for a picture put in place later).
+std::vector<PictureSize> CurrentPictureBoxes();
+void SetPictureBoxes(const std::vector<PictureSize>& boxes);
 
 void PutPngFile(const std::string& name, double scale, bool full_path, const PictureSize* size = nullptr);
+// The picture group PutPngFile writes for a PNG file (path as it is), as text; empty
+// after a warning when the file cannot be used.
+std::string PngPictureText(const std::string& path, double scale, const PictureSize* size = nullptr);
 void GetPngSize(const std::string& name, uint32_t* width, uint32_t* height);
 void GetPngOffset(const std::string& name, long* offset);
 void PutJpegFile(const std::string& name, const PictureSize* size = nullptr);

@@ -588,10 +588,10 @@ std::string StarredClosing(const Kind& k) {
   return closing;
 }
 
-bool RenderBitmap(const std::string& pre, const std::string& body, const std::string& post, int line) {
-  if (WriteLatexAsBitmap(pre, body, post)) return true;
-  diagnostics(1, "The formula on line %d could not be rendered as a picture; it is written as text", line);
-  return false;
+BitmapRequest RenderBitmap(const std::string& pre, const std::string& body, const std::string& post, int line) {
+  return RequestLatexBitmap(
+      pre, body, post,
+      FormatString("The formula on line %d could not be rendered as a picture; it is written as text", line));
 }
 
 // The fallback of a display row TeX could not draw: the row as an inline formula in
@@ -637,7 +637,8 @@ void WriteBitmapRow(const Kind& k, const std::string& pre, const std::string& ro
   RowMarks m = ReadRowMarks(row);
   OpenDisplayRow(first);
   SetTexMode(MODE_DISPLAYMATH);
-  if (!RenderBitmap(pre, m.body, post, line) && fallback) WriteRowAsText(m.body);
+  BitmapRequest drawn = RenderBitmap(pre, m.body, post, line);
+  if (fallback) WriteBitmapFallback(drawn, [&] { WriteRowAsText(m.body); });
   WriteRowNumber(k, m);
 }
 
@@ -648,11 +649,13 @@ void WriteEquationAsBitmap(int kind, const std::string& pre, const std::string& 
   const Kind* k = FindKind(kind);
   if (k->layout == Layout::Inline) {
     PrepareRtfEquation(kind, false, 3);
-    bool drawn = RenderBitmap("$", eq, "$", line);
+    BitmapRequest drawn = RenderBitmap("$", eq, "$", line);
     FinishRtfEquation(kind, false);
-    if (!drawn && fallback) {
-      std::string text = eq;
-      WriteEquationAsRTF(kind, &text);
+    if (fallback) {
+      WriteBitmapFallback(drawn, [&] {
+        std::string text = eq;
+        WriteEquationAsRTF(kind, &text);
+      });
     }
     return;
   }

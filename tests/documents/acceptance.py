@@ -36,6 +36,11 @@ CORPUS = os.path.join(HERE, "corpus.json")
 # ---------------------------------------------------------------- running programs
 
 
+# The conversions keep no bitmaps between runs: each is timed doing all its work, and
+# nothing is left in the user's cache.
+os.environ["PAPYRINE_CACHE"] = "off"
+
+
 def run(argv, cwd=None, timeout=300):
     """Runs argv (a list, never through a shell); returns (status, out, err, seconds).
     status is the exit code, or a text for a signal or a time-out."""

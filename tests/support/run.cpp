@@ -79,6 +79,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& st
   for (char** e = environ; *e; e++)
     if (!replaced(*e)) env_store.emplace_back(*e);
   for (const std::string& e : extra_env) env_store.push_back(e);
+  // No test keeps bitmaps in the user's cache: a test that wants a cache names its own.
+  bool cache_named = false;
+  for (const std::string& e : env_store) cache_named = cache_named || e.starts_with("PAPYRINE_CACHE=");
+  if (!cache_named) env_store.emplace_back("PAPYRINE_CACHE=off");
   std::vector<char*> envp;
   for (std::string& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -211,3 +211,52 @@ TEST(Outside, BitmapTimeBudgetSetting) {
 }
 
 }  // namespace
+
+// Programs of a group run at once, and their warnings come in the order of the
+// jobs whatever order they end in: the first job waits for a file that only the
+// second makes, so it can end only because the second ran beside it.
+TEST(Outside, ProgramsRunTogetherAndAreReportedInTheirOrder) {
+  RtfCapture env;
+  std::string dir = MakeTempDir("papyrine-jobs-");
+  std::string flag = dir + "/flag";
+  std::vector<OutsideJob> jobs = {
+      {{"sh", "-c", "while [ ! -f \"$0\" ]; do sleep 0.02; done; echo first >&2; exit 3", flag}, 20, "one", -1, ""},
+      {{"sh", "-c", "touch \"$0\"; echo second >&2; exit 4", flag}, 20, "two", -1, ""},
+      {{"sh", "-c", "echo out"}, 20, "three", -1, dir + "/out.txt"},
+  };
+  std::vector<size_t> done;
+  testing::internal::CaptureStderr();
+  std::vector<OutsideRun> runs = RunOutsidePrograms(jobs, 2, [&](size_t i, const OutsideRun&) { done.push_back(i); });
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].status, 3);
+  EXPECT_FALSE(runs[0].timed_out);
+  EXPECT_EQ(runs[1].status, 4);
+  EXPECT_TRUE(runs[2].ok());
+  EXPECT_EQ(ReadFile(dir + "/out.txt"), "out\n");
+  EXPECT_EQ(done, (std::vector<size_t>{0, 1, 2}));
+  size_t one = err.find("sh failed on <one> (exit status 3)\n    first");
+  size_t two = err.find("sh failed on <two> (exit status 4)\n    second");
+  ASSERT_NE(one, std::string::npos) << err;
+  ASSERT_NE(two, std::string::npos) << err;
+  EXPECT_LT(one, two);
+  RemoveTree(dir);
+}
+
+TEST(Outside, JobsSetting) {
+  struct Case {
+    const char* value;
+    bool machine;  // the machine's cores
+    int jobs;
+  } cases[] = {{"3", false, 3}, {"1", false, 1},   {"0", true, 0},
+               {"-2", true, 0}, {"many", true, 0}, {nullptr, true, 0}};
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  for (const Case& c : cases) {
+    if (c.value)
+      setenv("PAPYRINE_JOBS", c.value, 1);
+    else
+      unsetenv("PAPYRINE_JOBS");
+    EXPECT_EQ(OutsideJobs(), c.machine ? static_cast<int>(cores) : c.jobs) << (c.value ? c.value : "unset");
+  }
+  unsetenv("PAPYRINE_JOBS");
+}
