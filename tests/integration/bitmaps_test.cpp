@@ -68,7 +68,8 @@ struct Conversion {
 // Converts doc.tex in dir to doc.rtf (the rendering at the end).
 Conversion ToFile(const std::string& dir, const std::vector<std::string>& env, const std::string& options = "-M12") {
   Conversion c;
-  c.run = RunProgram({PAPYRINE_BIN, options, "doc.tex"}, "", 300, dir, env);
+  // At -d2 each outside run and each picture's size is traced, which the tests count.
+  c.run = RunProgram({PAPYRINE_BIN, "-d2", options, "doc.tex"}, "", 300, dir, env);
   c.rtf = ReadFile(dir + "/doc.rtf");
   return c;
 }
@@ -76,7 +77,7 @@ Conversion ToFile(const std::string& dir, const std::vector<std::string>& env, c
 // Converts doc.tex from standard input to standard output (each fragment alone).
 Conversion ToStandardOutput(const std::string& dir, const std::vector<std::string>& env) {
   Conversion c;
-  c.run = RunProgram({PAPYRINE_BIN, "-M12"}, ReadFile(dir + "/doc.tex"), 300, dir, env);
+  c.run = RunProgram({PAPYRINE_BIN, "-d2", "-M12"}, ReadFile(dir + "/doc.tex"), 300, dir, env);
   c.rtf = c.run.out;
   // The line papyrine ends standard output with after the document.
   if (!c.rtf.empty() && c.rtf.back() == '\n') c.rtf.pop_back();
@@ -146,7 +147,7 @@ TEST(Bitmaps, AFormulaThatLoopsInTheBatchCostsOneTimeLimitAndTheOthersRender) {
   body += "$w \\loop\\iftrue\\repeat$ ";
   for (int i = 0; i < 30; i++) body += "$y_{" + std::to_string(i) + "}$ ";
   WriteFile(dir + "/doc.tex", "\\documentclass{article}\n\\begin{document}\n" + body + "\n\\end{document}\n");
-  RunResult r = RunProgram({PAPYRINE_BIN, "-M12", "-T", tmp, "doc.tex"}, "", 300, dir, {"PAPYRINE_TIME_LIMIT=4"});
+  RunResult r = RunProgram({PAPYRINE_BIN, "-d2", "-M12", "-T", tmp, "doc.tex"}, "", 300, dir, {"PAPYRINE_TIME_LIMIT=4"});
   ASSERT_TRUE(r.exited && !r.timed_out);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string rtf = ReadFile(dir + "/doc.rtf");
