@@ -18,6 +18,7 @@
 #include "input/parser.h"
 #include "refs/xref.h"
 #include "text/paragraphs.h"
+#include "text/skips.h"
 
 namespace {
 
@@ -253,6 +254,8 @@ std::optional<std::string> PeekItemLabel() {
 void CmdList(int code) {
   CmdEndParagraph(0);
   CmdIndent(2);
+  // \topsep sets the outermost list apart from the text around it.
+  if ((code & ON) && open_lists.empty()) AddSpaceBefore(ClassSkip(Skip::TopSep));
   switch (code) {
     case ON | LIST_LIST: {
       // \begin{list}{label}{declarations}: the label is used for every item.
@@ -289,6 +292,7 @@ void CmdList(int code) {
       if (!open_lists.empty()) open_lists.pop_back();
       if (code == LIST_ENUMERATE && g_enumerate_depth > 0) g_enumerate_depth--;
       indent -= kListIndent;
+      if (open_lists.empty()) AddSpaceBefore(ClassSkip(Skip::TopSep));
       break;
     default: break;
   }

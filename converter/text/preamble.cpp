@@ -36,6 +36,7 @@
 #include "text/paragraphs.h"
 #include "text/running_heads.h"
 #include "text/sections.h"
+#include "text/skips.h"
 
 namespace {
 
@@ -1242,12 +1243,20 @@ void CmdMakeTitle(int) {
   std::string title_size = FormatString("%s%d", "\\fs", size * 30 / 20);
   std::string author_size = FormatString("%s%d", "\\fs", size * 24 / 20);
   alignment = 'c';
-  fprintRTF("\n\\par\\pard\\qc {%s ", title_size.c_str());
+  // The block's skips (2em above the title, 1.5em, 1em, 1.5em below) are the
+  // paragraphs' own space, not empty paragraphs.
+  if (GetTexMode() != MODE_VERTICAL) fprintRTF("\n\\par");
+  fprintRTF("\n\\pard");
+  SetTexMode(MODE_VERTICAL);
+  CmdIndent(INDENT_NONE);
+  SetNextParagraphSpacing(ClassSkip(Skip::TitleBefore), 0);
+  CmdStartParagraph(0);
+  fprintRTF("{%s ", title_size.c_str());
   ConvertTitlePart(g_preambleTitle);
   fprintRTF("}");
   // A line with nothing to show is left out rather than written as an empty paragraph.
   if (g_preambleAuthor && !g_preambleAuthor->empty()) {
-    fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
+    fprintRTF("\n\\par\\qc\\sb%d {%s ", ClassSkip(Skip::AuthorBefore), author_size.c_str());
     ConvertTitlePart(g_preambleAuthor);
     fprintRTF("}");
   }
@@ -1256,7 +1265,7 @@ void CmdMakeTitle(int) {
   std::optional<std::string> date =
       g_preambleDate || !g_class_dated ? g_preambleDate : std::optional<std::string>("\\today");
   if (!g_class_ams && date && !date->empty()) {
-    fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
+    fprintRTF("\n\\par\\qc\\sb%d {%s ", ClassSkip(Skip::DateBefore), author_size.c_str());
     ConvertTitlePart(date);
     fprintRTF("}");
   } else if (g_class_ams && g_preambleDate && !g_preambleDate->empty()) {
@@ -1264,7 +1273,8 @@ void CmdMakeTitle(int) {
   }
   // The text that follows opens a paragraph of its own, justified and indented:
   // left in the title block's, it would be centred.
-  fprintRTF("\n\\par\n\\par\\pard ");
+  fprintRTF("\n\\par\\pard ");
+  AddSpaceBefore(ClassSkip(Skip::TitleAfter));
   alignment = 'j';
   g_TeX_mode = MODE_VERTICAL;
   FlushHeldFrontMatter();

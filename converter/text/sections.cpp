@@ -24,6 +24,7 @@
 #include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/skips.h"
 
 bool g_processing_table = false;
 
@@ -143,7 +144,6 @@ void CmdSection(int code) {
     diagnostics(4, "entering CmdSection {%s}", title.c_str());
   CmdEndParagraph(0);
   CmdIndent(1);
-  CmdStartParagraph(0);
 
   static const char* const levels[] = {"part",          "chapter",   "section",     "subsection",
                                        "subsubsection", "paragraph", "subparagraph"};
@@ -175,8 +175,11 @@ void CmdSection(int code) {
     int outline = HeadingOutlineLevel(level);
     std::string style = HeadingParagraphStyle(outline);
     switch (level) {
-      case SECTION_PART:
+      case SECTION_PART: {
         // The part's two lines are one heading paragraph, so the outline shows one entry.
+        // It stands on a page of its own: no space is kept above it.
+        TakeSpaceBefore();
+        CmdStartParagraph(0);
         fprintRTF("\\page");
         fprintRTF("{%s\\qc\\b\\fs40 ", style.c_str());
         // A starred part or chapter shows its title alone, as LaTeX sets it.
@@ -188,10 +191,15 @@ void CmdSection(int code) {
         CmdEndParagraph(0);
         fprintRTF("}\n\\page");
         break;
+      }
       case SECTION_CHAPTER: {
         // "Chapter N" and the title are one heading paragraph with a blank line
-        // between them, set ragged right as the classes set it.
-        fprintRTF("\\page{%s\\ql\\b\\fs40\\kerning28 ", style.c_str());
+        // between them, set ragged right as the classes set it, below LaTeX's
+        // space at the top of the page.
+        TakeSpaceBefore();
+        CmdStartParagraph(0);
+        fprintRTF("\\page{%s%s\\ql\\b\\fs40\\kerning28 ", style.c_str(),
+                  ParagraphSpacing(ClassSkip(Skip::ChapterBefore), ClassSkip(Skip::ChapterAfter)).c_str());
         char saved = alignment;
         alignment = 'l';
         if (numbered) {
@@ -208,23 +216,26 @@ void CmdSection(int code) {
       }
       case SECTION_SECTION:
       case SECTION_SUBSECTION:
-      case SECTION_SUBSUBSECTION:
-        CmdVspace(level == SECTION_SECTION ? VSPACE_BIG : VSPACE_MEDIUM);
-        fprintRTF("{%s%s", style.c_str(), level == SECTION_SECTION ? "\\b " : "\\b\\fs24 ");
+      case SECTION_SUBSUBSECTION: {
+        bool top = level == SECTION_SECTION;
+        int before = std::max(TakeSpaceBefore(), ClassSkip(top ? Skip::SectionBefore : Skip::SubsectionBefore));
+        std::string spacing = ParagraphSpacing(before, ClassSkip(top ? Skip::SectionAfter : Skip::SubsectionAfter));
+        fprintRTF("{%s%s%s", style.c_str(), spacing.c_str(), top ? "\\b " : "\\b\\fs24 ");
         if (numbered) {
-          if (level == SECTION_SECTION) fprintRTF("\\fs32 ");
+          if (top) fprintRTF("\\fs32 ");
           BookmarkSectionNumber(number);
           fprintRTF("  ");
         }
         ConvertString(title);
         CmdEndParagraph(0);
         fprintRTF("}");
-        CmdVspace(1);
         break;
+      }
       default:
-        CmdVspace(2);
         // \paragraph and \subparagraph run into their text as in LaTeX: a character
         // style marks them, and they stay out of the outline.
+        SetNextParagraphSpacing(ClassSkip(Skip::ParagraphBefore), 0);
+        CmdStartParagraph(0);
         // A run-in heading sits in running text: \plain alone would set it in the
         // reader's default size instead of the document's.
         fprintRTF("{\\plain\\cs%d\\b\\fs%d ", kRunInHeadingStyle, DefaultFontSize());
@@ -445,7 +456,7 @@ void CmdAbstract(int code) {
     indent -= 1024;
     indent_right -= 1024;
     alignment = oldalignment;
-    CmdVspace(2);
+    AddSpaceBefore(ClassSkip(Skip::TopSep));
   }
 }
 

@@ -109,7 +109,7 @@ const Patho kCases[] = {
      "Expansion of a macro grows past", "\\ftnbj\n{}}"},
     {"recursive_one_letter_macro_in_a_heading",
      [] { return "\\newcommand{\\Q}{\\Q}\n" + kBegin + "\\section{\\Q}" + kEnd; }, 1, nullptr,
-     "{\\pard\\plain\\s1\\outlinelevel0\\keepn\\b \\fs32 1.  }}}"},
+     "{\\pard\\plain\\s1\\outlinelevel0\\keepn\\sb300\\sa197\\b \\fs32 1.  }}}"},
     {"two_thousand_macros",
      [] {
        // Names of letters only: TeX ends a command name at its first digit.
@@ -177,7 +177,7 @@ const Patho kCases[] = {
      },
      0, "Formula nested too deeply", "} and {{\\field{\\*\\fldinst{ EQ  \\\\R(, \\\\R(, \\\\R("},
     {"five_hundred_unclosed_lefts", [] { return kBegin + "\\[" + Repeat("\\left( a ", 500) + "\\]" + kEnd; }, 0,
-     "\\left without \\right", "a(a(a(a}}\\par\\par"},
+     "\\left without \\right", "a(a(a(a}}\\par\n}"},
     {"display_without_its_end", [] { return kBegin + "\\begin{align} a &= b \\\\ " + Repeat("c &= d \\\\ ", 3000); }, 0,
      "Could not find <\\end{align}>", "\\tab{\\b0 (3001)}\\par"},
     {"group_of_the_preamble_closed_twice_in_the_body",
