@@ -1005,6 +1005,7 @@ void SetUpClass(const std::string& cls, const std::optional<std::string>& option
     g_document_type = it->second;
     g_class_kin = true;
     g_class_ams = cls.rfind("ams", 0) == 0;
+    SetRunningHeadClass(g_class_ams);
     g_class_holds_front = g_class_ams || cls.rfind("revtex", 0) == 0 || cls == "acmart" || cls == "elsarticle";
     g_class_dated = cls.rfind("scr", 0) == 0 || cls == "memoir" || cls == "jarticle";
     diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
@@ -1096,8 +1097,11 @@ void CmdUsepackage(int) {
 }
 
 void CmdTitle(int code) {
-  getBracketParam();  // a short form for the running heads, or elsarticle's labels
+  // A short form for the running heads, or elsarticle's labels.
+  std::optional<std::string> short_form = getBracketParam();
   std::string text = getBraceParam();
+  if (code == TITLE_TITLE) SetShortTitle(short_form.value_or(text));
+  if (code == TITLE_AUTHOR) AddShortAuthor(short_form.value_or(text));
   UpdateLineNumber(text);
   ApplyTitle(g_titleInfo, code, text);
   if (code == TITLE_TITLE)

@@ -121,6 +121,6 @@ void WriteRtfHeader() {
   WriteColorTable();
   WriteStyleHeader();
   WriteInfo();
-  WriteHeadFoot();
   WritePageSize();
+  WriteDocumentHeadFoot();
 }
