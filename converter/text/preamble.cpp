@@ -921,6 +921,7 @@ void setDocumentOptions(const std::string& optionlist) {
       twocolumn = option == "twocolumn";
     } else if (option == "titlepage") {
       titlepage = true;
+    } else if (ContentsClassOption(option)) {
     } else if (option == "isolatin1") {
       setPackageInputenc("latin1");
     } else if (option == "hyperlatex") {
@@ -1071,6 +1072,8 @@ void CmdUsepackage(int) {
     setPackageInputenc("latin1");
   } else if (package == "geometry") {
     setGeometry(options.value_or(""));
+  } else if (package == "tocbibind") {
+    UseTocbibind(options.value_or(""));
   } else if (package == "fullpage") {
     // An inch all round, or 1.5 cm with the cm option.
     setGeometry(options && options->find("cm") != std::string::npos ? "margin=1.5cm" : "margin=1in");

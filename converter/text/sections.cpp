@@ -34,6 +34,7 @@ char oldalignment = 'j';
 bool g_appendix = false;
 // An abstract held for the title block that follows it: its \end writes nothing.
 bool abstract_held = false;
+bool contents_listed[4] = {false, false, false, false};
 }  // namespace
 
 void ResetSections() {
@@ -41,6 +42,45 @@ void ResetSections() {
   g_appendix = false;
   oldalignment = 'j';
   abstract_held = false;
+  for (bool& listed : contents_listed) listed = false;
+}
+
+void SetContentsListed(ContentsEntry which, bool listed) { contents_listed[static_cast<int>(which)] = listed; }
+
+bool ContentsListed(ContentsEntry which) { return contents_listed[static_cast<int>(which)]; }
+
+void UseTocbibind(const std::string& options) {
+  // tocbibind lists all of them unless told otherwise.
+  for (bool& listed : contents_listed) listed = true;
+  for (const std::string& option : SplitAt(options, ',')) {
+    size_t first = option.find_first_not_of(" \t\n"), last = option.find_last_not_of(" \t\n");
+    std::string o = first == std::string::npos ? "" : option.substr(first, last - first + 1);
+    if (o == "nottoc") SetContentsListed(ContentsEntry::Contents, false);
+    if (o == "notlof") SetContentsListed(ContentsEntry::Figures, false);
+    if (o == "notlot") SetContentsListed(ContentsEntry::Tables, false);
+    if (o == "notbib") SetContentsListed(ContentsEntry::Bibliography, false);
+  }
+}
+
+bool ContentsClassOption(const std::string& option) {
+  // KOMA-Script's forms, old and new.
+  if (option == "bibtotoc" || option == "bibtotocnumbered" || option == "bibliography=totoc" ||
+      option == "bibliography=totocnumbered" || option == "toc=bibliography" || option == "toc=bibliographynumbered") {
+    SetContentsListed(ContentsEntry::Bibliography, true);
+    return true;
+  }
+  if (option == "liststotoc" || option == "listof=totoc" || option == "toc=listof" ||
+      option == "listof=totocnumbered" || option == "toc=listofnumbered") {
+    SetContentsListed(ContentsEntry::Figures, true);
+    SetContentsListed(ContentsEntry::Tables, true);
+    return true;
+  }
+  return false;
+}
+
+std::string ContentsHeadingStyle(ContentsEntry which, int outline) {
+  if (ContentsListed(which)) return HeadingParagraphStyle(outline);
+  return FormatString("\\pard\\plain\\s%d\\keepn", kUnlistedHeadingStyle);
 }
 
 namespace {
@@ -281,7 +321,13 @@ void CmdTableOfContents(int code) {
   CmdEndParagraph(0);
   CmdIndent(INDENT_NONE);
   CmdStartParagraph(0);
-  fprintRTF("{%s\\b\\fs32 ", HeadingParagraphStyle(0).c_str());
+  static const ContentsEntry listings[] = {ContentsEntry::Contents, ContentsEntry::Figures, ContentsEntry::Tables};
+  // Set apart as the classes' \section* or \chapter* that carries it.
+  int before =
+      HasChapters() ? ClassSkip(Skip::ChapterBefore) : std::max(TakeSpaceBefore(), ClassSkip(Skip::SectionBefore));
+  int after = ClassSkip(HasChapters() ? Skip::ChapterAfter : Skip::SectionAfter);
+  fprintRTF("{%s%s\\b\\fs32 ", ContentsHeadingStyle(listings[code], 0).c_str(),
+            ParagraphSpacing(before, after).c_str());
   ConvertBabelName(names[code]);
   CmdEndParagraph(0);
   fprintRTF("}");
