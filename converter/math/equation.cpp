@@ -31,6 +31,7 @@
 #include "refs/xref.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
+#include "text/skips.h"
 
 namespace {
 
@@ -207,6 +208,18 @@ void WriteAlignStops(int w, int cells) {
 
 void OpenEquationField();
 
+// The first paragraph of a display: the running paragraph ends, and the space above
+// the display is that paragraph's own, not an empty paragraph.
+void OpenDisplayParagraph(bool group) {
+  if (GetTexMode() != MODE_VERTICAL) WriteFixedRtf("\\par\n");
+  if (group) WriteFixedRtf("{");
+  fprintRTF("\\pard\\sb%d", std::max(TakeSpaceBefore(), ClassSkip(Skip::AboveDisplay)));
+  NoteParagraphSpacing();
+}
+
+// After a display the text goes on below LaTeX's space, as the next paragraph's.
+void CloseDisplaySpace() { AddSpaceBefore(ClassSkip(Skip::BelowDisplay)); }
+
 // Opens the paragraph or group of the kind and, when needed and none is open yet, the
 // equation field. Gives whether it opened the field.
 bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
@@ -227,19 +240,21 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       break;
     case EQ_MATH: SetTexMode(MODE_MATH); break;
     case EQ_BRACKET:
-      fprintRTF("\\par\\par\n{\\pard\\tqc\\tx%d\\tqr\\tx%d\n\\tab ", b, w);
+      OpenDisplayParagraph(true);
+      fprintRTF("\\tqc\\tx%d\\tqr\\tx%d\n\\tab ", b, w);
       SetTexMode(MODE_DISPLAYMATH);
       break;
     case EQ_DOUBLE_DOLLAR:
       CmdEndParagraph(0);
       g_show_equation_number = false;
-      fprintRTF("{\\pard\\tqc\\tx%d\\tab ", b);
+      OpenDisplayParagraph(true);
+      fprintRTF("\\tqc\\tx%d\\tab ", b);
       SetTexMode(MODE_DISPLAYMATH);
       break;
     case EQ_DISPLAYMATH:
     case EQ_EQUATION_STAR:
       g_show_equation_number = false;
-      WriteFixedRtf("\\par\\par\n\\pard");
+      OpenDisplayParagraph(false);
       fprintRTF("\\tqc\\tx%d", b);
       if (formula_has_tag) fprintRTF("\\tqr\\tx%d", w);
       WriteFixedRtf("\\tab ");
@@ -248,7 +263,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
     case EQ_EQUATION:
       g_equation_column = 5;
       g_show_equation_number = true;
-      WriteFixedRtf("\\par\\par\n\\pard");
+      OpenDisplayParagraph(false);
       fprintRTF("\\tqc\\tx%d\\tqr\\tx%d", b, w);
       WriteFixedRtf("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
@@ -260,7 +275,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       g_processing_tabular = true;
       g_equation_column = 1;
       number_column = 3;
-      WriteFixedRtf("\\par\\par\n\\pard");
+      OpenDisplayParagraph(false);
       if (kind == EQ_EQNARRAY_STAR)
         fprintRTF("\\tqr\\tx%d\\tqc\\tx%d\\tql\\tx%d", a, b, c);
       else
@@ -275,7 +290,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       g_equation_column = 1;
       multline_open = k->layout == Layout::Multline;
       g_show_equation_number = k->numbered && !multline_open;
-      WriteFixedRtf("\\par\\par\n\\pard");
+      OpenDisplayParagraph(false);
       if (k->layout == Layout::Align) {
         number_column = cells;
         WriteAlignStops(w, cells);
@@ -381,7 +396,7 @@ void FinishRtfEquation(int kind, bool close_field) {
       break;
     case EQ_BRACKET:
       SetTexMode(MODE_VERTICAL);
-      WriteFixedRtf("\\par\\par\n}");
+      WriteFixedRtf("\\par\n}");
       break;
     case EQ_DOUBLE_DOLLAR:
       CmdEndParagraph(0);
@@ -423,6 +438,7 @@ void FinishRtfEquation(int kind, bool close_field) {
       CmdIndent(2);
       break;
   }
+  if (kind != EQ_DOLLAR && kind != EQ_PAREN && kind != EQ_MATH) CloseDisplaySpace();
   g_suppress_equation_number = false;
   equation_tag.reset();
 }
@@ -613,7 +629,10 @@ void WriteRowAsText(const std::string& body) {
 // the right margin.
 void OpenDisplayRow(bool first) {
   int w = getLength("textwidth");
-  fprintRTF(first ? "\\par\\par\n\\pard" : "\\par\n\\pard");
+  if (first)
+    OpenDisplayParagraph(false);
+  else
+    fprintRTF("\\par\n\\pard");
   fprintRTF("\\tqc\\tx%d\\tqr\\tx%d\\tab ", w / 2, w);
 }
 
@@ -682,6 +701,7 @@ void WriteEquationAsBitmap(int kind, const std::string& pre, const std::string& 
   if (!first) {
     CmdEndParagraph(0);
     CmdIndent(2);
+    CloseDisplaySpace();
   }
   equation_tag.reset();
 }
@@ -742,7 +762,11 @@ std::optional<std::string> TakeInterText(std::string* body) {
 
 // The text between the rows of an alignment: a paragraph of its own between zones.
 void WriteInterText(const std::string& text, bool first) {
-  fprintRTF(first ? "\\par\\par\n\\pard " : "\\par\n\\pard ");
+  if (first)
+    OpenDisplayParagraph(false);
+  else
+    fprintRTF("\\par\n\\pard");
+  fprintRTF(" ");
   // It goes on from the rows above, not indented.
   SetTexMode(MODE_VERTICAL);
   CmdIndent(2);
@@ -798,7 +822,11 @@ void WriteEquationAsOfficeMath(int kind, const std::string& pre, const std::stri
     std::string body;
     auto flush = [&] {
       if (body.empty()) return;
-      fprintRTF(first ? "\\par\\par\n\\pard\\qc " : "\\par\n\\pard\\qc ");
+      if (first)
+        OpenDisplayParagraph(false);
+      else
+        fprintRTF("\\par\n\\pard");
+      fprintRTF("\\qc ");
       SetTexMode(MODE_DISPLAYMATH);
       WriteZone(OfficeMathRowsZone(body), body, picture);
       body.clear();
@@ -827,6 +855,7 @@ void WriteEquationAsOfficeMath(int kind, const std::string& pre, const std::stri
   if (!rows.empty()) {
     CmdEndParagraph(0);
     CmdIndent(2);
+    CloseDisplaySpace();
   }
   equation_tag.reset();
 }

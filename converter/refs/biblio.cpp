@@ -24,6 +24,7 @@
 #include "refs/xref.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
+#include "text/skips.h"
 
 namespace {
 
@@ -513,12 +514,17 @@ void CmdBibliography(int) {
 namespace {
 // The list's heading is a heading paragraph where the classes set it: \section* in
 // articles, \chapter* in books and reports (both heading 1), with the look it had.
-void WriteBibliographyHeading() {
+void WriteBibliographyHeading(bool listed = false) {
   CmdEndParagraph(0);
   CmdIndent(1);
   bool chapters = HasChapters();
   // The style first, as it resets the paragraph; the paragraph's layout follows it.
-  fprintRTF("{%s", HeadingParagraphStyle(HeadingOutlineLevel(chapters ? 2 : 3)).c_str());
+  int outline = HeadingOutlineLevel(chapters ? 2 : 3);
+  fprintRTF("{%s", listed ? HeadingParagraphStyle(outline).c_str()
+                          : ContentsHeadingStyle(ContentsEntry::Bibliography, outline).c_str());
+  // Set apart as the \section* or \chapter* that carries it.
+  int before = chapters ? ClassSkip(Skip::ChapterBefore) : std::max(TakeSpaceBefore(), ClassSkip(Skip::SectionBefore));
+  fprintRTF("%s", ParagraphSpacing(before, ClassSkip(chapters ? Skip::ChapterAfter : Skip::SectionAfter)).c_str());
   CmdStartParagraph(0);
   fprintRTF("\\fs28\\b ");
   ConvertBabelName(g_document_type == DOC_ARTICLE ? "REFNAME" : "BIBNAME");
@@ -584,13 +590,15 @@ void CmdNewblock(int) {}
 
 void CmdPrintBibliography(int) {
   std::optional<std::string> options = getBracketParam();
-  (void)options;
   LoadBbl();
   if (biblatex_entries.empty()) {
     diagnostics(1, "Cannot open bibliography file.  Create %s using BibTeX", g_bbl_name ? g_bbl_name->c_str() : "");
     return;
   }
-  WriteBibliographyHeading();
+  // biblatex's bibintoc and bibnumbered headings are listed in the contents.
+  std::string o = options.value_or("");
+  WriteBibliographyHeading(o.find("heading=bibintoc") != std::string::npos ||
+                           o.find("heading=bibnumbered") != std::string::npos);
   int saved = getLength("parindent");
   for (const BiblatexEntry& e : biblatex_entries) {
     std::optional<AuxCitation> c = LookupCitation(e.key);

@@ -27,6 +27,7 @@
 #include "refs/xref.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
+#include "text/skips.h"
 #include "text/tables.h"
 
 namespace {
@@ -206,6 +207,7 @@ void CmdFigure(int code) {
     // its \centering ends with it.
     CmdEndParagraph(0);
     CmdIndent(1);
+    AddSpaceBefore(ClassSkip(Skip::InTextSep));
     open_figures.push_back({alignment, g_figure_label});
     g_processing_figure = true;
     setCounter("subfigure", 0);
@@ -216,6 +218,7 @@ void CmdFigure(int code) {
     return;
   }
   CmdEndParagraph(0);
+  AddSpaceBefore(ClassSkip(Skip::InTextSep));
   g_figure_label.reset();
   if (!open_figures.empty()) {
     alignment = open_figures.back().alignment;

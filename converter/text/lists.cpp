@@ -25,6 +25,7 @@
 #include "input/parser.h"
 #include "refs/xref.h"
 #include "text/paragraphs.h"
+#include "text/skips.h"
 
 namespace {
 
@@ -652,6 +653,8 @@ void CmdList(int code) {
   if (!inline_items) {
     CmdEndParagraph(0);
     CmdIndent(2);
+    // \topsep sets the outermost list apart from the text around it.
+    if ((code & ON) && open_lists.empty()) AddSpaceBefore(ClassSkip(Skip::TopSep));
   }
   switch (code) {
     case ON | LIST_LIST: {
@@ -705,6 +708,7 @@ void CmdList(int code) {
         g_enumerate_depth--;
       }
       indent -= shift;
+      if (!inline_items && open_lists.empty()) AddSpaceBefore(ClassSkip(Skip::TopSep));
       break;
     default: break;
   }

@@ -3,11 +3,13 @@
 
 #include "text/paragraphs.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
+#include "base/util.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
@@ -38,7 +40,42 @@ void PopAlignment() {
   alignment = outer_alignments.back();
   outer_alignments.pop_back();
 }
+
+// Space the next paragraph takes above (and, for a heading, below) itself, and
+// whether the last one started carried any: paragraphs go on without \pard, so
+// the next one sets its spacing back to nothing.
+int space_before = 0;
+int space_after = 0;
+bool spacing_in_force = false;
+// The paragraph being written has its spacing already: its start keeps it.
+bool own_spacing = false;
+int paragraphs_started = 0;
 }  // namespace
+
+int ParagraphsStarted() { return paragraphs_started; }
+
+void AddSpaceBefore(int twips) {
+  if (twips > space_before) space_before = twips;
+}
+
+int TakeSpaceBefore() {
+  int v = space_before;
+  space_before = 0;
+  return v;
+}
+
+void SetNextParagraphSpacing(int before, int after) {
+  space_before = std::max(space_before, before);
+  space_after = after;
+}
+
+void NoteParagraphSpacing() { spacing_in_force = true; }
+
+std::string ParagraphSpacing(int before, int after) {
+  spacing_in_force = true;
+  own_spacing = true;
+  return FormatString("\\sb%d\\sa%d", before, after);
+}
 
 void ResetParagraphState() {
   indent = 0;
@@ -47,6 +84,9 @@ void ResetParagraphState() {
   g_paragraph_no_indent = g_paragraph_inhibit_indent = false;
   outer_alignments.clear();
   twocolumn = false;
+  space_before = space_after = 0;
+  spacing_in_force = own_spacing = false;
+  paragraphs_started = 0;
 }
 
 void CmdStartParagraph(int) {
@@ -60,9 +100,17 @@ void CmdStartParagraph(int) {
   fprintRTF("\\q%c\\li%d ", alignment, indent);
   if (indent_right != 0) fprintRTF("\\ri%d ", indent_right);
   fprintRTF("\\fi%d ", (g_paragraph_no_indent || g_paragraph_inhibit_indent) ? 0 : parindent);
+  if (own_spacing) {
+    own_spacing = false;
+  } else if (space_before > 0 || space_after > 0 || spacing_in_force) {
+    fprintRTF("\\sb%d\\sa%d ", space_before, space_after);
+    spacing_in_force = space_before > 0 || space_after > 0;
+    space_before = space_after = 0;
+  }
   // Set directly: going through SetTexMode would start the paragraph a second time.
   if (g_TeX_mode != MODE_HORIZONTAL && g_verbosity_level >= 4) diagnostics(4, "TeX mode now %s", "horizontal");
   g_TeX_mode = MODE_HORIZONTAL;
+  paragraphs_started++;
   g_paragraph_no_indent = false;
   g_paragraph_inhibit_indent = false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Paragraphs, vertical and horizontal space, line and page breaks, alignment.
 
+#include <string>
+
 extern int indent_right;
 extern bool g_paragraph_no_indent;
 extern bool g_paragraph_inhibit_indent;
@@ -48,5 +50,22 @@ void CmdSlashSlash(int code);
 void CmdAlign(int code);
 void CmdNewPage(int code);
 void CmdColumn(int code);
+
+// Vertical space as the paragraphs' own \sb/\sa instead of empty paragraphs. The space
+// asked for above the next paragraph is the largest asked since the last one, as
+// LaTeX's \addvspace keeps the larger of two skips.
+void AddSpaceBefore(int twips);
+int TakeSpaceBefore();  // what is asked above the next paragraph, now cleared
+// The next paragraph CmdStartParagraph opens has this space above and below.
+void SetNextParagraphSpacing(int before, int after);
+// A paragraph was opened with \sb or \sa of its own and no group around it: the
+// next one started sets them back.
+void NoteParagraphSpacing();
+// "\sbN\saM" for a paragraph whose properties are written now, before its text
+// starts it: that start keeps them.
+std::string ParagraphSpacing(int before, int after);
+// How many paragraphs CmdStartParagraph has opened, to tell whether any came between
+// two places.
+int ParagraphsStarted();
 
 void ResetParagraphState();  // for tests

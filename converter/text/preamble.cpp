@@ -36,6 +36,7 @@
 #include "text/paragraphs.h"
 #include "text/running_heads.h"
 #include "text/sections.h"
+#include "text/skips.h"
 
 namespace {
 
@@ -920,6 +921,7 @@ void setDocumentOptions(const std::string& optionlist) {
       twocolumn = option == "twocolumn";
     } else if (option == "titlepage") {
       titlepage = true;
+    } else if (ContentsClassOption(option)) {
     } else if (option == "isolatin1") {
       setPackageInputenc("latin1");
     } else if (option == "hyperlatex") {
@@ -1004,6 +1006,7 @@ void SetUpClass(const std::string& cls, const std::optional<std::string>& option
     g_document_type = it->second;
     g_class_kin = true;
     g_class_ams = cls.rfind("ams", 0) == 0;
+    SetRunningHeadClass(g_class_ams);
     g_class_holds_front = g_class_ams || cls.rfind("revtex", 0) == 0 || cls == "acmart" || cls == "elsarticle";
     g_class_dated = cls.rfind("scr", 0) == 0 || cls == "memoir" || cls == "jarticle";
     diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
@@ -1069,6 +1072,8 @@ void CmdUsepackage(int) {
     setPackageInputenc("latin1");
   } else if (package == "geometry") {
     setGeometry(options.value_or(""));
+  } else if (package == "tocbibind") {
+    UseTocbibind(options.value_or(""));
   } else if (package == "fullpage") {
     // An inch all round, or 1.5 cm with the cm option.
     setGeometry(options && options->find("cm") != std::string::npos ? "margin=1.5cm" : "margin=1in");
@@ -1095,8 +1100,11 @@ void CmdUsepackage(int) {
 }
 
 void CmdTitle(int code) {
-  getBracketParam();  // a short form for the running heads, or elsarticle's labels
+  // A short form for the running heads, or elsarticle's labels.
+  std::optional<std::string> short_form = getBracketParam();
   std::string text = getBraceParam();
+  if (code == TITLE_TITLE) SetShortTitle(short_form.value_or(text));
+  if (code == TITLE_AUTHOR) AddShortAuthor(short_form.value_or(text));
   UpdateLineNumber(text);
   ApplyTitle(g_titleInfo, code, text);
   if (code == TITLE_TITLE)
@@ -1242,12 +1250,20 @@ void CmdMakeTitle(int) {
   std::string title_size = FormatString("%s%d", "\\fs", size * 30 / 20);
   std::string author_size = FormatString("%s%d", "\\fs", size * 24 / 20);
   alignment = 'c';
-  fprintRTF("\n\\par\\pard\\qc {%s ", title_size.c_str());
+  // The block's skips (2em above the title, 1.5em, 1em, 1.5em below) are the
+  // paragraphs' own space, not empty paragraphs.
+  if (GetTexMode() != MODE_VERTICAL) fprintRTF("\n\\par");
+  fprintRTF("\n\\pard");
+  SetTexMode(MODE_VERTICAL);
+  CmdIndent(INDENT_NONE);
+  SetNextParagraphSpacing(ClassSkip(Skip::TitleBefore), 0);
+  CmdStartParagraph(0);
+  fprintRTF("{%s ", title_size.c_str());
   ConvertTitlePart(g_preambleTitle);
   fprintRTF("}");
   // A line with nothing to show is left out rather than written as an empty paragraph.
   if (g_preambleAuthor && !g_preambleAuthor->empty()) {
-    fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
+    fprintRTF("\n\\par\\qc\\sb%d {%s ", ClassSkip(Skip::AuthorBefore), author_size.c_str());
     ConvertTitlePart(g_preambleAuthor);
     fprintRTF("}");
   }
@@ -1256,7 +1272,7 @@ void CmdMakeTitle(int) {
   std::optional<std::string> date =
       g_preambleDate || !g_class_dated ? g_preambleDate : std::optional<std::string>("\\today");
   if (!g_class_ams && date && !date->empty()) {
-    fprintRTF("\n\\par\\qc {%s ", author_size.c_str());
+    fprintRTF("\n\\par\\qc\\sb%d {%s ", ClassSkip(Skip::DateBefore), author_size.c_str());
     ConvertTitlePart(date);
     fprintRTF("}");
   } else if (g_class_ams && g_preambleDate && !g_preambleDate->empty()) {
@@ -1264,7 +1280,8 @@ void CmdMakeTitle(int) {
   }
   // The text that follows opens a paragraph of its own, justified and indented:
   // left in the title block's, it would be centred.
-  fprintRTF("\n\\par\n\\par\\pard ");
+  fprintRTF("\n\\par\\pard ");
+  AddSpaceBefore(ClassSkip(Skip::TitleAfter));
   alignment = 'j';
   g_TeX_mode = MODE_VERTICAL;
   FlushHeldFrontMatter();

@@ -85,6 +85,10 @@ void WriteStyleHeader() {
               : n < 4 ? 24
                       : CurrentFontSize(),
               lang, n == 0 ? "\\kerning28" : "", n + 1);
+  // Set as heading 1 but without its outline level: the headings LaTeX keeps out of
+  // the contents.
+  fprintRTF("{\\s%d\\keepn\\b\\f%d\\fs32\\lang%d\\kerning28 \\sbasedon0\\snext0 TOC Heading;}\n", kUnlistedHeadingStyle,
+            family, lang);
   fprintRTF("{\\s%d\\f%d\\fs%d\\lang%d \\sbasedon0\\snext%d footnote text;}\n", kFootnoteTextStyle, family,
             CurrentFontSize(), lang, kFootnoteTextStyle);
   fprintRTF("{\\*\\cs%d \\additive\\super \\sbasedon10 footnote reference;}\n", kFootnoteReferenceStyle);
@@ -116,6 +120,6 @@ void WriteRtfHeader() {
   WriteStyleHeader();
   MarkHeaderTable(WriteListTables);
   WriteInfo();
-  WriteHeadFoot();
   WritePageSize();
+  WriteDocumentHeadFoot();
 }

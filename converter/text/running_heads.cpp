@@ -3,6 +3,7 @@
 
 #include "text/running_heads.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/fonts.h"
+#include "text/preamble.h"
 
 namespace {
 
@@ -26,6 +28,10 @@ std::optional<std::string> g_headfoot[2][2][3];
 // \markboth's marks and the page style, for the myheadings layout.
 std::optional<std::string> g_leftmark, g_rightmark;
 std::string g_pagestyle;
+// amsart's running heads: the short title and the authors' short names.
+bool ams_heads = false;
+std::optional<std::string> short_title;
+std::vector<std::string> short_authors;
 
 const std::optional<std::string>& HeadFootText(int page, int line, int place) { return g_headfoot[page][line][place]; }
 
@@ -105,16 +111,178 @@ void WriteHeadFoot() {
   ApplyMyHeadings();
   // Two-sided documents need both sets: with \\facingp a reader takes \\header
   // alone for no page at all.
+  // Heads before feet, as the RTF specification lists them.
   if (twoside) {
-    WriteHeadFootGroup("footerl", 1, 1);
-    WriteHeadFootGroup("footerr", 0, 1);
     WriteHeadFootGroup("headerl", 1, 0);
     WriteHeadFootGroup("headerr", 0, 0);
+    WriteHeadFootGroup("footerl", 1, 1);
+    WriteHeadFootGroup("footerr", 0, 1);
   } else {
-    WriteHeadFootGroup("footer", 0, 1);
     WriteHeadFootGroup("header", 0, 0);
+    WriteHeadFootGroup("footer", 0, 1);
   }
 }
+
+namespace {
+// What a page style puts at the left, centre and right of a head or foot.
+enum class Part { None, Page, LeftMark, RightMark, ShortAuthors, ShortTitle };
+struct Line {
+  Part left = Part::None, centre = Part::None, right = Part::None;
+  bool Empty() const { return left == Part::None && centre == Part::None && right == Part::None; }
+};
+struct Style {
+  Line head[2], foot[2];  // [0] odd (or every) page, [1] even page
+};
+
+void WritePart(Part part) {
+  // The marks follow the headings of the page: the reader fills the field from the
+  // last heading of that level (heading 1 is the chapter, or an article's section).
+  // The classes set them in capitals and slanted.
+  const int mark_level = 1;
+  switch (part) {
+    case Part::None: break;
+    case Part::Page: fprintRTF("{\\field{\\*\\fldinst{ PAGE }}{\\fldrslt{1}}}"); break;
+    case Part::LeftMark:
+    case Part::RightMark: {
+      // The left mark is the top unit's; the right one the unit below it on
+      // two-sided pages, the top unit's on one-sided ones.
+      int level = mark_level + (part == Part::RightMark && twoside ? 1 : 0);
+      fprintRTF("{\\i\\caps{\\field{\\*\\fldinst{ STYLEREF \"heading %d\" }}{\\fldrslt{}}}}", level);
+      break;
+    }
+    case Part::ShortAuthors:
+    case Part::ShortTitle: {
+      std::string text;
+      if (part == Part::ShortTitle) {
+        text = short_title.value_or("");
+      } else if (short_authors.size() <= 2) {
+        for (size_t i = 0; i < short_authors.size(); i++) text += (i ? " and " : "") + short_authors[i];
+      } else {
+        for (size_t i = 0; i < short_authors.size(); i++)
+          text += (i == 0 ? "" : i + 1 == short_authors.size() ? ", and " : ", ") + short_authors[i];
+      }
+      if (part == Part::ShortAuthors && text.empty()) text = short_title.value_or("");
+      fprintRTF("{\\caps ");
+      ConvertString(text);
+      fprintRTF("}");
+      break;
+    }
+  }
+}
+
+void WriteStyleLine(const char* destination, const Line& line, int size) {
+  if (line.Empty()) return;
+  int w = getLength("textwidth");
+  fprintRTF("{\\%s\\pard\\plain\\fs%d\\tqc\\tx%d\\tqr\\tx%d ", destination, size, w / 2, w);
+  int mode = GetTexMode();
+  SetTexMode(MODE_RESTRICTED_HORIZONTAL);
+  SetTexMode(MODE_HORIZONTAL);
+  WritePart(line.left);
+  fprintRTF("\\tab ");
+  WritePart(line.centre);
+  if (line.right != Part::None) {
+    fprintRTF("\\tab ");
+    WritePart(line.right);
+  }
+  SetTexMode(mode);
+  fprintRTF("\\par}\n");
+}
+
+// The heads and feet of LaTeX's page styles, as the class places them; none for a
+// style this program does not know.
+std::optional<Style> StyleNamed(const std::string& name) {
+  Style s;
+  if (name == "empty") return s;
+  if (name == "plain") {
+    s.foot[0].centre = s.foot[1].centre = Part::Page;
+    return s;
+  }
+  if (name == "firstpage" && ams_heads) return StyleNamed("plain");
+  if (name == "headings" && ams_heads) {
+    s.head[0].centre = Part::ShortTitle;
+    s.head[0].right = Part::Page;
+    s.head[1].left = Part::Page;
+    s.head[1].centre = Part::ShortAuthors;
+    return s;
+  }
+  if (name == "headings") {
+    s.head[0].left = Part::RightMark;
+    s.head[0].right = Part::Page;
+    s.head[1].left = Part::Page;
+    s.head[1].right = Part::LeftMark;
+    return s;
+  }
+  return std::nullopt;
+}
+
+// The body's first page: a \thispagestyle before the first page ends, or the style
+// \maketitle and the titlepage environment give it.
+std::optional<std::string> FirstPageStyle() {
+  std::string_view body = UnreadSourceText();
+  static const std::string_view breaks[] = {"\\newpage", "\\clearpage", "\\cleardoublepage", "\\chapter",
+                                            "\\part",    "\\pagebreak", "\\end{titlepage}"};
+  size_t end = body.size();
+  for (std::string_view b : breaks) end = std::min(end, body.find(b));
+  std::string_view first = body.substr(0, end);
+  size_t at = first.rfind("\\thispagestyle{");
+  if (at != std::string_view::npos) {
+    size_t from = at + 15, close = first.find('}', from);
+    if (close != std::string_view::npos) return std::string(first.substr(from, close - from));
+  }
+  if (first.find("\\begin{titlepage}") != std::string_view::npos) return "empty";
+  if (first.find("\\maketitle") != std::string_view::npos) {
+    if (ams_heads) return "firstpage";
+    // A title page of its own has no number; an article's title block sits on a
+    // plain page.
+    return HasChapters() || titlepage ? "empty" : "plain";
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+void WriteDocumentHeadFoot() {
+  ApplyMyHeadings();
+  bool texts = false;
+  for (int page = 0; page < 2; page++)
+    for (int line = 0; line < 2; line++) texts = texts || HasHeadFoot(page, line);
+  std::string main = g_pagestyle;
+  if (main.empty()) main = ams_heads || g_document_type == DOC_BOOK ? "headings" : "plain";
+  std::optional<Style> style = texts || g_document_type == DOC_LETTER ? std::nullopt : StyleNamed(main);
+  std::optional<std::string> first_name = FirstPageStyle();
+  std::optional<Style> first;
+  if (first_name && *first_name != main && g_document_type != DOC_LETTER) first = StyleNamed(*first_name);
+  // The first page's own head and foot belong to the section's format, written
+  // before every head and foot group.
+  if (first) fprintRTF("\\titlepg\n");
+  if (texts) {
+    WriteHeadFoot();
+  } else if (style) {
+    // amsart sets its heads in \scriptsize.
+    int size = ams_heads ? DefaultFontSize() * 7 / 10 : DefaultFontSize();
+    if (twoside) {
+      WriteStyleLine("headerl", style->head[1], size);
+      WriteStyleLine("headerr", style->head[0], size);
+    } else {
+      WriteStyleLine("header", style->head[0], size);
+    }
+    if (twoside) {
+      WriteStyleLine("footerl", style->foot[1], size);
+      WriteStyleLine("footerr", style->foot[0], size);
+    } else {
+      WriteStyleLine("footer", style->foot[0], size);
+    }
+  }
+  if (first) {
+    WriteStyleLine("headerf", first->head[0], DefaultFontSize());
+    WriteStyleLine("footerf", first->foot[0], DefaultFontSize());
+  }
+}
+
+void SetRunningHeadClass(bool ams) { ams_heads = ams; }
+
+void SetShortTitle(const std::string& text) { short_title = text; }
+
+void AddShortAuthor(const std::string& text) { short_authors.push_back(text); }
 
 void CmdThePage(int) {
   diagnostics(4, "CmdThePage");
@@ -162,4 +330,7 @@ void ResetRunningHeads() {
   g_leftmark.reset();
   g_rightmark.reset();
   g_pagestyle.clear();
+  ams_heads = false;
+  short_title.reset();
+  short_authors.clear();
 }

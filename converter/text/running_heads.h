@@ -1,8 +1,17 @@
 #pragma once
+
+#include <string>
 // The running heads and feet, and the marks and page style they are made of.
 
 // Writes the header and footer groups of the texts set so far.
 void WriteHeadFoot();
+// The document's heads and feet after its page format: the texts set so far, else
+// those of its page style, and the first page's own (\titlepg) where it differs.
+void WriteDocumentHeadFoot();
+// amsart and its kin: the running heads are the short title and the authors.
+void SetRunningHeadClass(bool ams);
+void SetShortTitle(const std::string& text);
+void AddShortAuthor(const std::string& text);
 
 void CmdThePage(int code);
 // Codes of CmdHeadFoot: \lhead and the like, each [even]{text}, then \fancyhead,

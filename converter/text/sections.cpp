@@ -24,6 +24,7 @@
 #include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/skips.h"
 
 bool g_processing_table = false;
 
@@ -33,6 +34,7 @@ char oldalignment = 'j';
 bool g_appendix = false;
 // An abstract held for the title block that follows it: its \end writes nothing.
 bool abstract_held = false;
+bool contents_listed[4] = {false, false, false, false};
 }  // namespace
 
 void ResetSections() {
@@ -40,6 +42,45 @@ void ResetSections() {
   g_appendix = false;
   oldalignment = 'j';
   abstract_held = false;
+  for (bool& listed : contents_listed) listed = false;
+}
+
+void SetContentsListed(ContentsEntry which, bool listed) { contents_listed[static_cast<int>(which)] = listed; }
+
+bool ContentsListed(ContentsEntry which) { return contents_listed[static_cast<int>(which)]; }
+
+void UseTocbibind(const std::string& options) {
+  // tocbibind lists all of them unless told otherwise.
+  for (bool& listed : contents_listed) listed = true;
+  for (const std::string& option : SplitAt(options, ',')) {
+    size_t first = option.find_first_not_of(" \t\n"), last = option.find_last_not_of(" \t\n");
+    std::string o = first == std::string::npos ? "" : option.substr(first, last - first + 1);
+    if (o == "nottoc") SetContentsListed(ContentsEntry::Contents, false);
+    if (o == "notlof") SetContentsListed(ContentsEntry::Figures, false);
+    if (o == "notlot") SetContentsListed(ContentsEntry::Tables, false);
+    if (o == "notbib") SetContentsListed(ContentsEntry::Bibliography, false);
+  }
+}
+
+bool ContentsClassOption(const std::string& option) {
+  // KOMA-Script's forms, old and new.
+  if (option == "bibtotoc" || option == "bibtotocnumbered" || option == "bibliography=totoc" ||
+      option == "bibliography=totocnumbered" || option == "toc=bibliography" || option == "toc=bibliographynumbered") {
+    SetContentsListed(ContentsEntry::Bibliography, true);
+    return true;
+  }
+  if (option == "liststotoc" || option == "listof=totoc" || option == "toc=listof" ||
+      option == "listof=totocnumbered" || option == "toc=listofnumbered") {
+    SetContentsListed(ContentsEntry::Figures, true);
+    SetContentsListed(ContentsEntry::Tables, true);
+    return true;
+  }
+  return false;
+}
+
+std::string ContentsHeadingStyle(ContentsEntry which, int outline) {
+  if (ContentsListed(which)) return HeadingParagraphStyle(outline);
+  return FormatString("\\pard\\plain\\s%d\\keepn", kUnlistedHeadingStyle);
 }
 
 namespace {
@@ -143,7 +184,6 @@ void CmdSection(int code) {
     diagnostics(4, "entering CmdSection {%s}", title.c_str());
   CmdEndParagraph(0);
   CmdIndent(1);
-  CmdStartParagraph(0);
 
   static const char* const levels[] = {"part",          "chapter",   "section",     "subsection",
                                        "subsubsection", "paragraph", "subparagraph"};
@@ -175,8 +215,11 @@ void CmdSection(int code) {
     int outline = HeadingOutlineLevel(level);
     std::string style = HeadingParagraphStyle(outline);
     switch (level) {
-      case SECTION_PART:
+      case SECTION_PART: {
         // The part's two lines are one heading paragraph, so the outline shows one entry.
+        // It stands on a page of its own: no space is kept above it.
+        TakeSpaceBefore();
+        CmdStartParagraph(0);
         fprintRTF("\\page");
         fprintRTF("{%s\\qc\\b\\fs40 ", style.c_str());
         // A starred part or chapter shows its title alone, as LaTeX sets it.
@@ -188,10 +231,15 @@ void CmdSection(int code) {
         CmdEndParagraph(0);
         fprintRTF("}\n\\page");
         break;
+      }
       case SECTION_CHAPTER: {
         // "Chapter N" and the title are one heading paragraph with a blank line
-        // between them, set ragged right as the classes set it.
-        fprintRTF("\\page{%s\\ql\\b\\fs40\\kerning28 ", style.c_str());
+        // between them, set ragged right as the classes set it, below LaTeX's
+        // space at the top of the page.
+        TakeSpaceBefore();
+        CmdStartParagraph(0);
+        fprintRTF("\\page{%s%s\\ql\\b\\fs40\\kerning28 ", style.c_str(),
+                  ParagraphSpacing(ClassSkip(Skip::ChapterBefore), ClassSkip(Skip::ChapterAfter)).c_str());
         char saved = alignment;
         alignment = 'l';
         if (numbered) {
@@ -208,23 +256,26 @@ void CmdSection(int code) {
       }
       case SECTION_SECTION:
       case SECTION_SUBSECTION:
-      case SECTION_SUBSUBSECTION:
-        CmdVspace(level == SECTION_SECTION ? VSPACE_BIG : VSPACE_MEDIUM);
-        fprintRTF("{%s%s", style.c_str(), level == SECTION_SECTION ? "\\b " : "\\b\\fs24 ");
+      case SECTION_SUBSUBSECTION: {
+        bool top = level == SECTION_SECTION;
+        int before = std::max(TakeSpaceBefore(), ClassSkip(top ? Skip::SectionBefore : Skip::SubsectionBefore));
+        std::string spacing = ParagraphSpacing(before, ClassSkip(top ? Skip::SectionAfter : Skip::SubsectionAfter));
+        fprintRTF("{%s%s%s", style.c_str(), spacing.c_str(), top ? "\\b " : "\\b\\fs24 ");
         if (numbered) {
-          if (level == SECTION_SECTION) fprintRTF("\\fs32 ");
+          if (top) fprintRTF("\\fs32 ");
           BookmarkSectionNumber(number);
           fprintRTF("  ");
         }
         ConvertString(title);
         CmdEndParagraph(0);
         fprintRTF("}");
-        CmdVspace(1);
         break;
+      }
       default:
-        CmdVspace(2);
         // \paragraph and \subparagraph run into their text as in LaTeX: a character
         // style marks them, and they stay out of the outline.
+        SetNextParagraphSpacing(ClassSkip(Skip::ParagraphBefore), 0);
+        CmdStartParagraph(0);
         // A run-in heading sits in running text: \plain alone would set it in the
         // reader's default size instead of the document's.
         fprintRTF("{\\plain\\cs%d\\b\\fs%d ", kRunInHeadingStyle, DefaultFontSize());
@@ -270,7 +321,13 @@ void CmdTableOfContents(int code) {
   CmdEndParagraph(0);
   CmdIndent(INDENT_NONE);
   CmdStartParagraph(0);
-  fprintRTF("{%s\\b\\fs32 ", HeadingParagraphStyle(0).c_str());
+  static const ContentsEntry listings[] = {ContentsEntry::Contents, ContentsEntry::Figures, ContentsEntry::Tables};
+  // Set apart as the classes' \section* or \chapter* that carries it.
+  int before =
+      HasChapters() ? ClassSkip(Skip::ChapterBefore) : std::max(TakeSpaceBefore(), ClassSkip(Skip::SectionBefore));
+  int after = ClassSkip(HasChapters() ? Skip::ChapterAfter : Skip::SectionAfter);
+  fprintRTF("{%s%s\\b\\fs32 ", ContentsHeadingStyle(listings[code], 0).c_str(),
+            ParagraphSpacing(before, after).c_str());
   ConvertBabelName(names[code]);
   CmdEndParagraph(0);
   fprintRTF("}");
@@ -445,7 +502,7 @@ void CmdAbstract(int code) {
     indent -= 1024;
     indent_right -= 1024;
     alignment = oldalignment;
-    CmdVspace(2);
+    AddSpaceBefore(ClassSkip(Skip::TopSep));
   }
 }
 

@@ -14,6 +14,22 @@ std::optional<std::string> ExtractCaptionTag(std::string* text);
 // the character style of the run-in headings (\paragraph, \subparagraph).
 constexpr int kHeadingStyles = 6;
 constexpr int kRunInHeadingStyle = 11;
+// The style of headings LaTeX leaves out of the contents (the contents, the lists of
+// figures and tables, the bibliography): set like heading 1 but with no outline
+// level, so that a contents update does not collect them.
+constexpr int kUnlistedHeadingStyle = 30;
+// Which of those headings the contents list: tocbibind, and the class options and
+// biblatex headings that put the bibliography or the lists there.
+enum class ContentsEntry { Contents, Figures, Tables, Bibliography };
+void SetContentsListed(ContentsEntry which, bool listed);
+bool ContentsListed(ContentsEntry which);
+// tocbibind's options (notbib, nottoc, notlof, notlot, ...).
+void UseTocbibind(const std::string& options);
+// A class option that lists the bibliography or the lists; false for any other.
+bool ContentsClassOption(const std::string& option);
+// The start of the heading paragraph of one of those headings: the heading style
+// at the outline level when the contents list it, else the unlisted style.
+std::string ContentsHeadingStyle(ContentsEntry which, int outline);
 // The outline level (0 for heading 1) of a sectioning unit, 1 \part to
 // 7 \subparagraph: the unit that numbers the top level is heading 1.
 int HeadingOutlineLevel(int level);

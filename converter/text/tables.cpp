@@ -26,6 +26,7 @@
 #include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/sections.h"
+#include "text/skips.h"
 #include "text/tabbing.h"
 #include "text/text_width.h"
 
@@ -38,6 +39,8 @@ char ColumnAlignment(int col) {
 }
 
 namespace {
+// The paragraph count when the last table was written.
+int paragraphs_at_last_table = -1;
 
 // A format like *{1000000000}{c} stops growing here; no real table comes close.
 constexpr size_t kMaxColumns = 100000;
@@ -773,12 +776,18 @@ void WriteCaption(const std::string& text, const std::string& body) {
   g_table_label = saved_label;
 }
 
+// The running paragraph ends before the table. Between two tables with nothing
+// else between them an empty paragraph stays: the readers would join their rows.
 void TableStartParagraph() {
-  if (GetTexMode() != MODE_HORIZONTAL) {
-    CmdIndent(1);
-    CmdStartParagraph(0);
+  if (GetTexMode() != MODE_VERTICAL || ParagraphsStarted() == paragraphs_at_last_table) {
+    if (GetTexMode() == MODE_VERTICAL) {
+      CmdIndent(1);
+      CmdStartParagraph(0);
+    }
+    fprintRTF("\\par\n");
+    SetTexMode(MODE_VERTICAL);
   }
-  fprintRTF("\\par\n");
+  paragraphs_at_last_table = ParagraphsStarted();
 }
 
 // A table inside a cell of another: its cells as text, its rows as lines.
@@ -1162,6 +1171,7 @@ void ResetTables() {
   table_depth = 0;
   float_alignments.clear();
   ResetTabbing();
+  paragraphs_at_last_table = -1;
 }
 
 namespace {
@@ -1225,6 +1235,7 @@ void CmdTable(int code) {
     }
     CmdEndParagraph(0);
     CmdIndent(1);
+    AddSpaceBefore(ClassSkip(Skip::InTextSep));
     float_alignments.push_back(alignment);
     g_processing_table = true;
     std::string body = ReadEnvironmentBody(name, true);
@@ -1234,6 +1245,7 @@ void CmdTable(int code) {
   } else {
     g_processing_table = false;
     CmdEndParagraph(0);
+    AddSpaceBefore(ClassSkip(Skip::InTextSep));
     g_table_label.reset();
     if (!float_alignments.empty()) {
       alignment = float_alignments.back();

@@ -62,8 +62,10 @@ std::vector<Picture> Pictures(const std::string& rtf) {
     p.hex = (*it)[3];
     size_t at = static_cast<size_t>(it->position());
     size_t par = rtf.rfind("\\pard", at);
-    p.display =
-        par != std::string::npos && rtf.compare(par, 10, "\\pard\\tqc\\") == 0 && rtf.find("\\par\n", par + 5) > at;
+    // The display's paragraph may carry its space above before its stops.
+    static const std::regex display_par(R"(^\\pard(\\sb\d+)?\\tqc\\)");
+    p.display = par != std::string::npos && std::regex_search(rtf.substr(par, 32), display_par) &&
+                rtf.find("\\par\n", par + 5) > at;
     out.push_back(p);
   }
   return out;

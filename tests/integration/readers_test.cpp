@@ -1,8 +1,9 @@
 // One small document opened in three independent RTF readers: LibreOffice, AbiWord
 // and pandoc's RTF reader. Each must find every footnote as a note, every heading as
 // a heading, the characters beyond ASCII with the text around them intact, and the
-// lists as lists, nested, with their labels and restarts; a form that only one reader
-// understands fails here.
+// lists as lists, nested, with their labels and restarts, and the page number of the
+// default page style in the foot where the reader keeps heads and feet; a form that
+// only one reader understands fails here.
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,48 @@ TEST_F(Readers, PandocFindsNestedListsWithTheirLabelsAndRestarts) {
   // The printed labels are the reader's, not text of the items.
   EXPECT_EQ(native.find(R"(Str "1.")"), native.find(R"(Str "1." , Space , Str "Greek")")) << native;
   EXPECT_EQ(native.find(R"x(Str "(a)")x"), std::string::npos) << native;
+}
+
+// The page number of the plain page style: LibreOffice's page style has a foot
+// holding a page-number field, and no head.
+TEST_F(Readers, LibreOfficeFindsThePageNumberInTheFoot) {
+  std::optional<std::string> fodt = RtfToFlatOdtWithLibreOffice(rtf_);
+  SKIP_OR_FAIL_WITHOUT(fodt.has_value(), "LibreOffice");
+  std::smatch foot;
+  ASSERT_TRUE(std::regex_search(*fodt, foot, std::regex(R"re(<style:footer>([\s\S]*?)</style:footer>)re"))) << *fodt;
+  EXPECT_NE(foot[1].str().find("<text:page-number"), std::string::npos) << foot[1].str();
+  EXPECT_EQ(fodt->find("<style:header>"), std::string::npos);
+  // The number is in the foot only, not in the text.
+  std::smatch body;
+  ASSERT_TRUE(std::regex_search(*fodt, body, std::regex(R"re(<office:body>([\s\S]*)</office:body>)re")));
+  EXPECT_EQ(body[1].str().find("text:page-number"), std::string::npos);
+}
+
+// AbiWord: a footer section holding its page-number field.
+TEST_F(Readers, AbiWordFindsThePageNumberInTheFoot) {
+  std::string abiword = FindProgram("abiword");
+  SKIP_OR_FAIL_WITHOUT(!abiword.empty(), "AbiWord");
+  std::string abw = dir_ + "/doc.abw";
+  RunResult r = RunProgram({abiword, "--to=abw", "-o", abw, rtf_}, "", 120, dir_, {"HOME=" + dir_});
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  std::string doc = ReadFile(abw);
+  std::smatch foot;
+  ASSERT_TRUE(std::regex_search(doc, foot, std::regex(R"re(<section[^>]*type="footer"[^>]*>([\s\S]*?)</section>)re")))
+      << doc;
+  EXPECT_NE(foot[1].str().find("<field type=\"page_number\""), std::string::npos) << foot[1].str();
+  EXPECT_EQ(doc.find("type=\"header\""), std::string::npos) << doc;
+}
+
+// pandoc keeps no heads or feet: the foot's number must not turn up in the text.
+TEST_F(Readers, PandocKeepsTheFootOutOfTheText) {
+  std::string pandoc = FindProgram("pandoc");
+  SKIP_OR_FAIL_WITHOUT(!pandoc.empty(), "pandoc");
+  RunResult r = RunProgram({pandoc, "-f", "rtf", "-t", "native", rtf_}, "", 120, dir_);
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  EXPECT_EQ(r.out.find("PAGE"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Para [ Str \"1\" ]"), std::string::npos) << r.out;
+  EXPECT_EQ(std::regex_replace(r.out, std::regex(R"(\s+)"), " ").find("[ Para [ Str \"1\""), std::string::npos)
+      << r.out;
 }
 
 }  // namespace

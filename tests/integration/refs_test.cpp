@@ -82,8 +82,11 @@ TEST(References, PaperReadsAsLatexPrintedItInLibreOffice) {
     EXPECT_TRUE(bookmarks.count(t)) << "link to the missing bookmark " << t;
   std::set<std::string> notes = Matches(fodt, "<text:note text:id=\"([^\"]+)\"");
   EXPECT_EQ(notes.size(), 2u);
-  // The list's heading is a heading at the level of the article's sections.
-  EXPECT_TRUE(std::regex_search(fodt, std::regex("<text:h[^>]*text:outline-level=\"1\"[^>]*>(<[^>]*>)*References<")));
+  // The list's heading is set as a heading but kept out of the outline and the
+  // contents, which LaTeX does not list it in: LibreOffice's Contents Heading.
+  EXPECT_TRUE(std::regex_search(fodt, std::regex("<text:p[^>]*>(<[^>]*>)*References<")));
+  EXPECT_FALSE(std::regex_search(fodt, std::regex("<text:h[^>]*>(<[^>]*>)*References<")));
+  EXPECT_NE(fodt.find("style:display-name=\"Contents Heading\""), std::string::npos);
   EXPECT_NE(fodt.find("First note."), std::string::npos);
 
   std::string pdf = ConvertWithLibreOffice(dir + "/paper.rtf", dir, "pdf", "pdf");

@@ -397,11 +397,10 @@ TEST_P(StructureAgainstLatex, HeadingsContentsPropertiesAndPageAsLatexHasThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, StructureAgainstLatex,
-                         ::testing::Values(Document{"article", {{1, "Contents"}}, {{1, "Acknowledgements"}}},
-                                           Document{"report", {{1, "Contents"}}, {{1, "Afterword"}}},
-                                           Document{"classic", {{1, "Contents"}}, {}},
-                                           Document{"book", {{1, "Contents"}}, {}},
-                                           Document{"amsart", {{1, "Contents"}}, {}}),
+                         // The contents' own heading is not one of the outline: LaTeX does not list it.
+                         ::testing::Values(Document{"article", {}, {{1, "Acknowledgements"}}},
+                                           Document{"report", {}, {{1, "Afterword"}}}, Document{"classic", {}, {}},
+                                           Document{"book", {}, {}}, Document{"amsart", {}, {}}),
                          [](const ::testing::TestParamInfo<Document>& info) { return std::string(info.param.name); });
 
 }  // namespace

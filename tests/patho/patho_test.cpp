@@ -42,19 +42,21 @@ constexpr double kSecondsPerCase = 5;
 #endif
 
 const std::string kBegin = "\\begin{document}\n";
+// The end of the RTF header: the default page style's foot with its page number.
+const std::string kHeaderEnd = "{\\fldrslt{1}}}\\par}\n";
 const std::string kEnd = "\n\\end{document}\n";
 
 const Patho kCases[] = {
     {"thousands_of_nested_braces", [] { return kBegin + Repeat("{", 5000) + "x" + Repeat("}", 5000) + kEnd; }, 1,
-     "Nesting too deep.  papyrine bug, if file TeXs properly", "\\ftnbj\n" + Repeat("{", 249) + "}"},
+     "Nesting too deep.  papyrine bug, if file TeXs properly", kHeaderEnd + Repeat("{", 249) + "}"},
     {"three_hundred_nested_groups", [] { return kBegin + Repeat("{", 300) + "x" + Repeat("}", 300) + kEnd; }, 1,
-     "Nesting too deep", "\\ftnbj\n" + Repeat("{", 249) + "}"},
+     "Nesting too deep", kHeaderEnd + Repeat("{", 249) + "}"},
     {"deep_but_legal_nesting", [] { return kBegin + Repeat("{", 200) + "x" + Repeat("}", 200) + kEnd; }, 0, nullptr,
      Repeat("{", 201) + "\\qj\\li0 \\fi300 x" + Repeat("}", 200) + " \\par"},
     {"unclosed_group_at_end", [] { return kBegin + "{{{ never closed"; }, 0, "Try translating with 'papyrine -Z4",
      "never closed\\par\n}}}}}"},
     {"unclosed_argument_at_end", [] { return kBegin + "\\textbf{never closed"; }, 1, "Misplaced '}'",
-     "\\ftnbj\n{{\\b }}}"},
+     kHeaderEnd + "{{\\b }}}"},
     {"extra_closing_brace", [] { return kBegin + "x}" + kEnd; }, 0, "Unmatched '}' on line 2 dropped",
      "\\fi300 x \\par"},
     {"nul_bytes", [] { return kBegin + std::string("a\0b\0\0c", 6) + kEnd; }, 0, nullptr, "\\fi300 abc \\par"},
@@ -103,16 +105,16 @@ const Patho kCases[] = {
      },
      0, nullptr, "{\\*\\bkmkstart s4999}5000{\\*\\bkmkend s4999}"},
     {"many_included_files_of_a_missing_name", [] { return kBegin + Repeat("\\input{nothere}\n", 2000) + kEnd; }, 0,
-     "Cannot open <nothere.tex>", "\\ftnbj\n{}}"},
-    {"empty_input", [] { return std::string(); }, 0, nullptr, "\\ftnbj\n{}}"},
-    {"only_a_backslash", [] { return std::string("\\"); }, 0, nullptr, "\\ftnbj\n{}}"},
+     "Cannot open <nothere.tex>", kHeaderEnd + "{}}"},
+    {"empty_input", [] { return std::string(); }, 0, nullptr, kHeaderEnd + "{}}"},
+    {"only_a_backslash", [] { return std::string("\\"); }, 0, nullptr, kHeaderEnd + "{}}"},
     {"ten_thousand_nested_lists", [] { return kBegin + Repeat("\\begin{itemize}\\item x\n", 10000) + kEnd; }, 1,
      "More than 100 environments open",
      "\\qj\\li50176 \\fi0 \\ls98\\ilvl8\\fi-360 {\\listtext\\pard\\plain \\'95\\tab}x {\\par"},
     // A number below zero is LaTeX's text; no reader numbers from there.
     {"enumerate_counter_set_below_zero",
      [] { return kBegin + "\\begin{enumerate}\\setcounter{enumi}{-5}\\item a\\item b\\end{enumerate}" + kEnd; }, 0,
-     nullptr, "\\fi0 \\fi-360 -4.\\tab a\\par\n\\qj\\li512 \\fi0 \\fi-360 -3.\\tab b"},
+     nullptr, "\\fi0 \\sb159\\sa0 \\fi-360 -4.\\tab a\\par\n\\qj\\li512 \\fi0 \\sb0\\sa0 \\fi-360 -3.\\tab b"},
     // One list of many items is one list of the list table, whose override table
     // ends after its first entry.
     {"hundred_thousand_items",
@@ -125,16 +127,16 @@ const Patho kCases[] = {
      },
      1, "Nesting too deep", "\\fi300 [{[{[{"},
     {"self_recursive_macro", [] { return "\\newcommand{\\again}{a\\again}\n" + kBegin + "\\again" + kEnd; }, 1,
-     "More than 100 PushSource() calls", "\\ftnbj\n{}}"},
+     "More than 100 PushSource() calls", kHeaderEnd + "{}}"},
     {"mutually_recursive_macros",
      [] { return "\\newcommand{\\ping}{\\pong}\\newcommand{\\pong}{\\ping}\n" + kBegin + "\\ping" + kEnd; }, 1,
-     "More than 100 PushSource() calls", "\\ftnbj\n{}}"},
+     "More than 100 PushSource() calls", kHeaderEnd + "{}}"},
     {"recursive_macro_doubling_its_argument",
      [] { return "\\newcommand{\\dup}[1]{\\dup{#1#1}}\n" + kBegin + "\\dup{abc}" + kEnd; }, 1,
-     "Expansion of a macro grows past", "\\ftnbj\n{}}"},
+     "Expansion of a macro grows past", kHeaderEnd + "{}}"},
     {"recursive_one_letter_macro_in_a_heading",
      [] { return "\\newcommand{\\Q}{\\Q}\n" + kBegin + "\\section{\\Q}" + kEnd; }, 1, nullptr,
-     "{\\pard\\plain\\s1\\outlinelevel0\\keepn\\b \\fs32 1.  }}}"},
+     "{\\pard\\plain\\s1\\outlinelevel0\\keepn\\sb300\\sa197\\b \\fs32 1.  }}}"},
     {"two_thousand_macros",
      [] {
        // Names of letters only: TeX ends a command name at its first digit.
@@ -153,7 +155,7 @@ const Patho kCases[] = {
     {"huge_verb_block", [] { return kBegin + "\\verb|" + Repeat("{\\}", 1000000) + "|" + kEnd; }, 0, nullptr,
      "\\{\\\\\\}} \\par"},
     {"verbatim_without_its_end", [] { return kBegin + "\\begin{verbatim}\n" + Repeat("line\n", 3000); }, 1,
-     "Could not find <\\end{verbatim}>", "\\ftnbj\n{}}"},
+     "Could not find <\\end{verbatim}>", kHeaderEnd + "{}}"},
     {"long_verbatim_with_its_end",
      [] {
        return kBegin + "\\begin{verbatim}\n" + Repeat("a long line of code {}\\\n", 20000) + "\\end{verbatim}" + kEnd;
@@ -163,7 +165,7 @@ const Patho kCases[] = {
      [] { return "\\newcommand{\\big}[1]{#1#1#1#1}\n" + kBegin + "\\big{" + Repeat("word ", 5000) + "}" + kEnd; }, 0,
      nullptr, "word word \\par\n}}"},
     {"newcommand_without_its_closing_brace", [] { return kBegin + "\\newcommand{\\x}{" + Repeat("y", 20000); }, 1,
-     "Misplaced '}'", "\\ftnbj\n{}}"},
+     "Misplaced '}'", kHeaderEnd + "{}}"},
     {"longtable_of_five_thousand_rows",
      [] {
        std::string s = kBegin + "\\begin{longtable}{|l|r|c|}\n\\caption{Big}\\\\\n";
@@ -216,7 +218,7 @@ const Patho kCases[] = {
      },
      0, "Formula nested too deeply", "} and {{\\field{\\*\\fldinst{ EQ  \\\\R(, \\\\R(, \\\\R("},
     {"five_hundred_unclosed_lefts", [] { return kBegin + "\\[" + Repeat("\\left( a ", 500) + "\\]" + kEnd; }, 0,
-     "\\left without \\right", "a(a(a(a}}\\par\\par"},
+     "\\left without \\right", "a(a(a(a}}\\par\n}"},
     {"display_without_its_end", [] { return kBegin + "\\begin{align} a &= b \\\\ " + Repeat("c &= d \\\\ ", 3000); }, 0,
      "Could not find <\\end{align}>", "\\tab{\\b0 (3001)}\\par"},
     {"group_of_the_preamble_closed_twice_in_the_body",
@@ -230,7 +232,7 @@ const Patho kCases[] = {
      "\\left without \\right", "Before {{\\field{\\*\\fldinst{ EQ"},
     {"unfinished_utf8_character_in_a_preamble_without_document",
      [] { return std::string("\\usepackage[utf8]{inputenc}Some text\xcc"); }, 0, "Malformed UTF-8 input (byte 0xCC)",
-     "\\ftnbj\n{}}"},
+     kHeaderEnd + "{}}"},
     {"invalid_utf8", [] { return kBegin + "caf\xc3 \xff\xfe \xe2\x82 ok" + kEnd; }, 0, nullptr,
      "caf\\\'C3 \\\'FF\\\'FE \\\'E2\\\'82 ok"},
     // Short verbatim.
@@ -477,10 +479,10 @@ const CutShort kCutShort[] = {
      [] {
        return "\\newcommand{\\dup}[1]{\\dup{#1#1}}\n" + kBegin + "The first paragraph.\n\n\\dup{ab}" + kAfterFault;
      },
-     "Expansion of a macro grows past", "\\ftnbj\n{}}", "third paragraph"},
+     "Expansion of a macro grows past", kHeaderEnd + "{}}", "third paragraph"},
     // The section reader takes in the included file before the section is converted.
     {"document_that_inputs_itself", [] { return kBegin + "The first paragraph.\n\n\\input{doc}" + kAfterFault; },
-     "More than 100 PushSource() calls", "\\ftnbj\n{}}", "third paragraph"},
+     "More than 100 PushSource() calls", kHeaderEnd + "{}}", "third paragraph"},
     {"ninety_nine_nested_bold_groups",
      [] { return kBegin + "The first paragraph.\n\n" + Repeat("\\textbf{", 99) + "x" + Repeat("}", 99) + kAfterFault; },
      "More than 100 PushSource() calls", "\\fi300 The first paragraph.\\par", "third paragraph"},
@@ -727,7 +729,7 @@ const ScalingPatho kScalingCases[] = {
      "Expansion of \\testsize in a formula stops here", "\\ansicpg1252"},
     {"macro_opening_a_formula_that_uses_it", "-M99",
      [] { return "\\newcommand{\\testsize}{$y\\testsize$4}\n" + kBegin + "Text \\testsize" + kEnd; }, 1,
-     "More than 100 PushSource() calls", "\\ftnbj\n"},
+     "More than 100 PushSource() calls", kHeaderEnd},
     {"macro_of_64_copies_nested_five_deep", nullptr, [] { return NestedRepeats(64, 5); }, 1,
      "Expansion of a macro grows past", "aaaa\\par\n}"},
     {"many_small_expansions_past_the_bound_of_a_document", nullptr,
