@@ -30,6 +30,7 @@
 #include "text/figures.h"
 #include "text/fonts.h"
 #include "text/inclusion.h"
+#include "text/languages.h"
 #include "text/letterformat.h"
 #include "text/lists.h"
 #include "text/paragraphs.h"
@@ -99,6 +100,11 @@ const CommandArray PreambleCommands[] = {
     {"date", CmdTitle, TITLE_DATE},
     {"hypersetup", CmdHypersetup, 0},
     {"geometry", CmdGeometry, 0},
+    {"selectlanguage", CmdSelectLanguage, 0},
+    {"setmainlanguage", CmdSetMainLanguage, 0},
+    {"setdefaultlanguage", CmdSetMainLanguage, 0},
+    {"setotherlanguage", CmdSetOtherLanguage, 0},
+    {"setotherlanguages", CmdSetOtherLanguage, 0},
     {"cfoot", CmdHeadFoot, HEADFOOT_CFOOT},
     {"lfoot", CmdHeadFoot, HEADFOOT_LFOOT},
     {"rfoot", CmdHeadFoot, HEADFOOT_RFOOT},
@@ -303,6 +309,8 @@ const CommandArray commands[] = {
     {"char", CmdChar, 0},
 
     {"today", CmdToday, 0},
+    {"selectlanguage", CmdSelectLanguage, 0},
+    {"foreignlanguage", CmdForeignLanguage, 0},
     {"leftmark", CmdMark, MARK_LEFT_TEXT},
     {"rightmark", CmdMark, MARK_RIGHT_TEXT},
     {"centerline", CmdAlign, ALIGN_CENTERLINE},
@@ -597,6 +605,8 @@ const CommandArray params[] = {
     {"lstlisting", CmdVerbatim, VERBATIM_LISTING},
     {"verse", CmdVerse, 0},
     {"abstract", CmdAbstract, 0},
+    {"otherlanguage", CmdOtherLanguage, 0},
+    {"otherlanguage*", CmdOtherLanguage, 1},
     {"keyword", CmdKeywordEnv, 0},
     {"IEEEkeywords", CmdKeywordEnv, 1},
     {"highlights", CmdList, LIST_ITEMIZE},
