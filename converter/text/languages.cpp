@@ -5,6 +5,7 @@
 
 #include "text/languages.h"
 
+#include <iterator>
 #include <vector>
 
 #include "base/diagnostics.h"
@@ -19,15 +20,20 @@
 namespace {
 
 const BabelLanguage kLanguages[] = {
-    {"english", "english", 1033},       {"american", "english", 1033},      {"USenglish", "english", 1033},
-    {"canadian", "english", 4105},      {"british", "british", 2057},       {"UKenglish", "british", 2057},
-    {"australian", "australian", 3081}, {"newzealand", "australian", 5129}, {"german", "german", 1031},
-    {"ngerman", "german", 1031},        {"austrian", "austrian", 3079},     {"naustrian", "austrian", 3079},
-    {"swissgerman", "swissgerman", 2055}, {"nswissgerman", "swissgerman", 2055}, {"french", "french", 1036},
-    {"francais", "french", 1036},       {"frenchb", "french", 1036},        {"spanish", "spanish", 3082},
-    {"italian", "italian", 1040},       {"portuges", "portuges", 2070},     {"portuguese", "portuges", 2070},
-    {"brazil", "brazil", 1046},         {"brazilian", "brazil", 1046},      {"dutch", "dutch", 1043},
-    {"polish", "polish", 1045},         {"czech", "czech", 1029},           {"russian", "russian", 1049},
+    {"english", "english", 1033},         {"american", "english", 1033},
+    {"USenglish", "english", 1033},       {"canadian", "english", 4105},
+    {"british", "british", 2057},         {"UKenglish", "british", 2057},
+    {"australian", "australian", 3081},   {"newzealand", "australian", 5129},
+    {"german", "german", 1031},           {"ngerman", "german", 1031},
+    {"austrian", "austrian", 3079},       {"naustrian", "austrian", 3079},
+    {"swissgerman", "swissgerman", 2055}, {"nswissgerman", "swissgerman", 2055},
+    {"french", "french", 1036},           {"francais", "french", 1036},
+    {"frenchb", "french", 1036},          {"spanish", "spanish", 3082},
+    {"italian", "italian", 1040},         {"portuges", "portuges", 2070},
+    {"portuguese", "portuges", 2070},     {"brazil", "brazil", 1046},
+    {"brazilian", "brazil", 1046},        {"dutch", "dutch", 1043},
+    {"polish", "polish", 1045},           {"czech", "czech", 1029},
+    {"russian", "russian", 1049},
 };
 
 enum class Mode { None, German, French, Russian };
@@ -168,8 +174,8 @@ void SetBabelOptions(const std::string& options) {
       last = o;
       continue;
     }
-    static const char* const flags[] = {"activeacute", "activegrave", "KeepShorthandsActive", "noconfigs",
-                                        "showlanguages", "silent", "base", "nocase"};
+    static const char* const flags[] = {
+        "activeacute", "activegrave", "KeepShorthandsActive", "noconfigs", "showlanguages", "silent", "base", "nocase"};
     bool flag = false;
     for (const char* f : flags) flag = flag || o == f;
     if (!flag) diagnostics(1, "babel option <%s> is no language papyrine knows; ignored", o.c_str());
@@ -233,6 +239,27 @@ void CmdSetMainLanguage(int) {
   std::string name = *strdup_noblanks(getBraceParam());
   if (!SetMainLanguage(WithVariant(name, options)))
     diagnostics(1, "Language <%s> is not known; the terms stay English", name.c_str());
+}
+
+namespace {
+// The commands that print a term of the language, and its key in the language files.
+const char* const kTermKeys[] = {"PARTNAME",     "CHAPTERNAME", "FIGURENAME",   "TABLENAME",      "ABSTRACTNAME",
+                                 "REFNAME",      "BIBNAME",     "CONTENTSNAME", "LISTFIGURENAME", "LISTTABLENAME",
+                                 "APPENDIXNAME", "INDEXNAME",   "GLOSSARYNAME", "PAGENAME",       "SEENAME",
+                                 "ALSONAME",     "PROOFNAME",   "CCNAME",       "ENCLNAME",       "HEADTONAME"};
+}  // namespace
+
+void CmdLanguageTerm(int code) {
+  if (code < 0 || static_cast<size_t>(code) >= std::size(kTermKeys)) return;
+  if (GetTexMode() == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
+  std::string key = kTermKeys[code];
+  // The letter labels carry their colon in the files; the command prints the word alone.
+  std::optional<std::string> term = SearchRtfCmd(key, CONFIG_LANGUAGE);
+  if (HasChapters())
+    if (std::optional<std::string> book = SearchRtfCmd("BOOK" + key, CONFIG_LANGUAGE)) term = book;
+  if (!term) return;
+  if ((key == "CCNAME" || key == "ENCLNAME") && !term->empty() && term->back() == ':') term->pop_back();
+  ConvertString(*term);
 }
 
 void CmdSetOtherLanguage(int) {

@@ -37,3 +37,5 @@ void CmdOtherLanguage(int code);
 void CmdSetMainLanguage(int code);
 // polyglossia's \setotherlanguage(s): the languages are only declared.
 void CmdSetOtherLanguage(int code);
+// \figurename, \contentsname and the other term commands (code: which term).
+void CmdLanguageTerm(int code);
