@@ -110,17 +110,20 @@ std::string WithVariant(const std::string& name, const std::optional<std::string
   return name;
 }
 
-// Switches the language in force; terms and date only when asked.
+// Switches the language in force, with its shorthands (babel's extras); terms and
+// date only when asked.
 void Switch(const BabelLanguage* to, bool terms) {
   if (!to) return;
   bool lang_changed = to->lang != Current().lang;
-  if (terms) {
+  if (terms && std::string(to->cfg) != Current().cfg) {
+    // The Cyrillic letters of the terms need the Russian table.
     if (ModeOf(*to) == Mode::Russian && !russian_table) {
       russian_table = true;
       PushEnvironment(RUSSIAN_MODE);
     }
-    if (std::string(to->cfg) != Current().cfg) ReadLanguage(to->cfg);
+    ReadLanguage(to->cfg);
   }
+  SetMode(ModeOf(*to));
   current_language = to;
   if (lang_changed) WriteLang(to->lang);
 }
@@ -215,7 +218,11 @@ void CmdForeignLanguage(int) {
   if (GetTexMode() == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
   fprintRTF("{");
   WriteLang(l->lang);
+  // The text has the shorthands of its language, the terms of the one around it.
+  const BabelLanguage* around = &Current();
+  SetMode(ModeOf(*l));
   ConvertString(text);
+  SetMode(ModeOf(*around));
   fprintRTF("}");
 }
 
