@@ -39,6 +39,7 @@ bool nat_style_read = false;
 // for citations whose .aux entry is missing or not natbib's.
 bool bibitems_loaded = false;
 std::unordered_map<std::string, AuxCitation> bibitem_cites;
+std::unordered_set<std::string> bibitem_keys;
 // \defcitealias{key}{alias}
 std::unordered_map<std::string, std::string> cite_aliases;
 // \Citet and its kin begin the names with a capital letter.
@@ -272,6 +273,7 @@ void ParseBibitems(const std::string& text, int* number) {
     if (!key) continue;
     at = p;
     ++*number;
+    bibitem_keys.insert(*strdup_noblanks(*key));
     AuxCitation c;
     if (label && SplitNatbibLabel(*label, &c)) {
       c.label = std::to_string(*number);
@@ -471,6 +473,7 @@ void ResetBiblio() {
   nat_bibstyle = true;
   nat_style_read = bibitems_loaded = cite_up = false;
   bibitem_cites.clear();
+  bibitem_keys.clear();
   cite_aliases.clear();
   bbl_loaded = bbl_found = false;
   bbl_text.clear();
@@ -485,7 +488,9 @@ bool BibliographyWillEnclose(const std::string& key, const std::string& shown) {
       if (e.key == key) return !biblatex_authoryear;
     return false;
   }
-  if (!bbl_items.count(key)) return false;
+  // natbib's documents are read ahead for their own \bibitem entries too.
+  if (natbib) LoadBibitems();
+  if (!bbl_items.count(key) && !(natbib && bibitem_keys.count(key))) return false;
   std::optional<AuxCitation> c = Lookup(key);
   return c && !AuthorYear(*c) && c->label == shown;
 }
