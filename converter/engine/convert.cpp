@@ -477,7 +477,11 @@ void ConvertString(const char* text) {
 
 void ConvertBabelName(const char* name) {
   // A copy, since converting may read another language file into the slot.
-  if (std::optional<std::string> term = SearchRtfCmd(name, CONFIG_LANGUAGE)) ConvertString(term->c_str());
+  // Some languages title a book's parts otherwise than an article's (BOOKCONTENTSNAME).
+  std::optional<std::string> term;
+  if (HasChapters()) term = SearchRtfCmd(std::string("BOOK") + name, CONFIG_LANGUAGE);
+  if (!term) term = SearchRtfCmd(name, CONFIG_LANGUAGE);
+  if (term) ConvertString(term->c_str());
 }
 
 void ConvertAllttString(const std::optional<std::string>& text) {

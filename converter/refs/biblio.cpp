@@ -30,9 +30,21 @@ namespace {
 
 bool natbib = false;
 bool natbib_numbers = false;
-// natbib's brackets and the separator between citations: square brackets and a
-// comma unless the options say round, curly, angle, semicolon or colon.
-std::string nat_open = "[", nat_close = "]", nat_sep = ",";
+// natbib's brackets and the separator between citations: round brackets and a
+// semicolon, square brackets and a comma for numbers, or what the options say; without
+// such options the bibliography style the .aux names (\bibstyle{plainnat}) sets them.
+std::string nat_open = "(", nat_close = ")", nat_sep = ";";
+bool nat_bibstyle = true;
+bool nat_style_read = false;
+// The works that \bibitem[Author(Year)Long]{key} describes in the document or the .bbl,
+// for citations whose .aux entry is missing or not natbib's.
+bool bibitems_loaded = false;
+std::unordered_map<std::string, AuxCitation> bibitem_cites;
+std::unordered_set<std::string> bibitem_keys;
+// \defcitealias{key}{alias}
+std::unordered_map<std::string, std::string> cite_aliases;
+// \Citet and its kin begin the names with a capital letter.
+bool cite_up = false;
 bool biblatex = false;
 bool biblatex_authoryear = false;
 
@@ -185,6 +197,121 @@ void LoadBbl() {
   }
 }
 
+// The punctuation of the styles natbib knows by name, as \bibstyle sets it.
+void ReadNatStyle() {
+  if (!natbib || !nat_bibstyle || nat_style_read) return;
+  nat_style_read = true;
+  static const struct {
+    const char* name;
+    const char *open, *close, *sep;
+  } styles[] = {
+      {"plainnat", "[", "]", ","}, {"abbrvnat", "[", "]", ","},   {"unsrtnat", "[", "]", ","},
+      {"plain", "[", "]", ","},    {"alpha", "[", "]", ","},      {"abbrv", "[", "]", ","},
+      {"unsrt", "[", "]", ","},    {"chicago", "(", ")", ";"},    {"named", "[", "]", ";"},
+      {"agu", "[", "]", ";"},      {"copernicus", "(", ")", ";"}, {"egu", "(", ")", ";"},
+      {"egs", "(", ")", ";"},      {"agsm", "(", ")", ","},       {"kluwer", "(", ")", ","},
+      {"dcu", "(", ")", ";"},      {"aa", "(", ")", ";"},         {"pass", "(", ")", ";"},
+      {"anngeo", "(", ")", ";"},   {"nlinproc", "(", ")", ";"},
+  };
+  for (const auto& s : styles)
+    if (AuxHolds(std::string("\\bibstyle{") + s.name + "}")) {
+      nat_open = s.open, nat_close = s.close, nat_sep = s.sep;
+      return;
+    }
+}
+
+std::string WithoutOuterBraces(const std::string& s) {
+  if (s.size() >= 2 && s.front() == '{' && GroupClose(s, 0) == s.size() - 1) return s.substr(1, s.size() - 2);
+  return s;
+}
+
+// The index of ch at brace depth 0 in s from `from`, or npos.
+size_t AtDepthZero(const std::string& s, size_t from, char ch) {
+  int depth = 0;
+  for (size_t i = from; i < s.size(); i++) {
+    if (s[i] == '\\') {
+      i++;
+    } else if (s[i] == '{') {
+      depth++;
+    } else if (s[i] == '}') {
+      if (depth > 0) depth--;
+    } else if (s[i] == ch && depth == 0) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// natbib's label "Author(Year)Long authors": "Jones et~al.(1990)Jones, Baker, and
+// Williams", "{Abel and Baker}(1995)"; false for a label of another form ("Knu84").
+bool SplitNatbibLabel(const std::string& label, AuxCitation* c) {
+  size_t open = AtDepthZero(label, 0, '(');
+  if (open == std::string::npos) return false;
+  size_t close = AtDepthZero(label, open + 1, ')');
+  if (close == std::string::npos) return false;
+  c->author = WithoutOuterBraces(Trim(label.substr(0, open)));
+  c->year = Trim(label.substr(open + 1, close - open - 1));
+  std::string full = WithoutOuterBraces(Trim(label.substr(close + 1)));
+  c->full_author = full.empty() ? c->author : full;
+  c->natbib = true;
+  return !c->author.empty() && !c->year.empty();
+}
+
+void ParseBibitems(const std::string& text, int* number) {
+  for (size_t at = 0; (at = text.find("\\bibitem", at)) != std::string::npos;) {
+    size_t p = at + 8;
+    at = p;
+    if (p < text.size() && (isalpha(static_cast<unsigned char>(text[p])) || text[p] == '@')) continue;
+    while (p < text.size() && isspace(static_cast<unsigned char>(text[p]))) p++;
+    std::optional<std::string> label;
+    if (p < text.size() && text[p] == '[') {
+      size_t close = OptionalCloseFrom(text, p + 1);
+      if (close == std::string::npos) return;  // an unclosed label: nothing after it is an entry
+      label = text.substr(p + 1, close - p - 1);
+      p = close + 1;
+    }
+    std::optional<std::string> key = ArgAt(text, &p);
+    if (!key) continue;
+    at = p;
+    ++*number;
+    bibitem_keys.insert(*strdup_noblanks(*key));
+    AuxCitation c;
+    if (label && SplitNatbibLabel(*label, &c)) {
+      c.label = std::to_string(*number);
+      bibitem_cites.emplace(*strdup_noblanks(*key), c);
+    }
+  }
+}
+
+void LoadBibitems() {
+  if (bibitems_loaded) return;
+  bibitems_loaded = true;
+  int number = 0;
+  if (g_tex_name)
+    if (std::optional<std::string> tex = ReadSideFile(*g_tex_name, false)) ParseBibitems(*tex, &number);
+  LoadBbl();
+  ParseBibitems(bbl_text, &number);
+}
+
+// What a citation shows of a key: natbib's entry of the .aux, else (with natbib) the
+// \bibitem's own label, else the .aux's plain label.
+std::optional<AuxCitation> Lookup(const std::string& key) {
+  std::optional<AuxCitation> c = LookupCitation(key);
+  if (!natbib || biblatex || (c && c->natbib)) return c;
+  LoadBibitems();
+  auto it = bibitem_cites.find(key);
+  if (it == bibitem_cites.end()) return c;
+  AuxCitation b = it->second;
+  if (c) b.label = c->label;  // the number LaTeX gave it
+  return b;
+}
+
+std::string Up(std::string s) {
+  if (cite_up && !s.empty() && islower(static_cast<unsigned char>(s[0])))
+    s[0] = static_cast<char>(toupper(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
 bool AuthorYear(const AuxCitation& c) {
   if (biblatex) return biblatex_authoryear;
   return natbib && !natbib_numbers && c.natbib && !c.author.empty() && !c.year.empty();
@@ -200,15 +327,25 @@ std::string Separator(bool ay) { return biblatex ? (ay ? "; " : ", ") : natbib ?
 void WritePunct(const std::string& s) { WriteRtfEscaped(s, RtfMode::Text); }
 
 // One key's part of a citation: the text around the field and the field itself.
-enum class Part { Number, AuthorNumber, AuthorYearParen, AuthorYear, AuthorYearComma, Author, Year };
+enum class Part { Number, AuthorNumber, AuthorYearParen, AuthorYear, AuthorYearComma, Author, Year, Alias };
 
 void WriteOne(const std::string& key, Part part, bool starred, const std::optional<std::string>& inner_post) {
-  std::optional<AuxCitation> c = LookupCitation(key);
+  if (part == Part::Alias) {
+    auto alias = cite_aliases.find(key);
+    if (alias == cite_aliases.end()) {
+      diagnostics(1, "No alias for citation %s: \\defcitealias gives one", key.c_str());
+      WriteCitationField(key, std::nullopt, false);
+    } else {
+      WriteInternalLink(CitationBookmarkName(key), Convert, alias->second);
+    }
+    return;
+  }
+  std::optional<AuxCitation> c = Lookup(key);
   if (!c) {
     WriteCitationField(key, std::nullopt, false);
     return;
   }
-  const std::string& author = starred ? c->full_author : c->author;
+  const std::string author = Up(starred ? c->full_author : c->author);
   bool ay = AuthorYear(*c);
   switch (part) {
     case Part::Number:
@@ -246,6 +383,7 @@ void WriteOne(const std::string& key, Part part, bool starred, const std::option
     case Part::AuthorYearComma: WriteInternalLink(CitationBookmarkName(key), Convert, author + ", " + c->year); break;
     case Part::Author: WriteInternalLink(CitationBookmarkName(key), Convert, author); break;
     case Part::Year: WriteInternalLink(CitationBookmarkName(key), Convert, c->year); break;
+    case Part::Alias: break;  // written above
   }
 }
 
@@ -264,7 +402,7 @@ void WritePlainCite(const std::vector<std::string>& keys, const std::optional<st
   for (const std::string& key : keys) {
     if (!first) fprintRTF(", ");
     first = false;
-    std::optional<AuxCitation> c = LookupCitation(key);
+    std::optional<AuxCitation> c = Lookup(key);
     WriteCitationField(key, c ? std::optional<std::string>(c->label) : std::nullopt, false);
   }
   if (note) {
@@ -276,7 +414,7 @@ void WritePlainCite(const std::vector<std::string>& keys, const std::optional<st
 
 bool AnyAuthorYear(const std::vector<std::string>& keys) {
   for (const std::string& k : keys)
-    if (std::optional<AuxCitation> c = LookupCitation(k); c && AuthorYear(*c)) return true;
+    if (std::optional<AuxCitation> c = Lookup(k); c && AuthorYear(*c)) return true;
   return biblatex && biblatex_authoryear;
 }
 
@@ -311,6 +449,10 @@ void NoteCitationPackage(const std::string& packages, const std::optional<std::s
       natbib = true;
       natbib_numbers = opts.find(",numbers,") != std::string::npos || opts.find(",super,") != std::string::npos;
       auto has = [&](const char* o) { return opts.find("," + std::string(o) + ",") != std::string::npos; };
+      if (natbib_numbers) nat_open = "[", nat_close = "]", nat_sep = ",";
+      for (const char* o :
+           {"numbers", "super", "round", "square", "curly", "angle", "comma", "semicolon", "colon", "nobibstyle"})
+        if (has(o)) nat_bibstyle = false;
       if (has("round")) nat_open = "(", nat_close = ")";
       if (has("curly")) nat_open = "{", nat_close = "}";
       if (has("angle")) nat_open = "<", nat_close = ">";
@@ -328,7 +470,12 @@ void NoteCitationPackage(const std::string& packages, const std::optional<std::s
 
 void ResetBiblio() {
   natbib = natbib_numbers = biblatex = biblatex_authoryear = false;
-  nat_open = "[", nat_close = "]", nat_sep = ",";
+  nat_open = "(", nat_close = ")", nat_sep = ";";
+  nat_bibstyle = true;
+  nat_style_read = bibitems_loaded = cite_up = false;
+  bibitem_cites.clear();
+  bibitem_keys.clear();
+  cite_aliases.clear();
   bbl_loaded = bbl_found = false;
   bbl_text.clear();
   bbl_items.clear();
@@ -342,14 +489,17 @@ bool BibliographyWillEnclose(const std::string& key, const std::string& shown) {
       if (e.key == key) return !biblatex_authoryear;
     return false;
   }
-  if (!bbl_items.count(key)) return false;
-  std::optional<AuxCitation> c = LookupCitation(key);
+  // natbib's documents are read ahead for their own \bibitem entries too.
+  if (natbib) LoadBibitems();
+  if (!bbl_items.count(key) && !(natbib && bibitem_keys.count(key))) return false;
+  std::optional<AuxCitation> c = Lookup(key);
   return c && !AuthorYear(*c) && c->label == shown;
 }
 
 void WriteCite(const std::string& list, const std::optional<std::string>& pre, const std::optional<std::string>& post,
                CiteCommand command, bool starred) {
   LoadBbl();
+  ReadNatStyle();
   std::vector<std::string> keys = Keys(list);
   if (keys.empty()) return;
   StartTextHere();
@@ -410,9 +560,21 @@ void WriteCite(const std::string& list, const std::optional<std::string>& pre, c
     case CiteCommand::Citenum:
       for (size_t i = 0; i < keys.size(); i++) {
         if (i) fprintRTF(", ");
-        std::optional<AuxCitation> c = LookupCitation(keys[i]);
+        std::optional<AuxCitation> c = Lookup(keys[i]);
         WriteCitationField(keys[i], c ? std::optional<std::string>(c->label) : std::nullopt, false);
       }
+      break;
+    case CiteCommand::Citetalias:
+      WritePre(pre);
+      WriteList(keys, Part::Alias, false, Separator(true).c_str(), std::nullopt);
+      WritePost(post);
+      break;
+    case CiteCommand::Citepalias:
+      WritePunct(Open(true));
+      WritePre(pre);
+      WriteList(keys, Part::Alias, false, Separator(true).c_str(), std::nullopt);
+      WritePost(post);
+      WritePunct(Close(true));
       break;
     case CiteCommand::Supercite:
       fprintRTF("{\\super ");
@@ -425,15 +587,33 @@ void WriteCite(const std::string& list, const std::optional<std::string>& pre, c
 
 void CmdCite(int code) {
   bool starred = (code & 0x100) != 0;
+  bool up = (code & 0x200) != 0;
   CiteCommand command = static_cast<CiteCommand>(code & 0xff);
   std::optional<std::string> first = getBracketParam();
   std::optional<std::string> second = first ? getBracketParam() : std::nullopt;
   std::string keys = getBraceParam();
   // One optional argument is the note after; two are the notes before and after.
+  cite_up = up;
   if (second)
     WriteCite(keys, first, second, command, starred);
   else
     WriteCite(keys, std::nullopt, first, command, starred);
+  cite_up = false;
+}
+
+void CmdDefCitealias(int) {
+  std::string key = *strdup_noblanks(getBraceParam());
+  std::string alias = getBraceParam();
+  cite_aliases[key] = alias;
+}
+
+void CmdCitetext(int) {
+  std::string text = getBraceParam();
+  StartTextHere();
+  ReadNatStyle();
+  WritePunct(natbib ? nat_open : "(");
+  ConvertString(text);
+  WritePunct(natbib ? nat_close : ")");
 }
 
 void CmdCites(int code) {
@@ -558,7 +738,7 @@ void CmdBibitem(int) {
   setLength("parindent", -450);
   std::optional<std::string> label = getBracketParam();
   std::string key = *strdup_noblanks(getBraceParam());
-  std::optional<AuxCitation> c = LookupCitation(key);
+  std::optional<AuxCitation> c = Lookup(key);
   diagnostics(4, "CmdBibitem <%s>", c ? c->label.c_str() : "");
   std::string name = CitationBookmarkName(key);
   if (c && AuthorYear(*c)) {

@@ -20,6 +20,8 @@ enum class CiteCommand {
   Autocite,
   Footcite,
   Supercite,
+  Citetalias,  // natbib's alias of a work (\defcitealias), bare or in brackets
+  Citepalias,
 };
 
 // Remembers natbib and biblatex and the options that choose their style.
@@ -38,6 +40,10 @@ void CmdThebibliography(int code);
 void CmdBibitem(int code);
 void CmdNewblock(int code);
 void CmdNatexlab(int code);
+// natbib's \defcitealias{key}{alias}.
+void CmdDefCitealias(int code);
+// natbib's \citetext{text}: the text in the citation brackets.
+void CmdCitetext(int code);
 void CmdPrintBibliography(int code);
 
 void ResetBiblio();  // for tests

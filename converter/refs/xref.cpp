@@ -340,6 +340,10 @@ std::optional<AuxCitation> LookupCitation(const std::string& key) {
   return cite;
 }
 
+bool AuxHolds(const std::string& command_and_argument) {
+  return LoadAux() && aux_index.count(command_and_argument) != 0;
+}
+
 void RecordBiblatexCitation(const std::string& key, const AuxCitation& cite) {
   biblatex_cites[key] = cite;
   NoteClean(&clean_keys, key);

@@ -47,6 +47,9 @@ struct AuxCitation {
   bool natbib = false;
 };
 std::optional<AuxCitation> LookupCitation(const std::string& key);
+// Whether the .aux file holds the command with that argument at the top of a line
+// ("\\bibstyle{plainnat}").
+bool AuxHolds(const std::string& command_and_argument);
 // biblatex keeps its numbers in the .bbl; it registers them here.
 void RecordBiblatexCitation(const std::string& key, const AuxCitation& cite);
 

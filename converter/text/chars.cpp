@@ -1,5 +1,6 @@
 #include "text/chars.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -499,7 +500,11 @@ std::string TodayText() {
   if (!format || !month) return FormatString("%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
   // <day>, <month> (its name) and <year> stand for the parts of the date.
   std::string text = *format;
-  auto put = [&text](const std::string& field, const std::string& value) {
+  auto put = [&text](const std::string& field, std::string value) {
+    // A value that ends in a command name (a Cyrillic month) must not eat the blank after it.
+    size_t letters = value.size();
+    while (letters > 0 && isalpha(static_cast<unsigned char>(value[letters - 1]))) letters--;
+    if (letters > 0 && letters < value.size() && value[letters - 1] == '\\') value += "{}";
     for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
       text.replace(at, field.size(), value);
   };

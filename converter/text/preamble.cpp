@@ -32,6 +32,7 @@
 #include "text/chars.h"
 #include "text/encode.h"
 #include "text/fonts.h"
+#include "text/languages.h"
 #include "text/letterformat.h"
 #include "text/paragraphs.h"
 #include "text/running_heads.h"
@@ -869,34 +870,13 @@ void setPackageInputenc(const std::string& option) {
   diagnostics(1, "\n Input Encoding <%s> not supported", option.c_str());
 }
 
-bool setPackageBabelMode(const std::string& option) {
-  if (option == "german" || option == "ngerman") {
-    GermanMode = true;
-    PushEnvironment(GERMAN_MODE);
-  } else if (option == "french") {
-    FrenchMode = true;
-    PushEnvironment(FRENCH_MODE);
-  } else if (option == "russian") {
-    RussianMode = true;
-    PushEnvironment(RUSSIAN_MODE);
-  } else {
-    return false;
-  }
-  return true;
-}
+bool setPackageBabelMode(const std::string& option) { return SetMainLanguage(option); }
 
 void setPackageBabelTerms(const std::string& option) {
-  if (option == "german" || option == "ngerman")
-    ReadLanguage("german");
-  else if (option == "french")
-    ReadLanguage("french");
-  else if (option == "russian")
-    ReadLanguage("russian");
+  if (const BabelLanguage* l = FindLanguage(option)) ReadLanguage(l->cfg);
 }
 
-void setPackageBabel(const std::string& option) {
-  if (setPackageBabelMode(option)) setPackageBabelTerms(option);
-}
+void setPackageBabel(const std::string& option) { SetBabelOptions(option); }
 
 void setDocumentOptions(const std::string& optionlist) {
   for (const std::string& option : SplitAt(optionlist, ',')) {
@@ -912,9 +892,8 @@ void setDocumentOptions(const std::string& optionlist) {
     } else if (option == "a4" || option == "a4paper" || option == "a4wide" || option == "b5paper" ||
                option == "a5paper" || option == "letterpaper" || option == "landscape" || option == "legalpaper") {
       setPaperSize(option);
-    } else if (option == "german" || option == "spanish" || option == "english" || option == "russian" ||
-               option == "french") {
-      setPackageBabel(option);
+    } else if (FindLanguage(option)) {
+      NoteLanguageOption(option);
     } else if (option == "twoside" || option == "oneside") {
       twoside = option == "twoside";
     } else if (option == "twocolumn" || option == "onecolumn") {
@@ -1077,10 +1056,13 @@ void CmdUsepackage(int) {
   } else if (package == "fullpage") {
     // An inch all round, or 1.5 cm with the cm option.
     setGeometry(options && options->find("cm") != std::string::npos ? "margin=1.5cm" : "margin=1in");
-  } else if (package == "babel" && options) {
-    setPackageBabel(*options);
+  } else if (package == "babel") {
+    // The class's language options count as babel's own, before these.
+    setPackageBabel(options.value_or(""));
   } else if (package == "german" || package == "ngerman" || package == "french") {
-    setPackageBabel(package);
+    NoteLanguageOption(package);
+  } else if (package == "polyglossia") {
+    // The languages come with \setmainlanguage.
   } else if (package == "palatino" || package == "times" || package == "bookman" || package == "chancery" ||
              package == "courier" || package.find("avant") != std::string::npos ||
              package.find("newcen") != std::string::npos || package.find("helvet") != std::string::npos) {
@@ -1400,6 +1382,7 @@ void CmdHyphenation(int) { getBraceParam(); }
 const std::optional<std::string>& PreambleDate() { return g_preambleDate; }
 
 void ResetPreamble() {
+  ResetLanguages();
   g_preambleLandscape = false;
   g_paperName = "letterpaper";
   g_koma = false;

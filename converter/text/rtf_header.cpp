@@ -14,6 +14,7 @@
 #include "text/colors.h"
 #include "text/fonts.h"
 #include "text/lists.h"
+#include "text/languages.h"
 #include "text/preamble.h"
 #include "text/running_heads.h"
 #include "text/sections.h"
@@ -62,12 +63,7 @@ void WriteFontHeader() {
 }
 
 // The Windows language code of the document's language (English unless babel says otherwise).
-int DocumentLanguage() {
-  if (GermanMode) return 1031;
-  if (FrenchMode) return 1036;
-  if (RussianMode) return 1049;
-  return 1033;
-}
+int DocumentLanguage() { return MainLanguageCode(); }
 
 void WriteStyleHeader() {
   int family = DefaultFontFamily();

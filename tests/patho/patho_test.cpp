@@ -253,6 +253,21 @@ const Patho kCases[] = {
      "{\\b0\\i0\\scaps0\\f6 \\}}|{\\b0"},
     {"lstinline_braces_never_closed", [] { return kBegin + "\\lstinline{" + Repeat("{", 100000); }, 0,
      "Verbatim text is not closed by '}'", "\\{\\{}\\par"},
+    {"bibitem_label_never_closed",
+     [] {
+       return "\\usepackage{natbib}\n" + kBegin + "\\citet{a}\n\\begin{thebibliography}{9}\n\\bibitem[Jones(1990" +
+              Repeat(" x", 5000) + "\n\\end{thebibliography}" + kEnd;
+     },
+     1, "Misplaced ']'", "\\fs28\\b References\\par\n}\\qj\\li0 \\fi-450 \\li450 \\par"},
+    {"babel_option_that_is_no_language",
+     [] { return "\\usepackage[klingon,main=vulcan]{babel}\n" + kBegin + "x\\selectlanguage{klingon} y" + kEnd; }, 0,
+     "babel option <klingon> is no language papyrine knows; ignored", "\\fi300 x y \\par"},
+    {"thousands_of_nested_language_switches",
+     [] {
+       return "\\usepackage[english,ngerman]{babel}\n" + kBegin +
+              Repeat("\\begin{otherlanguage}{english}x\\foreignlanguage{ngerman}{y}", 3000) + kEnd;
+     },
+     1, "Nesting too deep", "{{\\lang1033 \\qj\\li0 \\fi300 x{\\lang1031 y}{x{\\lang1031 y}"},
 };
 
 void PrintTo(const Patho& p, std::ostream* os) { *os << p.name; }

@@ -458,9 +458,12 @@ TEST_F(ShippedCfgTest, FontsCfgHasEveryClassAndFontName) {
 }
 
 TEST_F(ShippedCfgTest, EveryLanguageHasEveryTerm) {
-  const char* terms[] = {"PARTNAME", "CHAPTERNAME", "FIGURENAME", "TABLENAME", "ABSTRACTNAME",
-                         "REFNAME",  "BIBNAME",     "CCNAME",     "ENCLNAME"};
-  for (const char* lang : {"english", "german", "french", "russian"}) {
+  const char* terms[] = {"PARTNAME",       "CHAPTERNAME",   "FIGURENAME",   "TABLENAME", "ABSTRACTNAME",
+                         "REFNAME",        "BIBNAME",       "CCNAME",       "ENCLNAME",  "CONTENTSNAME",
+                         "LISTFIGURENAME", "LISTTABLENAME", "APPENDIXNAME", "INDEXNAME", "PROOFNAME",
+                         "SEENAME",        "TODAY",         "MONTH1",       "MONTH12"};
+  for (const char* lang : {"english", "german", "french", "russian", "british", "australian", "austrian", "swissgerman",
+                           "spanish", "italian", "portuges", "brazil", "dutch", "polish", "czech"}) {
     ReadLanguage(lang);
     for (const char* term : terms) {
       std::optional<std::string> v = SearchRtfCmd(term, CONFIG_LANGUAGE);
@@ -543,6 +546,17 @@ TEST_F(ShippedCfgTest, TermsConvertWithoutUnknownCommands) {
       {"german", GERMAN_MODE, "Abbildung", "Zusammenfassung"},
       {"french", FRENCH_MODE, "Figure", "R\\'e9sum\\'e9"},
       {"russian", RUSSIAN_MODE, "\\'D0", "\\'C0"},
+      {"british", 0, "Figure", "Abstract"},
+      {"australian", 0, "Figure", "Abstract"},
+      {"austrian", GERMAN_MODE, "Abbildung", "Zusammenfassung"},
+      {"swissgerman", GERMAN_MODE, "Abbildung", "Zusammenfassung"},
+      {"spanish", 0, "Figura", "Resumen"},
+      {"italian", 0, "Figura", "Sommario"},
+      {"portuges", 0, "Figura", "Resumo"},
+      {"brazil", 0, "Figura", "Resumo"},
+      {"dutch", 0, "Figuur", "Samenvatting"},
+      {"polish", 0, "Rysunek", "Streszczenie"},
+      {"czech", 0, "Obr\\'e1zek", "Abstrakt"},
   };
   for (const Lang& lang : langs) {
     g_config_path = kShipped;  // RtfCapture resets the settings
