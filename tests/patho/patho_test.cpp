@@ -258,7 +258,7 @@ const Patho kCases[] = {
        return "\\usepackage{natbib}\n" + kBegin + "\\citet{a}\n\\begin{thebibliography}{9}\n\\bibitem[Jones(1990" +
               Repeat(" x", 5000) + "\n\\end{thebibliography}" + kEnd;
      },
-     1, "Misplaced ']'", "\\fs28\\b References\\par\n}\\qj\\li0 \\fi-450 \\li450 \\par"},
+     1, "Misplaced ']'", "\\fs28\\b References\\par\n}\\qj\\li0 \\fi-450 \\sb0\\sa0 \\li450 \\par"},
     {"babel_option_that_is_no_language",
      [] { return "\\usepackage[klingon,main=vulcan]{babel}\n" + kBegin + "x\\selectlanguage{klingon} y" + kEnd; }, 0,
      "babel option <klingon> is no language papyrine knows; ignored", "\\fi300 x y \\par"},
