@@ -20,6 +20,7 @@
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
+#include "refs/biblatex_cite.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
 #include "text/paragraphs.h"
@@ -41,14 +42,6 @@ bool bbl_loaded = false;
 bool bbl_found = false;
 std::string bbl_text;
 std::unordered_set<std::string> bbl_items;
-struct BiblatexEntry {
-  std::string key;
-  std::string type;
-  std::vector<std::pair<std::string, std::string>> authors;  // given, family
-  std::unordered_map<std::string, std::string> fields;
-  std::vector<std::string> publishers;
-};
-std::vector<BiblatexEntry> biblatex_entries;
 
 // The braced argument starting at or after *p (blanks, line ends and % skipped).
 std::optional<std::string> ArgAt(const std::string& s, size_t* p) {
@@ -59,73 +52,6 @@ std::optional<std::string> ArgAt(const std::string& s, size_t* p) {
   if (close == std::string::npos) return std::nullopt;
   *p = close + 1;
   return s.substr(i + 1, close - i - 1);
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \n\r\t%");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \n\r\t%");
-  return s.substr(b, e - b + 1);
-}
-
-// "family={Knuth}, given={Donald E.}," -> the value of one part of a biblatex name.
-std::string NamePart(const std::string& name, const std::string& part) {
-  size_t at = 0;
-  while ((at = name.find(part + "={", at)) != std::string::npos) {
-    if (at == 0 || name[at - 1] == ' ' || name[at - 1] == '\n' || name[at - 1] == ',' || name[at - 1] == '{') {
-      size_t open = at + part.size() + 1;
-      size_t close = GroupClose(name, open);
-      if (close == std::string::npos) return "";
-      return name.substr(open + 1, close - open - 1);
-    }
-    at++;
-  }
-  return "";
-}
-
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
-  return s;
-}
-
-void ParseBiblatexEntry(const std::string& body, BiblatexEntry* e) {
-  for (size_t at = 0; at < body.size();) {
-    size_t cmd = body.find('\\', at);
-    if (cmd == std::string::npos) break;
-    size_t p = cmd + 1;
-    while (p < body.size() && isalpha(static_cast<unsigned char>(body[p]))) p++;
-    std::string name = body.substr(cmd + 1, p - cmd - 1);
-    at = p;
-    if (name == "field" || name == "strng") {
-      std::optional<std::string> key = ArgAt(body, &p);
-      std::optional<std::string> value = key ? ArgAt(body, &p) : std::nullopt;
-      if (value && name == "field") e->fields.emplace(*key, *value);
-      at = p;
-    } else if (name == "name" || name == "list") {
-      std::optional<std::string> role = ArgAt(body, &p);
-      std::optional<std::string> count = role ? ArgAt(body, &p) : std::nullopt;
-      // \name{role}{count}{options}{items}, \list{role}{count}{items}
-      std::optional<std::string> options = count && name == "name" ? ArgAt(body, &p) : count;
-      std::optional<std::string> items = options ? ArgAt(body, &p) : std::nullopt;
-      if (!items) continue;
-      at = p;
-      size_t q = 0;
-      while (std::optional<std::string> item = ArgAt(*items, &q)) {
-        if (name == "list") {
-          if (*role == "publisher") e->publishers.push_back(*item);
-          continue;
-        }
-        if (*role != "author") continue;
-        // {{hash=...}{% family={...}, given={...}, }}
-        size_t r = 0;
-        ArgAt(*item, &r);
-        std::optional<std::string> parts = ArgAt(*item, &r);
-        if (!parts) continue;
-        std::string given = Replace(Replace(NamePart(*parts, "given"), "\\bibnamedelima", " "), "\\bibnamedelimb", " ");
-        e->authors.emplace_back(given, NamePart(*parts, "family"));
-      }
-    }
-  }
 }
 
 void LoadBbl() {
@@ -145,43 +71,8 @@ void LoadBbl() {
       p = std::min(OptionalCloseFrom(bbl_text, p + 1), bbl_text.size()) + 1;
     if (std::optional<std::string> key = ArgAt(bbl_text, &p)) bbl_items.insert(*strdup_noblanks(*key));
   }
-  // biblatex: \entry{key}{type}{options} ... \endentry, numbered in the order listed
-  // by the first data list.
-  size_t list_end = bbl_text.find("\\enddatalist");
-  int number = 0;
-  for (size_t at = 0; (at = bbl_text.find("\\entry{", at)) != std::string::npos;) {
-    if (list_end != std::string::npos && at > list_end) break;
-    size_t p = at + 6;
-    BiblatexEntry e;
-    std::optional<std::string> key = ArgAt(bbl_text, &p);
-    std::optional<std::string> type = key ? ArgAt(bbl_text, &p) : std::nullopt;
-    if (type) ArgAt(bbl_text, &p);
-    size_t end = bbl_text.find("\\endentry", p);
-    if (!type || end == std::string::npos) {
-      diagnostics(1, "The .bbl file %s ends inside an entry", g_bbl_name->c_str());
-      break;
-    }
-    e.key = *key;
-    e.type = *type;
-    ParseBiblatexEntry(bbl_text.substr(p, end - p), &e);
-    at = end;
-    AuxCitation cite;
-    cite.label = std::to_string(++number);
-    auto year = e.fields.find("labelyear");
-    if (year == e.fields.end()) year = e.fields.find("year");
-    if (year != e.fields.end()) cite.year = year->second;
-    std::vector<std::string> families;
-    for (auto& a : e.authors) families.push_back(a.second);
-    if (families.size() == 1)
-      cite.author = families[0];
-    else if (families.size() == 2)
-      cite.author = families[0] + " and " + families[1];
-    else if (!families.empty())
-      cite.author = families[0] + " et~al.";
-    cite.full_author = cite.author;
-    RecordBiblatexCitation(e.key, cite);
-    biblatex_entries.push_back(std::move(e));
-  }
+  // biblatex's .bbl holds data, which its own module reads.
+  if (biblatex) ReadBiblatexData(bbl_text, *g_bbl_name);
 }
 
 bool AuthorYear(const AuxCitation& c) {
@@ -318,6 +209,7 @@ void NoteCitationPackage(const std::string& packages, const std::optional<std::s
       if (has("comma")) nat_sep = ",";
     } else if (p == "biblatex") {
       biblatex = true;
+      NoteBiblatexPackage(options);
       biblatex_authoryear = opts.find("style=authoryear") != std::string::npos ||
                             opts.find("style=apa") != std::string::npos ||
                             opts.find("citestyle=authoryear") != std::string::npos;
@@ -331,16 +223,12 @@ void ResetBiblio() {
   bbl_loaded = bbl_found = false;
   bbl_text.clear();
   bbl_items.clear();
-  biblatex_entries.clear();
+  ResetBiblatexCite();
 }
 
 bool BibliographyWillEnclose(const std::string& key, const std::string& shown) {
   LoadBbl();
-  if (biblatex) {
-    for (const BiblatexEntry& e : biblatex_entries)
-      if (e.key == key) return !biblatex_authoryear;
-    return false;
-  }
+  if (BiblatexActive()) return BiblatexWillEnclose(key, shown);
   if (!bbl_items.count(key)) return false;
   std::optional<AuxCitation> c = LookupCitation(key);
   return c && !AuthorYear(*c) && c->label == shown;
@@ -423,6 +311,20 @@ void WriteCite(const std::string& list, const std::optional<std::string>& pre, c
 }
 
 void CmdCite(int code) {
+  if (BiblatexActive()) {
+    // biblatex's own \cite, \citeauthor, ... read their notes as biblatex does.
+    CiteCommand c = static_cast<CiteCommand>(code & 0xff);
+    BlxCite kind = c == CiteCommand::Citeauthor                             ? BlxCite::Citeauthor
+                   : c == CiteCommand::Citeyear                             ? BlxCite::Citeyear
+                   : c == CiteCommand::Parencite || c == CiteCommand::Citep ? BlxCite::Parencite
+                   : c == CiteCommand::Textcite || c == CiteCommand::Citet  ? BlxCite::Textcite
+                   : c == CiteCommand::Autocite                             ? BlxCite::Autocite
+                   : c == CiteCommand::Footcite                             ? BlxCite::Footcite
+                   : c == CiteCommand::Supercite                            ? BlxCite::Supercite
+                                                                            : BlxCite::Cite;
+    CmdBiblatexCite(static_cast<int>(kind) | (code & kCiteStarred));
+    return;
+  }
   bool starred = (code & 0x100) != 0;
   CiteCommand command = static_cast<CiteCommand>(code & 0xff);
   std::optional<std::string> first = getBracketParam();
@@ -436,6 +338,15 @@ void CmdCite(int code) {
 }
 
 void CmdCites(int code) {
+  if (BiblatexActive()) {
+    CiteCommand c = static_cast<CiteCommand>(code & 0xff);
+    BlxCite kind = c == CiteCommand::Parencite  ? BlxCite::Parencite
+                   : c == CiteCommand::Textcite ? BlxCite::Textcite
+                   : c == CiteCommand::Autocite ? BlxCite::Autocite
+                                                : BlxCite::Cite;
+    CmdBiblatexCite(static_cast<int>(kind) | kCiteMulti);
+    return;
+  }
   // \cites[pre][post]{a}[pre][post]{b}...: each key list with its own notes.
   CiteCommand command = static_cast<CiteCommand>(code & 0xff);
   struct Group {
@@ -582,51 +493,7 @@ void CmdBibitem(int) {
 
 void CmdNewblock(int) {}
 
-void CmdPrintBibliography(int) {
-  std::optional<std::string> options = getBracketParam();
-  (void)options;
+void CmdPrintBibliography(int code) {
   LoadBbl();
-  if (biblatex_entries.empty()) {
-    diagnostics(1, "Cannot open bibliography file.  Create %s using BibTeX", g_bbl_name ? g_bbl_name->c_str() : "");
-    return;
-  }
-  WriteBibliographyHeading();
-  int saved = getLength("parindent");
-  for (const BiblatexEntry& e : biblatex_entries) {
-    std::optional<AuxCitation> c = LookupCitation(e.key);
-    StartEntry();
-    std::string name = CitationBookmarkName(e.key);
-    if (!biblatex_authoryear && c) {
-      fprintRTF("[");
-      BeginBookmark(name);
-      ConvertString(c->label);
-      EndBookmark(name, c->label);
-      fprintRTF("]\\tab ");
-    } else {
-      BeginBookmark(name);
-      EndBookmark(name, "");
-    }
-    // Authors, title, where it appeared, year: enough to find the work.
-    std::string text;
-    for (size_t i = 0; i < e.authors.size(); i++) {
-      if (i) text += i + 1 == e.authors.size() ? " and " : ", ";
-      text += Trim(e.authors[i].first + " " + e.authors[i].second);
-    }
-    auto field = [&](const char* f) {
-      auto it = e.fields.find(f);
-      return it == e.fields.end() ? std::string() : it->second;
-    };
-    std::string year = field("year");
-    if (biblatex_authoryear && !year.empty()) text += " (" + year + ")";
-    if (!text.empty()) text += ". ";
-    if (!field("title").empty()) text += field("title") + ". ";
-    std::string where = field("journaltitle");
-    if (where.empty()) where = field("booktitle");
-    if (!where.empty()) text += "In: " + where + (field("volume").empty() ? "" : " " + field("volume")) + ". ";
-    for (const std::string& p : e.publishers) text += p + ". ";
-    if (!biblatex_authoryear && !year.empty()) text += year + ".";
-    ConvertString(Trim(text));
-  }
-  setLength("parindent", saved);
-  CmdEndParagraph(0);
+  CmdPrintBiblatexBibliography(code);
 }
