@@ -56,7 +56,8 @@ std::string NameText(std::string s) {
   s = ReplaceAll(s, "\\bibinitperiod", ".");
   s = ReplaceAll(s, "\\bibinitdelim ", "~");
   s = ReplaceAll(s, "\\bibinitdelim", "~");
-  for (const char* d : {"\\bibnamedelima", "\\bibnamedelimb", "\\bibnamedelimc", "\\bibnamedelimd", "\\bibnamedelimi"}) {
+  for (const char* d :
+       {"\\bibnamedelima", "\\bibnamedelimb", "\\bibnamedelimc", "\\bibnamedelimd", "\\bibnamedelimi"}) {
     s = ReplaceAll(s, std::string(d) + " ", d);
     s = ReplaceAll(s, d, " ");
   }
@@ -187,9 +188,9 @@ const Word kWords[] = {
     {"number", "no.", "Nr."},
 };
 
-const char* kMonthsEnglish[] = {"Jan.", "Feb.", "Mar.", "Apr.", "May", "June",
+const char* kMonthsEnglish[] = {"Jan.", "Feb.", "Mar.",  "Apr.", "May",  "June",
                                 "July", "Aug.", "Sept.", "Oct.", "Nov.", "Dec."};
-const char* kMonthsGerman[] = {"Jan.", "Feb.", "März", "Apr.", "Mai", "Juni",
+const char* kMonthsGerman[] = {"Jan.", "Feb.", "März", "Apr.", "Mai",  "Juni",
                                "Juli", "Aug.", "Sep.", "Okt.", "Nov.", "Dez."};
 
 std::string Capitalise(std::string s) {
@@ -393,9 +394,7 @@ std::string Names(const BblNameList& list, NameForm form, int max, int min, cons
     switch (form) {
       case NameForm::GivenFamily: out += GivenFamily(name, s); break;
       case NameForm::FirstInverted: out += i == 0 ? FamilyGiven(name, s) : GivenFamily(name, s); break;
-      case NameForm::FamilyOnly:
-        out += (name.prefix.empty() ? "" : name.prefix + " ") + name.family;
-        break;
+      case NameForm::FamilyOnly: out += (name.prefix.empty() ? "" : name.prefix + " ") + name.family; break;
     }
   }
   if (cut && shown) out += " " + BibString("andothers", s);
@@ -432,6 +431,11 @@ std::string JoinTitle(const std::string& title, const std::string& subtitle) {
   std::string t = title;
   char last = t.back();
   return t + (last == '?' || last == '!' || last == '.' ? " " : ". ") + subtitle;
+}
+
+// biblatex's parentheses alternate with brackets when they nest.
+std::string Parens(const std::string& s, const BiblatexSettings& settings) {
+  return settings.in_parens ? "[" + s + "]" : "(" + s + ")";
 }
 
 std::string Emph(const std::string& s) { return s.empty() ? s : "\\emph{" + s + "}"; }
@@ -586,7 +590,7 @@ class Driver {
       std::string location = List(e_, "location", s_);
       if (!location.empty()) {
         u_.SetUnitStar(" ");
-        u_.Print("(" + location + ")");
+        u_.Print(Parens(location, s_));
       }
       u_.NewUnit();
       if (const BblNameList* holder = NameList(e_, "holder"))
@@ -632,9 +636,7 @@ class Driver {
     return form_ == EntryForm::Bibliography && s_.inverted_first ? NameForm::FirstInverted : NameForm::GivenFamily;
   }
 
-  std::string BibNames(const BblNameList& list) {
-    return Names(list, BibForm(), s_.maxbibnames, s_.minbibnames, s_);
-  }
+  std::string BibNames(const BblNameList& list) { return Names(list, BibForm(), s_.maxbibnames, s_.minbibnames, s_); }
 
   // The dash for an author list the entry before began with as well.
   bool Repeated(const std::string& role) const {
@@ -664,7 +666,7 @@ class Driver {
     if (!date.empty() && !extra.empty()) date += static_cast<char>('a' + std::atoi(extra.c_str()) - 1);
     if (date.empty()) date = "n.d.";
     u_.SetUnit(" ");
-    u_.Print("(" + date + ")");
+    u_.Print(Parens(date, s_));
     date_done_ = true;
   }
 
@@ -749,7 +751,7 @@ class Driver {
     std::string issue = Field(e_, "issue");
     std::string date = DateAfterNames() ? "" : DateText(e_, "", s_);
     std::string both = issue + (issue.empty() || date.empty() ? "" : " ") + date;
-    if (!both.empty()) u_.Print("(" + both + ")");
+    if (!both.empty()) u_.Print(Parens(both, s_));
     u_.NewUnit();
   }
 
@@ -845,7 +847,7 @@ class Driver {
       u_.Print("{\\scshape url}: " + Url(url->second));
       std::string seen = UrlDate(e_, s_);
       u_.SetUnitStar(" ");
-      if (!seen.empty()) u_.Print("(" + BibString("urlseen", s_) + " " + seen + ")");
+      if (!seen.empty()) u_.Print(Parens(BibString("urlseen", s_) + " " + seen, s_));
     }
   }
 

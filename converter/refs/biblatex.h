@@ -44,14 +44,15 @@ struct BiblatexSettings {
   std::string bibstyle = "numeric", citestyle = "numeric";
   BibLabel label = BibLabel::Number;
   CiteFamily cite = CiteFamily::Numeric;
-  bool compress = false;           // numeric-comp: [1-3]
-  bool date_after_names = false;   // author-year: "Name (1994)."
-  bool inverted_first = false;     // "Family, Given" for the first name in the list
-  bool dashed = false;             // a repeated author list as a dash
+  bool compress = false;          // numeric-comp: [1-3]
+  bool date_after_names = false;  // author-year: "Name (1994)."
+  bool inverted_first = false;    // "Family, Given" for the first name in the list
+  bool dashed = false;            // a repeated author list as a dash
   int maxbibnames = 3, minbibnames = 1, maxcitenames = 3, mincitenames = 1;
   bool giveninits = false;
   bool isbn = true, url = true, doi = true, eprint = true;
-  bool german = false;  // the language of the bibliography's words
+  bool german = false;     // the language of the bibliography's words
+  bool in_parens = false;  // an entry inside a parenthetical citation: (a [b])
 };
 // Reads a biblatex option list (\usepackage[...]{biblatex}, \ExecuteBibliographyOptions)
 // into the settings; a style= option sets the style's defaults first.
@@ -60,8 +61,7 @@ void ApplyBiblatexOptions(const std::string& options, BiblatexSettings* s);
 enum class EntryForm { Bibliography, Full };
 // The entry as the style prints it, as LaTeX text; previous is the entry printed just
 // before (for the dash of a repeated author list), or null.
-std::string BiblatexEntryText(const BblEntry& e, const BiblatexSettings& s, EntryForm form,
-                              const BblEntry* previous);
+std::string BiblatexEntryText(const BblEntry& e, const BiblatexSettings& s, EntryForm form, const BblEntry* previous);
 
 // Parts of citations, as LaTeX text.
 std::string CiteNames(const BblEntry& e, const BiblatexSettings& s, bool capital);

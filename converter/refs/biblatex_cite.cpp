@@ -157,8 +157,12 @@ void WriteCompressed(std::vector<const BblEntry*> entries) {
 
 // The verbose style's full citation: the entry as the bibliography prints it, with
 // the names in their natural order and no final point.
+bool inside_parens = false;  // a parenthetical citation is being written
+
 std::string FullText(const BblEntry& e) {
-  std::string text = BiblatexEntryText(e, settings, EntryForm::Full, nullptr);
+  BiblatexSettings s = settings;
+  s.in_parens = inside_parens;
+  std::string text = BiblatexEntryText(e, s, EntryForm::Full, nullptr);
   if (!text.empty() && text.back() == '.') text.pop_back();
   return text;
 }
@@ -190,9 +194,7 @@ void WriteWork(const BblEntry& e, bool capital) {
   MarkCited(e.key);
 }
 
-const char* MultiDelim() {
-  return settings.cite == CiteFamily::Numeric ? ", " : "; ";
-}
+const char* MultiDelim() { return settings.cite == CiteFamily::Numeric ? ", " : "; "; }
 
 // The works of one group with its notes, as \cite prints them inside its brackets.
 void WriteGroupBody(const Group& g, bool capital) {
@@ -240,14 +242,16 @@ void WriteGroups(const std::vector<Group>& groups, bool capital) {
   }
 }
 
-void Open() { fprintRTF(Numbered() && settings.cite != CiteFamily::AuthorYear ? "[" : "("); }
+void Open() {
+  fprintRTF(Numbered() && settings.cite != CiteFamily::AuthorYear ? "[" : "(");
+  inside_parens = true;
+}
 void Close() {
+  inside_parens = false;
   fprintRTF(Numbered() && settings.cite != CiteFamily::AuthorYear ? "]" : ")");
   ends_with_point = false;
 }
-bool BracketedCite() {
-  return settings.cite == CiteFamily::Numeric || settings.cite == CiteFamily::Alphabetic;
-}
+bool BracketedCite() { return settings.cite == CiteFamily::Numeric || settings.cite == CiteFamily::Alphabetic; }
 
 // \autocite's footnote mark goes after the punctuation that follows it.
 void MovePunctuation() {
@@ -327,10 +331,11 @@ void WriteTextcite(const std::vector<Group>& groups, bool capital) {
 
 void WriteCitation(BlxCite kind, bool capital, const std::vector<Group>& groups) {
   bool footnote_style = settings.cite == CiteFamily::Verbose || settings.cite == CiteFamily::AuthorTitle;
+  bool autocite = kind == BlxCite::Autocite;
   if (kind == BlxCite::Autocite) kind = footnote_style ? BlxCite::Footcite : BlxCite::Parencite;
   if (kind == BlxCite::Smartcite) kind = BlxCite::Footcite;
   if (kind == BlxCite::Autocite || kind == BlxCite::Footcite || kind == BlxCite::Footcitetext) {
-    InFootnote(groups, capital, footnote_style);
+    InFootnote(groups, capital, autocite && footnote_style);
     return;
   }
   switch (kind) {
@@ -509,7 +514,8 @@ void WriteBiblatexCite(int code) {
     if (groups.empty()) return;
     if (!Trimmed(multipre).empty()) groups.front().pre = Trimmed(multipre) + " " + Trimmed(groups.front().pre);
     bool parens = kind == BlxCite::Parencite || (kind == BlxCite::Cite && BracketedCite());
-    if (kind == BlxCite::Autocite && !(settings.cite == CiteFamily::Verbose || settings.cite == CiteFamily::AuthorTitle))
+    if (kind == BlxCite::Autocite &&
+        !(settings.cite == CiteFamily::Verbose || settings.cite == CiteFamily::AuthorTitle))
       parens = true;
     if (parens && !Trimmed(multipost).empty()) {
       Open();
