@@ -874,7 +874,7 @@ std::vector<BblSection> ParseBiblatexBbl(const std::string& text, bool* cut_off)
     return sections.back();
   };
   int current = 0;
-  bool in_list = false;
+  bool in_list = false, in_other_list = false;
   bool first_list_done = false;
   std::set<std::string> seen;
   while (at < text.size()) {
@@ -891,11 +891,15 @@ std::vector<BblSection> ParseBiblatexBbl(const std::string& text, bool* cut_off)
       seen.clear();
       at = p;
     } else if (name == "datalist") {
-      in_list = !first_list_done;
+      // The bibliography's list is an [entry] list; a [list] list (shorthands) holds
+      // only some of the entries.
+      in_list = !first_list_done && text.compare(p, 7, "[entry]") == 0;
+      in_other_list = !in_list;
     } else if (name == "enddatalist") {
       if (in_list) first_list_done = true;
       in_list = false;
-    } else if (name == "entry" && (in_list || !first_list_done)) {
+      in_other_list = false;
+    } else if (name == "entry" && (in_list || (!first_list_done && !in_other_list))) {
       std::optional<std::string> key = Arg(text, &p);
       std::optional<std::string> type = key ? Arg(text, &p) : std::nullopt;
       std::optional<std::string> options = type ? Arg(text, &p) : std::nullopt;

@@ -769,4 +769,5 @@ void ResetBiblatexCite() {
   warned.clear();
   categories.clear();
   headings.clear();
+  ends_with_point = inside_parens = false;
 }

@@ -18,16 +18,15 @@
 namespace {
 
 std::string Squeezed(std::string text) {
-  for (const auto& [from, to] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"\xef\xac\x80", "ff"},
-           {"\xef\xac\x81", "fi"},
-           {"\xef\xac\x82", "fl"},
-           {"\xef\xac\x83", "ffi"},
-           {"\xef\xac\x84", "ffl"},
-           {"\xc2\xad", ""},
-           {"\xc2\xa0", " "},
-           {"\xef\xbb\xbf", ""},
-           {"\xe2\x80\xaf", " "}}) {
+  for (const auto& [from, to] : std::initializer_list<std::pair<const char*, const char*>>{{"\xef\xac\x80", "ff"},
+                                                                                           {"\xef\xac\x81", "fi"},
+                                                                                           {"\xef\xac\x82", "fl"},
+                                                                                           {"\xef\xac\x83", "ffi"},
+                                                                                           {"\xef\xac\x84", "ffl"},
+                                                                                           {"\xc2\xad", ""},
+                                                                                           {"\xc2\xa0", " "},
+                                                                                           {"\xef\xbb\xbf", ""},
+                                                                                           {"\xe2\x80\xaf", " "}}) {
     for (size_t at = 0; (at = text.find(from, at)) != std::string::npos;) text.replace(at, strlen(from), to);
   }
   // The spaces of the General Punctuation block (U+2000 to U+200B), which the word
