@@ -692,8 +692,9 @@ void LoadIfNeeded() {
 
 }  // namespace
 
-void CmdPrintBiblatexBibliography(int) {
-  std::string options = getBracketParam().value_or("");
+void CmdPrintBiblatexBibliography(int) { PrintBiblatexEntries(getBracketParam().value_or("")); }
+
+void PrintBiblatexEntries(const std::string& options) {
   LoadIfNeeded();
   int section = refsection;
   if (std::string s = OptionValue(options, "section"); !s.empty()) section = std::atoi(s.c_str());

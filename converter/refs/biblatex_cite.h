@@ -46,6 +46,8 @@ constexpr int kCiteMulti = 0x800;   // \cites and kin: several key lists with th
 void CmdBiblatexCite(int code);
 // \printbibliography[options], \printbibheading[options], \defbibheading.
 void CmdPrintBiblatexBibliography(int code);
+// The same with the options given.
+void PrintBiblatexEntries(const std::string& options);
 void CmdPrintBibheading(int code);
 void CmdDefbibheading(int code);
 // \ExecuteBibliographyOptions[types]{options}

@@ -386,6 +386,13 @@ void CmdCites(int code) {
 
 void CmdNoCite(int) { getBraceParam(); }
 
+namespace {
+void ConvertBblText();
+bool IsBiblatexData(const std::string& text) {
+  return text.find("\\entry{") != std::string::npos && text.find("\\bibitem") == std::string::npos;
+}
+}  // namespace
+
 void CmdBibliography(int) {
   // The argument names the BibTeX databases; it is not text of the document.
   getBraceParam();
@@ -394,6 +401,21 @@ void CmdBibliography(int) {
     diagnostics(1, "Cannot open bibliography file.  Create %s using BibTeX", g_bbl_name ? g_bbl_name->c_str() : "");
     return;
   }
+  if (!biblatex && IsBiblatexData(bbl_text)) {
+    // biber's data is no LaTeX text: its entries are written in biblatex's default style.
+    diagnostics(1, "The .bbl file %s holds biblatex's data, but the document does not load biblatex",
+                g_bbl_name->c_str());
+    NoteBiblatexPackage(std::nullopt);
+    biblatex = true;
+    ReadBiblatexData(bbl_text, *g_bbl_name);
+    PrintBiblatexEntries("");
+    return;
+  }
+  ConvertBblText();
+}
+
+namespace {
+void ConvertBblText() {
   // Styles put the definitions their entries use before the environment and between
   // its start and the first entry (\providecommand: only names nothing knows). They
   // are read as a package's are, and the entries converted with them expanded.
@@ -420,6 +442,7 @@ void CmdBibliography(int) {
   ConvertString(std::move(text));
   SetAtLetter(at_letter);
 }
+}  // namespace
 
 namespace {
 // The list's heading is a heading paragraph where the classes set it: \section* in
@@ -495,5 +518,12 @@ void CmdNewblock(int) {}
 
 void CmdPrintBibliography(int code) {
   LoadBbl();
+  if (biblatex && bbl_found && !BiblatexActive() && !bbl_items.empty()) {
+    // A .bbl of BibTeX's, with its \bibitem entries: written as LaTeX would read it.
+    getBracketParam();
+    diagnostics(1, "The .bbl file %s holds no biblatex data: run biber to make it", g_bbl_name->c_str());
+    ConvertBblText();
+    return;
+  }
   CmdPrintBiblatexBibliography(code);
 }
