@@ -493,6 +493,8 @@ const CommandArray commands[] = {
     {"Cite", CmdBiblatexCite, kCiteCapital | static_cast<int>(BlxCite::Cite)},
     {"Footcite", CmdBiblatexCite, kCiteCapital | static_cast<int>(BlxCite::Footcite)},
     {"footcitetext", CmdBiblatexCite, static_cast<int>(BlxCite::Footcitetext)},
+    {"parencite*", CmdBiblatexCite, kCiteStarred | static_cast<int>(BlxCite::Parencite)},
+    {"autocite*", CmdBiblatexCite, kCiteStarred | static_cast<int>(BlxCite::Autocite)},
     {"smartcite", CmdBiblatexCite, static_cast<int>(BlxCite::Smartcite)},
     {"Smartcite", CmdBiblatexCite, kCiteCapital | static_cast<int>(BlxCite::Smartcite)},
     {"Citeauthor", CmdBiblatexCite, kCiteCapital | static_cast<int>(BlxCite::Citeauthor)},

@@ -166,32 +166,33 @@ struct Word {
   const char* english;
   const char* german;
 };
-// The bibliography strings the standard styles print, in their abbreviated forms.
+// The bibliography strings the standard styles print, in their abbreviated forms; an
+// abbreviation's point ends no sentence (\@), so the space after it stays narrow.
 const Word kWords[] = {
     {"and", "and", "und"},
-    {"andothers", "et~al.", "u.~a."},
+    {"andothers", "et~al.\\@", "u.~a.\\@"},
     {"in", "in", "in"},
-    {"byeditor", "ed. by", "hrsg. von"},
-    {"bytranslator", "trans. by", "übers. von"},
-    {"edition", "ed.", "Aufl."},
-    {"volume", "vol.", "Bd."},
-    {"page", "p.", "S."},
-    {"pages", "pp.", "S."},
-    {"pagetotal", "pp.", "S."},
-    {"techreport", "tech. rep.", "Techn. Ber."},
-    {"resreport", "research rep.", "Forschungsber."},
-    {"phdthesis", "PhD thesis", "Diss."},
-    {"mathesis", "MA thesis", "Magisterarb."},
+    {"byeditor", "ed.\\@ by", "hrsg.\\@ von"},
+    {"bytranslator", "trans.\\@ by", "übers.\\@ von"},
+    {"edition", "ed.\\@", "Aufl.\\@"},
+    {"volume", "vol.\\@", "Bd.\\@"},
+    {"page", "p.\\@", "S.\\@"},
+    {"pages", "pp.\\@", "S.\\@"},
+    {"pagetotal", "pp.\\@", "S.\\@"},
+    {"techreport", "tech.\\@ rep.\\@", "Techn.\\@ Ber.\\@"},
+    {"resreport", "research rep.\\@", "Forschungsber.\\@"},
+    {"phdthesis", "PhD thesis", "Diss.\\@"},
+    {"mathesis", "MA thesis", "Magisterarb.\\@"},
     {"urlseen", "visited on", "besucht am"},
-    {"editor", "ed.", "Hrsg."},
-    {"editors", "eds.", "Hrsg."},
-    {"number", "no.", "Nr."},
+    {"editor", "ed.\\@", "Hrsg.\\@"},
+    {"editors", "eds.\\@", "Hrsg.\\@"},
+    {"number", "no.\\@", "Nr.\\@"},
 };
 
-const char* kMonthsEnglish[] = {"Jan.", "Feb.", "Mar.",  "Apr.", "May",  "June",
-                                "July", "Aug.", "Sept.", "Oct.", "Nov.", "Dec."};
-const char* kMonthsGerman[] = {"Jan.", "Feb.", "März", "Apr.", "Mai",  "Juni",
-                               "Juli", "Aug.", "Sep.", "Okt.", "Nov.", "Dez."};
+const char* kMonthsEnglish[] = {"Jan.\\@", "Feb.\\@", "Mar.\\@",  "Apr.\\@", "May",     "June",
+                                "July",    "Aug.\\@", "Sept.\\@", "Oct.\\@", "Nov.\\@", "Dec.\\@"};
+const char* kMonthsGerman[] = {"Jan.\\@", "Feb.\\@", "März",    "Apr.\\@", "Mai",     "Juni",
+                               "Juli",    "Aug.\\@", "Sep.\\@", "Okt.\\@", "Nov.\\@", "Dez.\\@"};
 
 std::string Capitalise(std::string s) {
   if (!s.empty() && std::islower(static_cast<unsigned char>(s[0]))) s[0] = static_cast<char>(std::toupper(s[0]));
@@ -236,12 +237,17 @@ class Units {
   bool Empty() const { return out_.empty(); }
 
  private:
-  // The last character that shows, behind closing braces and quotes' markup.
+  // The last character that shows, behind closing braces, quotes' markup and \@.
   char LastChar() const {
     size_t i = out_.size();
-    while (i > 0 && (out_[i - 1] == '}' || out_[i - 1] == '\'')) {
-      if (out_[i - 1] == '\'') return '\'';
-      i--;
+    for (;;) {
+      if (i >= 2 && out_.compare(i - 2, 2, "\\@") == 0) {
+        i -= 2;
+      } else if (i > 0 && out_[i - 1] == '}') {
+        i--;
+      } else {
+        break;
+      }
     }
     return i ? out_[i - 1] : '\0';
   }
@@ -653,7 +659,7 @@ class Driver {
     const BblNameList* list = NameList(e_, role);
     if (!list) return;
     if (Repeated(role))
-      u_.Print("\\textemdash\\textemdash\\textemdash" + suffix);
+      u_.Print("---{}---{}---" + suffix);
     else
       u_.Print(BibNames(*list) + suffix);
     names_done_ = true;

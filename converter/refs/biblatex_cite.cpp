@@ -43,6 +43,7 @@ std::map<std::string, std::string> headings;  // \defbibheading name -> code
 // Whether the citation just written ends in an abbreviation's point, which takes the
 // place of a full stop after the command.
 bool ends_with_point = false;
+bool names_omitted = false;  // \parencite*: the year (or title) without the names
 
 BblSection* Section(int number) {
   for (BblSection& s : sections)
@@ -90,10 +91,16 @@ void WriteMissing(const std::string& key) {
   ends_with_point = false;
 }
 
+bool EndsWithPoint(const std::string& text) {
+  size_t n = text.size();
+  if (n >= 2 && text.compare(n - 2, 2, "\\@") == 0) n -= 2;
+  return n && text[n - 1] == '.';
+}
+
 void Link(const std::string& key, const std::string& text) {
   if (text.empty()) return;
   WriteInternalLink(CitationBookmarkName(key), Convert, text);
-  ends_with_point = text.back() == '.';
+  ends_with_point = EndsWithPoint(text);
 }
 
 void WriteLabel(const BblEntry& e) {
@@ -128,7 +135,7 @@ bool WritePost(const std::optional<std::string>& post, const char* before = ", "
   if (p.empty()) return false;
   fprintRTF("%s", before);
   ConvertString(p);
-  ends_with_point = p.back() == '.';
+  ends_with_point = EndsWithPoint(p);
   return true;
 }
 
@@ -163,7 +170,9 @@ std::string FullText(const BblEntry& e) {
   BiblatexSettings s = settings;
   s.in_parens = inside_parens;
   std::string text = BiblatexEntryText(e, s, EntryForm::Full, nullptr);
-  if (!text.empty() && text.back() == '.') text.pop_back();
+  // The entry's closing point, unless it is an abbreviation's.
+  if (!text.empty() && text.back() == '.' && !(text.size() >= 3 && text.compare(text.size() - 3, 2, "\\@") == 0))
+    text.pop_back();
   return text;
 }
 
@@ -179,11 +188,13 @@ void WriteWork(const BblEntry& e, bool capital) {
     case CiteFamily::Numeric:
     case CiteFamily::Alphabetic: WriteLabel(e); break;
     case CiteFamily::AuthorYear: {
-      std::string names = CiteNames(e, settings, capital);
+      std::string names = names_omitted ? "" : CiteNames(e, settings, capital);
       Link(e.key, names.empty() ? CiteYear(e) : names + " " + CiteYear(e));
       break;
     }
-    case CiteFamily::AuthorTitle: Link(e.key, ShortAuthorTitle(e, capital)); break;
+    case CiteFamily::AuthorTitle:
+      Link(e.key, names_omitted ? CiteTitle(e, false) : ShortAuthorTitle(e, capital));
+      break;
     case CiteFamily::Verbose:
       if (cited.count(e.key))
         Link(e.key, ShortAuthorTitle(e, capital));
@@ -488,7 +499,10 @@ void WriteBiblatexCite(int code);
 
 void CmdBiblatexCite(int code) {
   ends_with_point = false;
+  BlxCite kind = static_cast<BlxCite>(code & 0xff);
+  names_omitted = (code & kCiteStarred) && (kind == BlxCite::Parencite || kind == BlxCite::Autocite);
   WriteBiblatexCite(code);
+  names_omitted = false;
   if (ends_with_point) {
     char c = getTexChar();
     if (c != '.') ungetTexChar(c);

@@ -896,7 +896,7 @@ const BblPatho kBblCases[] = {
        return Bbl("\\entry{many}{book}{}\n\\name{author}{5000}{}{%\n" + names +
                   "}\n\\field{title}{Crowd}\n\\field{year}{2000}\n\\endentry\n");
      },
-     nullptr, "Family0, Given et\\~al.  (2000). {\\i Crowd}."},
+     nullptr, "Family0, Given et\\~al. (2000). {\\i Crowd}."},
     {"one_megabyte_title", [] { return BiblatexDoc("", "\\cite{big}"); },
      [] {
        return Bbl(BblEntry("big", BblName("Long", "Lee"), "\\field{title}{" + Repeat("word ", 200000) + "end}\n"));
