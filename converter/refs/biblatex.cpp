@@ -76,6 +76,28 @@ std::string Part(const std::string& parts, const std::string& name) {
   return "";
 }
 
+// biblatex's own commands in the data, as the converter knows them.
+std::string DataText(std::string s) {
+  if (s.find('\\') == std::string::npos) return s;
+  static const std::pair<const char*, const char*> kMacros[] = {
+      {"\\bibrangedash ", "--"},   {"\\bibrangedash", "--"},
+      {"\\bibrangessep ", ", "},   {"\\bibrangessep", ", "},
+      {"\\hyphen ", "-"},          {"\\hyphen", "-"},
+      {"\\mkbibemph", "\\emph"},   {"\\mkbibitalic", "\\textit"},
+      {"\\mkbibbold", "\\textbf"}, {"\\mkbibacro", "\\textsc"},
+  };
+  for (const auto& [from, to] : kMacros) s = ReplaceAll(s, from, to);
+  // \mkbibquote{x}: x in the language's quotation marks.
+  for (size_t at = 0; (at = s.find("\\mkbibquote{", at)) != std::string::npos;) {
+    size_t open = at + 11;
+    size_t close = GroupClose(s, open);
+    if (close == std::string::npos) break;
+    s = s.substr(0, at) + "``" + s.substr(open, close - open + 1) + "''" + s.substr(close + 1);
+    at += 2;
+  }
+  return s;
+}
+
 void ReadEntryBody(const std::string& body, BblEntry* e) {
   for (size_t at = 0; at < body.size();) {
     size_t cmd = body.find('\\', at);
@@ -87,9 +109,7 @@ void ReadEntryBody(const std::string& body, BblEntry* e) {
     if (name == "field" || name == "strng" || name == "range") {
       std::optional<std::string> key = Arg(body, &p);
       std::optional<std::string> value = key ? Arg(body, &p) : std::nullopt;
-      // Ranges are written with biblatex's own dash command.
-      if (value && name == "field")
-        e->fields.emplace(*key, ReplaceAll(ReplaceAll(*value, "\\bibrangedash ", "--"), "\\bibrangedash", "--"));
+      if (value && name == "field") e->fields.emplace(*key, DataText(*value));
       at = p;
     } else if (name == "name") {
       // \name{role}{count}{options}{{{hash=...}{family={...}, given={...}}}...}
@@ -120,7 +140,8 @@ void ReadEntryBody(const std::string& body, BblEntry* e) {
       std::optional<std::string> items = count ? Arg(body, &p) : std::nullopt;
       if (!items) continue;
       at = p;
-      e->lists[*role] = Items(*items);
+      std::vector<std::string>& list = e->lists[*role];
+      for (std::string& item : Items(*items)) list.push_back(DataText(std::move(item)));
     } else if (name == "true") {
       // \true{moreauthor}: the list ended in "and others".
       if (std::optional<std::string> flag = Arg(body, &p); flag && flag->rfind("more", 0) == 0) {
