@@ -5,6 +5,7 @@
 
 #include "refs/biblatex.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,15 @@ std::string DataText(std::string s) {
   return s;
 }
 
+// "un=1,uniquepart=given,hash=..." -> the number of one option, 0 when absent.
+int NumberOption(const std::string& options, const std::string& name) {
+  for (const std::string& o : SplitAt(options, ',')) {
+    std::string item = *strdup_noblanks(o);
+    if (item.rfind(name + "=", 0) == 0) return std::atoi(item.c_str() + name.size() + 1);
+  }
+  return 0;
+}
+
 void ReadEntryBody(const std::string& body, BblEntry* e) {
   for (size_t at = 0; at < body.size();) {
     size_t cmd = body.find('\\', at);
@@ -120,9 +130,10 @@ void ReadEntryBody(const std::string& body, BblEntry* e) {
       if (!items) continue;
       at = p;
       BblNameList& list = e->names[*role];
+      list.uniquelist = NumberOption(*options, "ul");
       for (const std::string& item : Items(*items)) {
         size_t r = 0;
-        Arg(item, &r);
+        std::optional<std::string> name_options = Arg(item, &r);
         std::optional<std::string> parts = Arg(item, &r);
         if (!parts) continue;
         BblName n;
@@ -132,6 +143,7 @@ void ReadEntryBody(const std::string& body, BblEntry* e) {
         n.suffix = Part(*parts, "suffix");
         n.familyi = Part(*parts, "familyi");
         n.giveni = Part(*parts, "giveni");
+        if (name_options) n.uniquename = NumberOption(*name_options, "un");
         list.names.push_back(std::move(n));
       }
     } else if (name == "list") {
@@ -421,7 +433,12 @@ std::string Names(const BblNameList& list, NameForm form, int max, int min, cons
     switch (form) {
       case NameForm::GivenFamily: out += GivenFamily(name, s); break;
       case NameForm::FirstInverted: out += i == 0 ? FamilyGiven(name, s) : GivenFamily(name, s); break;
-      case NameForm::FamilyOnly: out += (name.prefix.empty() ? "" : name.prefix + " ") + name.family; break;
+      case NameForm::FamilyOnly:
+        // uniquename: the initials or the given name where the family name is shared.
+        if (name.uniquename == 1 && !name.giveni.empty()) out += name.giveni + " ";
+        if (name.uniquename >= 2 && !name.given.empty()) out += name.given + " ";
+        out += (name.prefix.empty() ? "" : name.prefix + " ") + name.family;
+        break;
     }
   }
   if (cut && shown) out += " " + BibString("andothers", s);
@@ -1036,7 +1053,14 @@ std::string CiteNames(const BblEntry& e, const BiblatexSettings& s, bool capital
   if (!list) list = NameList(e, "author");
   if (!list) list = NameList(e, "editor");
   if (!list) return "";
-  std::string names = Names(*list, NameForm::FamilyOnly, local.maxcitenames, local.mincitenames, local);
+  // uniquelist: as many names as tell this list from another that begins alike.
+  int max = local.maxcitenames, min = local.mincitenames;
+  int count = static_cast<int>(list->names.size());
+  if (list->uniquelist >= count && !list->more)
+    max = count;
+  else if (list->uniquelist > min)
+    min = list->uniquelist;
+  std::string names = Names(*list, NameForm::FamilyOnly, max, min, local);
   return capital ? Capitalise(names) : names;
 }
 

@@ -13,10 +13,12 @@
 struct BblName {
   std::string family, given, prefix, suffix;
   std::string familyi, giveni;  // the initials, as biber spells them
+  int uniquename = 0;           // un=: 1 the initials, 2 the given name tell it apart
 };
 struct BblNameList {
   std::vector<BblName> names;
-  bool more = false;  // "and others" in the data
+  bool more = false;   // "and others" in the data
+  int uniquelist = 0;  // ul=: names a citation shows to tell the list apart
 };
 struct BblEntry {
   std::string key, type;
