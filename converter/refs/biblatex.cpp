@@ -905,6 +905,33 @@ class Driver {
 
 }  // namespace
 
+namespace {
+
+// ---------------------------------------------------------------- the styles
+
+// What a style prints, by the start of its name (the last matching row wins).
+// Styles beyond biblatex's own are written as the standard style nearest them.
+struct StyleRow {
+  const char* prefix;
+  BibLabel label;
+  CiteFamily cite;
+  bool date_after_names;
+  bool inverted_first;  // "Family, Given" first, and dashes for repeated authors
+};
+const StyleRow kStyleRows[] = {
+    {"numeric", BibLabel::Number, CiteFamily::Numeric, false, false},
+    {"alphabetic", BibLabel::Alpha, CiteFamily::Alphabetic, false, false},
+    {"authoryear", BibLabel::None, CiteFamily::AuthorYear, true, true},
+    {"authortitle", BibLabel::None, CiteFamily::AuthorTitle, false, true},
+    {"verbose", BibLabel::None, CiteFamily::Verbose, false, true},
+    {"ieee", BibLabel::Number, CiteFamily::Numeric, false, false},
+    {"apa", BibLabel::None, CiteFamily::AuthorYear, true, true},
+    {"acmnumeric", BibLabel::Number, CiteFamily::Numeric, false, false},
+    {"acmauthoryear", BibLabel::None, CiteFamily::AuthorYear, true, true},
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------- interface
 
 std::vector<BblSection> ParseBiblatexBbl(const std::string& text, bool* cut_off) {
@@ -976,24 +1003,19 @@ std::vector<BblSection> ParseBiblatexBbl(const std::string& text, bool* cut_off)
 
 void ApplyBiblatexOptions(const std::string& options, BiblatexSettings* s) {
   auto style_defaults = [s](const std::string& style, bool bib, bool cite) {
-    bool ay = style.rfind("authoryear", 0) == 0 || style == "apa" || style == "acmauthoryear";
-    bool at = style.rfind("authortitle", 0) == 0;
-    bool verbose = style.rfind("verbose", 0) == 0;
-    bool alpha = style.rfind("alphabetic", 0) == 0;
+    const StyleRow* row = &kStyleRows[0];
+    for (const StyleRow& r : kStyleRows)
+      if (style.rfind(r.prefix, 0) == 0) row = &r;
     if (bib) {
       s->bibstyle = style;
-      s->label = ay || at || verbose ? BibLabel::None : alpha ? BibLabel::Alpha : BibLabel::Number;
-      s->date_after_names = ay;
-      s->inverted_first = ay || at || verbose;
-      s->dashed = ay || at || verbose;
+      s->label = row->label;
+      s->date_after_names = row->date_after_names;
+      s->inverted_first = row->inverted_first;
+      s->dashed = row->inverted_first;
     }
     if (cite) {
       s->citestyle = style;
-      s->cite = ay        ? CiteFamily::AuthorYear
-                : at      ? CiteFamily::AuthorTitle
-                : verbose ? CiteFamily::Verbose
-                : alpha   ? CiteFamily::Alphabetic
-                          : CiteFamily::Numeric;
+      s->cite = row->cite;
       s->compress = style.find("-comp") != std::string::npos;
     }
   };
