@@ -251,7 +251,8 @@ struct Adversary {
   const char* what;
   // Writes the document body for n items, and the .aux and .bbl it needs.
   void (*make)(size_t n, std::string* body, std::string* aux, std::string* bbl);
-  const char* option = nullptr;  // one command-line option the run needs, if any
+  const char* option = nullptr;    // one command-line option the run needs, if any
+  const char* preamble = nullptr;  // a package the run needs, if any
 };
 
 void LabelsAndReferences(size_t n, std::string* body, std::string* aux, std::string*) {
@@ -272,6 +273,21 @@ void Citations(size_t n, std::string* body, std::string* aux, std::string* bbl) 
   }
   *bbl += "\\end{thebibliography}\n";
   *body += "\\bibliography{refs}\n";
+}
+
+// biblatex's citations of entries given as biber's data, and the bibliography of them.
+void BiblatexEntries(size_t n, std::string* body, std::string*, std::string* bbl) {
+  *bbl += "\\refsection{0}\n\\datalist[entry]{nty/global//global/global}\n";
+  for (size_t i = 0; i < n; i++) {
+    std::string k = "key" + std::to_string(i);
+    *body += "See \\parencite[" + std::to_string(i % 300) + "]{" + k + "}.\n";
+    *bbl += "\\entry{" + k + "}{article}{}\n\\name{author}{2}{}{%\n{{hash=a}{family={Author" + std::to_string(i) +
+            "}, given={Ann}}}%\n{{hash=b}{family={Other}, given={Bo}}}%\n}\n\\field{title}{Title " + std::to_string(i) +
+            "}\n\\field{journaltitle}{Journal}\n\\field{year}{2001}\n\\field{pages}{1\\bibrangedash 9}\n"
+            "\\endentry\n";
+  }
+  *bbl += "\\enddatalist\n\\endrefsection\n";
+  *body += "\\printbibliography\n";
 }
 
 void Counters(size_t n, std::string* body, std::string*, std::string*) {
@@ -393,6 +409,7 @@ void AdversarialTable(const std::string& dir, size_t n) {
   static const Adversary adversaries[] = {
       {"labels and references", LabelsAndReferences},
       {"citations", Citations},
+      {"biblatex entries", BiblatexEntries, nullptr, "\\usepackage[style=authoryear]{biblatex}\n"},
       {"counters", Counters},
       {"lengths", Lengths},
       {"footnotes", Footnotes},
@@ -419,7 +436,8 @@ void AdversarialTable(const std::string& dir, size_t n) {
       std::string body, aux, bbl;
       a.make(items, &body, &aux, &bbl);
       std::string base = dir + "/adv";
-      std::ofstream(base + ".tex", std::ios::binary) << "\\documentclass{article}\n\\begin{document}\n"
+      std::ofstream(base + ".tex", std::ios::binary) << "\\documentclass{article}\n"
+                                                     << (a.preamble ? a.preamble : "") << "\\begin{document}\n"
                                                      << body << "\\end{document}\n";
       std::ofstream(base + ".aux", std::ios::binary) << aux;
       std::ofstream(base + ".bbl", std::ios::binary) << bbl;

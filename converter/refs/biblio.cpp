@@ -20,6 +20,7 @@
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
+#include "refs/biblatex_cite.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
 #include "text/paragraphs.h"
@@ -54,14 +55,6 @@ bool bbl_loaded = false;
 bool bbl_found = false;
 std::string bbl_text;
 std::unordered_set<std::string> bbl_items;
-struct BiblatexEntry {
-  std::string key;
-  std::string type;
-  std::vector<std::pair<std::string, std::string>> authors;  // given, family
-  std::unordered_map<std::string, std::string> fields;
-  std::vector<std::string> publishers;
-};
-std::vector<BiblatexEntry> biblatex_entries;
 
 // The braced argument starting at or after *p (blanks, line ends and % skipped).
 std::optional<std::string> ArgAt(const std::string& s, size_t* p) {
@@ -72,73 +65,6 @@ std::optional<std::string> ArgAt(const std::string& s, size_t* p) {
   if (close == std::string::npos) return std::nullopt;
   *p = close + 1;
   return s.substr(i + 1, close - i - 1);
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \n\r\t%");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \n\r\t%");
-  return s.substr(b, e - b + 1);
-}
-
-// "family={Knuth}, given={Donald E.}," -> the value of one part of a biblatex name.
-std::string NamePart(const std::string& name, const std::string& part) {
-  size_t at = 0;
-  while ((at = name.find(part + "={", at)) != std::string::npos) {
-    if (at == 0 || name[at - 1] == ' ' || name[at - 1] == '\n' || name[at - 1] == ',' || name[at - 1] == '{') {
-      size_t open = at + part.size() + 1;
-      size_t close = GroupClose(name, open);
-      if (close == std::string::npos) return "";
-      return name.substr(open + 1, close - open - 1);
-    }
-    at++;
-  }
-  return "";
-}
-
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
-  return s;
-}
-
-void ParseBiblatexEntry(const std::string& body, BiblatexEntry* e) {
-  for (size_t at = 0; at < body.size();) {
-    size_t cmd = body.find('\\', at);
-    if (cmd == std::string::npos) break;
-    size_t p = cmd + 1;
-    while (p < body.size() && isalpha(static_cast<unsigned char>(body[p]))) p++;
-    std::string name = body.substr(cmd + 1, p - cmd - 1);
-    at = p;
-    if (name == "field" || name == "strng") {
-      std::optional<std::string> key = ArgAt(body, &p);
-      std::optional<std::string> value = key ? ArgAt(body, &p) : std::nullopt;
-      if (value && name == "field") e->fields.emplace(*key, *value);
-      at = p;
-    } else if (name == "name" || name == "list") {
-      std::optional<std::string> role = ArgAt(body, &p);
-      std::optional<std::string> count = role ? ArgAt(body, &p) : std::nullopt;
-      // \name{role}{count}{options}{items}, \list{role}{count}{items}
-      std::optional<std::string> options = count && name == "name" ? ArgAt(body, &p) : count;
-      std::optional<std::string> items = options ? ArgAt(body, &p) : std::nullopt;
-      if (!items) continue;
-      at = p;
-      size_t q = 0;
-      while (std::optional<std::string> item = ArgAt(*items, &q)) {
-        if (name == "list") {
-          if (*role == "publisher") e->publishers.push_back(*item);
-          continue;
-        }
-        if (*role != "author") continue;
-        // {{hash=...}{% family={...}, given={...}, }}
-        size_t r = 0;
-        ArgAt(*item, &r);
-        std::optional<std::string> parts = ArgAt(*item, &r);
-        if (!parts) continue;
-        std::string given = Replace(Replace(NamePart(*parts, "given"), "\\bibnamedelima", " "), "\\bibnamedelimb", " ");
-        e->authors.emplace_back(given, NamePart(*parts, "family"));
-      }
-    }
-  }
 }
 
 void LoadBbl() {
@@ -158,43 +84,8 @@ void LoadBbl() {
       p = std::min(OptionalCloseFrom(bbl_text, p + 1), bbl_text.size()) + 1;
     if (std::optional<std::string> key = ArgAt(bbl_text, &p)) bbl_items.insert(*strdup_noblanks(*key));
   }
-  // biblatex: \entry{key}{type}{options} ... \endentry, numbered in the order listed
-  // by the first data list.
-  size_t list_end = bbl_text.find("\\enddatalist");
-  int number = 0;
-  for (size_t at = 0; (at = bbl_text.find("\\entry{", at)) != std::string::npos;) {
-    if (list_end != std::string::npos && at > list_end) break;
-    size_t p = at + 6;
-    BiblatexEntry e;
-    std::optional<std::string> key = ArgAt(bbl_text, &p);
-    std::optional<std::string> type = key ? ArgAt(bbl_text, &p) : std::nullopt;
-    if (type) ArgAt(bbl_text, &p);
-    size_t end = bbl_text.find("\\endentry", p);
-    if (!type || end == std::string::npos) {
-      diagnostics(1, "The .bbl file %s ends inside an entry", g_bbl_name->c_str());
-      break;
-    }
-    e.key = *key;
-    e.type = *type;
-    ParseBiblatexEntry(bbl_text.substr(p, end - p), &e);
-    at = end;
-    AuxCitation cite;
-    cite.label = std::to_string(++number);
-    auto year = e.fields.find("labelyear");
-    if (year == e.fields.end()) year = e.fields.find("year");
-    if (year != e.fields.end()) cite.year = year->second;
-    std::vector<std::string> families;
-    for (auto& a : e.authors) families.push_back(a.second);
-    if (families.size() == 1)
-      cite.author = families[0];
-    else if (families.size() == 2)
-      cite.author = families[0] + " and " + families[1];
-    else if (!families.empty())
-      cite.author = families[0] + " et~al.";
-    cite.full_author = cite.author;
-    RecordBiblatexCitation(e.key, cite);
-    biblatex_entries.push_back(std::move(e));
-  }
+  // biblatex's .bbl holds data, which its own module reads.
+  if (biblatex) ReadBiblatexData(bbl_text, *g_bbl_name);
 }
 
 // The punctuation of the styles natbib knows by name, as \bibstyle sets it.
@@ -218,6 +109,13 @@ void ReadNatStyle() {
       nat_open = s.open, nat_close = s.close, nat_sep = s.sep;
       return;
     }
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \n\r\t%");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \n\r\t%");
+  return s.substr(b, e - b + 1);
 }
 
 std::string WithoutOuterBraces(const std::string& s) {
@@ -461,6 +359,7 @@ void NoteCitationPackage(const std::string& packages, const std::optional<std::s
       if (has("comma")) nat_sep = ",";
     } else if (p == "biblatex") {
       biblatex = true;
+      NoteBiblatexPackage(options);
       biblatex_authoryear = opts.find("style=authoryear") != std::string::npos ||
                             opts.find("style=apa") != std::string::npos ||
                             opts.find("citestyle=authoryear") != std::string::npos;
@@ -479,16 +378,12 @@ void ResetBiblio() {
   bbl_loaded = bbl_found = false;
   bbl_text.clear();
   bbl_items.clear();
-  biblatex_entries.clear();
+  ResetBiblatexCite();
 }
 
 bool BibliographyWillEnclose(const std::string& key, const std::string& shown) {
   LoadBbl();
-  if (biblatex) {
-    for (const BiblatexEntry& e : biblatex_entries)
-      if (e.key == key) return !biblatex_authoryear;
-    return false;
-  }
+  if (BiblatexActive()) return BiblatexWillEnclose(key, shown);
   // natbib's documents are read ahead for their own \bibitem entries too.
   if (natbib) LoadBibitems();
   if (!bbl_items.count(key) && !(natbib && bibitem_keys.count(key))) return false;
@@ -586,6 +481,20 @@ void WriteCite(const std::string& list, const std::optional<std::string>& pre, c
 }
 
 void CmdCite(int code) {
+  if (BiblatexActive()) {
+    // biblatex's own \cite, \citeauthor, ... read their notes as biblatex does.
+    CiteCommand c = static_cast<CiteCommand>(code & 0xff);
+    BlxCite kind = c == CiteCommand::Citeauthor                             ? BlxCite::Citeauthor
+                   : c == CiteCommand::Citeyear                             ? BlxCite::Citeyear
+                   : c == CiteCommand::Parencite || c == CiteCommand::Citep ? BlxCite::Parencite
+                   : c == CiteCommand::Textcite || c == CiteCommand::Citet  ? BlxCite::Textcite
+                   : c == CiteCommand::Autocite                             ? BlxCite::Autocite
+                   : c == CiteCommand::Footcite                             ? BlxCite::Footcite
+                   : c == CiteCommand::Supercite                            ? BlxCite::Supercite
+                                                                            : BlxCite::Cite;
+    CmdBiblatexCite(static_cast<int>(kind) | (code & kCiteStarred));
+    return;
+  }
   bool starred = (code & 0x100) != 0;
   bool up = (code & 0x200) != 0;
   CiteCommand command = static_cast<CiteCommand>(code & 0xff);
@@ -617,6 +526,15 @@ void CmdCitetext(int) {
 }
 
 void CmdCites(int code) {
+  if (BiblatexActive()) {
+    CiteCommand c = static_cast<CiteCommand>(code & 0xff);
+    BlxCite kind = c == CiteCommand::Parencite  ? BlxCite::Parencite
+                   : c == CiteCommand::Textcite ? BlxCite::Textcite
+                   : c == CiteCommand::Autocite ? BlxCite::Autocite
+                                                : BlxCite::Cite;
+    CmdBiblatexCite(static_cast<int>(kind) | kCiteMulti);
+    return;
+  }
   // \cites[pre][post]{a}[pre][post]{b}...: each key list with its own notes.
   CiteCommand command = static_cast<CiteCommand>(code & 0xff);
   struct Group {
@@ -656,6 +574,13 @@ void CmdCites(int code) {
 
 void CmdNoCite(int) { getBraceParam(); }
 
+namespace {
+void ConvertBblText();
+bool IsBiblatexData(const std::string& text) {
+  return text.find("\\entry{") != std::string::npos && text.find("\\bibitem") == std::string::npos;
+}
+}  // namespace
+
 void CmdBibliography(int) {
   // The argument names the BibTeX databases; it is not text of the document.
   getBraceParam();
@@ -664,6 +589,21 @@ void CmdBibliography(int) {
     diagnostics(1, "Cannot open bibliography file.  Create %s using BibTeX", g_bbl_name ? g_bbl_name->c_str() : "");
     return;
   }
+  if (!biblatex && IsBiblatexData(bbl_text)) {
+    // biber's data is no LaTeX text: its entries are written in biblatex's default style.
+    diagnostics(1, "The .bbl file %s holds biblatex's data, but the document does not load biblatex",
+                g_bbl_name->c_str());
+    NoteBiblatexPackage(std::nullopt);
+    biblatex = true;
+    ReadBiblatexData(bbl_text, *g_bbl_name);
+    PrintBiblatexEntries("");
+    return;
+  }
+  ConvertBblText();
+}
+
+namespace {
+void ConvertBblText() {
   // Styles put the definitions their entries use before the environment and between
   // its start and the first entry (\providecommand: only names nothing knows). They
   // are read as a package's are, and the entries converted with them expanded.
@@ -690,6 +630,7 @@ void CmdBibliography(int) {
   ConvertString(std::move(text));
   SetAtLetter(at_letter);
 }
+}  // namespace
 
 namespace {
 // The list's heading is a heading paragraph where the classes set it: \section* in
@@ -768,53 +709,14 @@ void CmdBibitem(int) {
 
 void CmdNewblock(int) {}
 
-void CmdPrintBibliography(int) {
-  std::optional<std::string> options = getBracketParam();
+void CmdPrintBibliography(int code) {
   LoadBbl();
-  if (biblatex_entries.empty()) {
-    diagnostics(1, "Cannot open bibliography file.  Create %s using BibTeX", g_bbl_name ? g_bbl_name->c_str() : "");
+  if (biblatex && bbl_found && !BiblatexActive() && !bbl_items.empty()) {
+    // A .bbl of BibTeX's, with its \bibitem entries: written as LaTeX would read it.
+    getBracketParam();
+    diagnostics(1, "The .bbl file %s holds no biblatex data: run biber to make it", g_bbl_name->c_str());
+    ConvertBblText();
     return;
   }
-  // biblatex's bibintoc and bibnumbered headings are listed in the contents.
-  std::string o = options.value_or("");
-  WriteBibliographyHeading(o.find("heading=bibintoc") != std::string::npos ||
-                           o.find("heading=bibnumbered") != std::string::npos);
-  int saved = getLength("parindent");
-  for (const BiblatexEntry& e : biblatex_entries) {
-    std::optional<AuxCitation> c = LookupCitation(e.key);
-    StartEntry();
-    std::string name = CitationBookmarkName(e.key);
-    if (!biblatex_authoryear && c) {
-      fprintRTF("[");
-      BeginBookmark(name);
-      ConvertString(c->label);
-      EndBookmark(name, c->label);
-      fprintRTF("]\\tab ");
-    } else {
-      BeginBookmark(name);
-      EndBookmark(name, "");
-    }
-    // Authors, title, where it appeared, year: enough to find the work.
-    std::string text;
-    for (size_t i = 0; i < e.authors.size(); i++) {
-      if (i) text += i + 1 == e.authors.size() ? " and " : ", ";
-      text += Trim(e.authors[i].first + " " + e.authors[i].second);
-    }
-    auto field = [&](const char* f) {
-      auto it = e.fields.find(f);
-      return it == e.fields.end() ? std::string() : it->second;
-    };
-    std::string year = field("year");
-    if (biblatex_authoryear && !year.empty()) text += " (" + year + ")";
-    if (!text.empty()) text += ". ";
-    if (!field("title").empty()) text += field("title") + ". ";
-    std::string where = field("journaltitle");
-    if (where.empty()) where = field("booktitle");
-    if (!where.empty()) text += "In: " + where + (field("volume").empty() ? "" : " " + field("volume")) + ". ";
-    for (const std::string& p : e.publishers) text += p + ". ";
-    if (!biblatex_authoryear && !year.empty()) text += year + ".";
-    ConvertString(Trim(text));
-  }
-  setLength("parindent", saved);
-  CmdEndParagraph(0);
+  CmdPrintBiblatexBibliography(code);
 }

@@ -23,6 +23,7 @@
 #include "config/cfg.h"
 #include "engine/convert.h"
 #include "input/parser.h"
+#include "refs/biblatex_cite.h"
 #include "refs/biblio.h"
 #include "refs/notes.h"
 #include "text/paragraphs.h"
@@ -576,6 +577,11 @@ void WriteNameRef(const std::string& label) {
 }  // namespace
 
 void CmdLabel(int code) {
+  // biblatex's \cite reads its notes and keys as biblatex does.
+  if (code == LABEL_CITE && BiblatexActive()) {
+    CmdCite(static_cast<int>(CiteCommand::Cite));
+    return;
+  }
   int mode = GetTexMode();
   std::optional<std::string> option = getBracketParam();
   std::string key = getBraceParam();

@@ -530,6 +530,9 @@ def refresh(docs):
     pdflatex, bibtex, pdftotext = find_program("pdflatex"), find_program("bibtex"), find_program("pdftotext")
     if not (pdflatex and bibtex and pdftotext):
         sys.exit("--refresh needs pdflatex, bibtex and pdftotext")
+    biber = find_program("biber")
+    if any(doc.get("biber") for doc in docs) and not biber:
+        sys.exit("--refresh needs biber for the biblatex documents")
     failed = False
     for doc in docs:
         d, stem = doc_paths(doc)
@@ -541,7 +544,8 @@ def refresh(docs):
             # Restricted shell escape, TeX Live's default, lets pdflatex turn an EPS
             # figure into PDF with repstopdf and runs nothing else.
             latex = [pdflatex, "-interaction=nonstopmode", "-shell-restricted", doc["tex"]]
-            steps = [latex] + ([[bibtex, stem]] if doc.get("bibtex") else []) + [latex, latex]
+            steps = [latex] + ([[bibtex, stem]] if doc.get("bibtex") else []) + \
+                ([[biber, stem]] if doc.get("biber") else []) + [latex, latex]
             for argv in steps:
                 status, out, _, _ = run(argv, cwd=work, timeout=300)
             pdf = os.path.join(work, stem + ".pdf")

@@ -147,7 +147,8 @@ TEST(Bitmaps, AFormulaThatLoopsInTheBatchCostsOneTimeLimitAndTheOthersRender) {
   body += "$w \\loop\\iftrue\\repeat$ ";
   for (int i = 0; i < 30; i++) body += "$y_{" + std::to_string(i) + "}$ ";
   WriteFile(dir + "/doc.tex", "\\documentclass{article}\n\\begin{document}\n" + body + "\n\\end{document}\n");
-  RunResult r = RunProgram({PAPYRINE_BIN, "-d2", "-M12", "-T", tmp, "doc.tex"}, "", 300, dir, {"PAPYRINE_TIME_LIMIT=4"});
+  RunResult r =
+      RunProgram({PAPYRINE_BIN, "-d2", "-M12", "-T", tmp, "doc.tex"}, "", 300, dir, {"PAPYRINE_TIME_LIMIT=4"});
   ASSERT_TRUE(r.exited && !r.timed_out);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string rtf = ReadFile(dir + "/doc.rtf");

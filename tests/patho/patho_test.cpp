@@ -904,4 +904,119 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PathologicalPackage, ::testing::ValuesIn(kPacka
                            return std::string(info.param.name);
                          });
 
+// biblatex's .bbl data at its limits, and .bbl files of the other kind: each run ends
+// in time with a balanced RTF, the bibliography written as far as the data goes.
+struct BblPatho {
+  const char* name;
+  std::string (*tex)();
+  std::string (*bbl)();
+  const char* message;  // expected on standard error, or nullptr
+  std::string rtf;      // expected in the RTF
+};
+
+std::string BiblatexDoc(const std::string& options, const std::string& body) {
+  return "\\documentclass{article}\n\\usepackage[" + options + "]{biblatex}\n\\begin{document}\n" + body +
+         "\n\\printbibliography\n\\end{document}\n";
+}
+
+std::string BblEntry(const std::string& key, const std::string& names, const std::string& fields) {
+  return "\\entry{" + key + "}{book}{}\n\\name{author}{1}{}{%\n" + names + "}\n" + fields + "\\endentry\n";
+}
+
+std::string BblName(const std::string& family, const std::string& given) {
+  return "{{hash=h}{%\nfamily={" + family + "},\nfamilyi={F\\bibinitperiod},\ngiven={" + given +
+         "},\ngiveni={G\\bibinitperiod}}}%\n";
+}
+
+std::string Bbl(const std::string& entries) {
+  return "\\refsection{0}\n\\datalist[entry]{nty/global//global/global}\n" + entries +
+         "\\enddatalist\n\\endrefsection\n";
+}
+
+const BblPatho kBblCases[] = {
+    {"bbl_cut_off_inside_an_entry", [] { return BiblatexDoc("style=numeric", "\\cite{a} \\cite{b}"); },
+     [] {
+       return Bbl(BblEntry("a", BblName("Alpha", "Ann"), "\\field{title}{First}\n")).substr(0, 120) +
+              "\n\\entry{b}{book}{}\n\\name{author}{1}{}{{{hash=x}{family={Cut";
+     },
+     "ends inside an entry", "{\\b b}"},
+    {"entry_without_fields", [] { return BiblatexDoc("style=authoryear", "\\cite{a}"); },
+     [] { return Bbl("\\entry{a}{book}{}\n\\endentry\n"); }, nullptr, "{\\*\\bkmkstart BIB_a}{\\*\\bkmkend BIB_a}"},
+    {"five_thousand_authors_all_written", [] { return BiblatexDoc("maxbibnames=99999", "\\cite{many}"); },
+     [] {
+       std::string names;
+       for (int i = 0; i < 5000; i++) names += BblName("Family" + std::to_string(i), "Given");
+       return Bbl("\\entry{many}{book}{}\n\\name{author}{5000}{}{%\n" + names +
+                  "}\n\\field{title}{Crowd}\n\\endentry\n");
+     },
+     nullptr, "Given Family4998, and Given Family4999. {\\i Crowd}."},
+    {"five_thousand_authors_cut_to_one", [] { return BiblatexDoc("style=authoryear", "\\cite{many}"); },
+     [] {
+       std::string names;
+       for (int i = 0; i < 5000; i++) names += BblName("Family" + std::to_string(i), "Given");
+       return Bbl("\\entry{many}{book}{}\n\\name{author}{5000}{}{%\n" + names +
+                  "}\n\\field{title}{Crowd}\n\\field{year}{2000}\n\\endentry\n");
+     },
+     nullptr, "Family0, Given et\\~al. (2000). {\\i Crowd}."},
+    {"one_megabyte_title", [] { return BiblatexDoc("", "\\cite{big}"); },
+     [] {
+       return Bbl(BblEntry("big", BblName("Long", "Lee"), "\\field{title}{" + Repeat("word ", 200000) + "end}\n"));
+     },
+     nullptr, "word end}."},
+    {"odd_keys", [] { return BiblatexDoc("", "\\cite{k{e}y} \\cite{m\xc3\xbcller} \\cite{a b}"); },
+     [] {
+       return Bbl(BblEntry("k{e}y", BblName("Brace", "B"), "\\field{title}{Braced}\n") +
+                  BblEntry("m\xc3\xbcller", BblName("M\xc3\xbcller", "M"), "\\field{title}{Umlaut}\n"));
+     },
+     "<a b>", "{\\i Umlaut}."},
+    {"biblatex_data_beside_a_bibtex_document",
+     [] {
+       return std::string(
+           "\\documentclass{article}\n\\begin{document}\n\\cite{a}\n\\bibliographystyle{plain}\n"
+           "\\bibliography{refs}\n\\end{document}\n");
+     },
+     [] { return Bbl(BblEntry("a", BblName("Alpha", "Ann"), "\\field{title}{Data}\n")); },
+     "holds biblatex's data, but the document does not load biblatex", "Ann Alpha.  {\\i Data}."},
+    {"bibtex_bbl_beside_a_biblatex_document", [] { return BiblatexDoc("", "\\cite{a}"); },
+     [] {
+       return std::string(
+           "\\begin{thebibliography}{1}\n\\bibitem{a}\nA. Author.\n\\newblock Old.\n\\end{thebibliography}\n");
+     },
+     "holds no biblatex data: run biber", "A. Author."},
+    {"twenty_thousand_entries", [] { return BiblatexDoc("", "\\cite{k19999}"); },
+     [] {
+       std::string entries;
+       for (int i = 0; i < 20000; i++)
+         entries += BblEntry("k" + std::to_string(i), BblName("F" + std::to_string(i), "G"), "\\field{title}{T}\n");
+       return Bbl(entries);
+     },
+     nullptr, "BIB_k19999}20000"},
+};
+
+void PrintTo(const BblPatho& p, std::ostream* os) { *os << p.name; }
+
+class PathologicalBbl : public ::testing::TestWithParam<BblPatho> {};
+
+TEST_P(PathologicalBbl, EndsInTimeWithTheBibliographyWritten) {
+  const BblPatho& p = GetParam();
+  std::string dir = MakeTempDir("papyrine-patho-");
+  WriteFile(dir + "/doc.tex", p.tex());
+  WriteFile(dir + "/doc.bbl", p.bbl());
+  RunResult r =
+      RunProgram({PAPYRINE_BIN, "-P", std::string(FIXTURES_DIR) + "/cfgmin", "doc.tex"}, "", kSecondsPerCase, dir);
+  ASSERT_FALSE(r.timed_out) << "did not finish in time";
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err.substr(0, 2000);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  if (p.message) {
+    EXPECT_NE(r.err.find(p.message), std::string::npos) << r.err.substr(0, 2000);
+  }
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(CheckRtf(rtf), "") << rtf.substr(0, 2000);
+  EXPECT_NE(rtf.find(p.rtf), std::string::npos) << rtf.substr(rtf.size() > 3000 ? rtf.size() - 3000 : 0);
+  RemoveTree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PathologicalBbl, ::testing::ValuesIn(kBblCases),
+                         [](const ::testing::TestParamInfo<BblPatho>& info) { return std::string(info.param.name); });
+
 }  // namespace
