@@ -123,6 +123,15 @@ const CommandArray PreambleCommands[] = {
     {"newcounter", CmdCounter, COUNTER_NEW},
     {"setcounter", CmdCounter, COUNTER_SET},
     {"addtocounter", CmdCounter, COUNTER_ADD},
+    {"stepcounter", CmdCounter, COUNTER_STEP},
+    {"refstepcounter", CmdCounter, COUNTER_REFSTEP},
+    {"numberwithin", CmdCounterWithin, WITHIN_NUMBERWITHIN},
+    {"counterwithin", CmdCounterWithin, WITHIN_COUNTERWITHIN},
+    {"counterwithin*", CmdCounterWithin, WITHIN_COUNTERWITHIN_STAR},
+    {"counterwithout", CmdCounterWithin, WITHIN_COUNTERWITHOUT},
+    {"counterwithout*", CmdCounterWithin, WITHIN_COUNTERWITHOUT_STAR},
+    {"@addtoreset", CmdCounterWithin, WITHIN_ADDTORESET},
+    {"@removefromreset", CmdCounterWithin, WITHIN_REMOVEFROMRESET},
     {"newcommand", CmdNewDef, DEF_NEWCOMMAND},
     {"renewcommand", CmdNewDef, DEF_RENEWCOMMAND},
     {"def", CmdNewDef, DEF_DEF},
@@ -527,14 +536,14 @@ const CommandArray commands[] = {
     {"typeout", CmdIgnoreParameter, 1},
     {"Typein", CmdIgnoreParameter, 11},
     {"includeonly", CmdIgnoreParameter, 1},
-    {"stepcounter", CmdIgnoreParameter, 1},
-    {"refstepcounter", CmdIgnoreParameter, 1},
-    {"fnsymbol", CmdIgnoreParameter, 1},
-    {"Alph", CmdIgnoreParameter, 1},
-    {"alph", CmdIgnoreParameter, 1},
-    {"Roman", CmdIgnoreParameter, 1},
-    {"roman", CmdIgnoreParameter, 1},
-    {"arabic", CmdIgnoreParameter, 1},
+    {"stepcounter", CmdCounter, COUNTER_STEP},
+    {"refstepcounter", CmdCounter, COUNTER_REFSTEP},
+    {"fnsymbol", CmdCounterStyle, static_cast<int>(CounterStyle::Fnsymbol)},
+    {"Alph", CmdCounterStyle, static_cast<int>(CounterStyle::AlphCapital)},
+    {"alph", CmdCounterStyle, static_cast<int>(CounterStyle::Alph)},
+    {"Roman", CmdCounterStyle, static_cast<int>(CounterStyle::RomanCapital)},
+    {"roman", CmdCounterStyle, static_cast<int>(CounterStyle::Roman)},
+    {"arabic", CmdCounterStyle, static_cast<int>(CounterStyle::Arabic)},
     {"makebox", CmdBoxText, BOX_MAKEBOX},
     {"framebox", CmdBoxText, BOX_FRAMEBOX},
     {"sbox", CmdIgnoreParameter, 2},
@@ -866,6 +875,12 @@ int CallCommandFunc(const std::string& name) {
   if (g_verbosity_level >= 5) diagnostics(5, "CallCommandFunc <%s>, iEnvCount = %d", name.c_str(), EnvironmentDepth());
   // The user's definitions come first, so they replace built-in commands of the same name.
   int def = existsDefinition(name);
+  if (const std::string* builtin = BuiltinAlias(def)) {
+    // \let made this name the built-in it names; that command's own definitions
+    // made since do not count.
+    if (CallBuiltin(*builtin)) return 1;
+    def = -1;
+  }
   if (def >= 0) {
     // A command made in a package reads its text with '@' a letter, as it was written.
     bool at_letter = AtIsLetter();
@@ -879,6 +894,10 @@ int CallCommandFunc(const std::string& name) {
     }
     SetAtLetter(at_letter);
   }
+  return CallBuiltin(name);
+}
+
+int CallBuiltin(const std::string& name) {
   const TableRows* rows = RowsNamed(name);
   if (!rows) return 0;
   for (int i = EnvironmentDepth() - 1; i >= 0; i--) {

@@ -42,78 +42,29 @@ void ResetSections() {
   abstract_held = false;
 }
 
-namespace {
-// The number of the document's top unit (chapter or section) as printed.
-std::string TopUnitNumber(int n) {
-  if (!g_appendix || n < 1) return FormatString("%d", n);
-  std::string letters;
-  for (; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-  return letters;
-}
-}  // namespace
-
 void CmdAppendix(int) {
   g_appendix = true;
   // The appendices count from A within the unit that numbers the top level.
-  if (HasChapters()) {
-    setCounter("chapter", 0);
-  } else {
-    setCounter("section", 0);
-  }
+  const char* top = HasChapters() ? "chapter" : "section";
+  setCounter(top, 0);
+  SetCounterStyle(top, CounterStyle::AlphCapital);
 }
 
 std::string FormatUnitNumber(const std::string& name) {
-  bool article = g_document_type == DOC_ARTICLE;
-  auto c = [](const char* n) { return getCounter(n); };
-  // Below the top unit, the numbers begin with the top unit's own form.
-  std::string top = TopUnitNumber(article ? c("section") : c("chapter"));
-  if (g_appendix) {
-    std::string rest;
-    static const char* const units[] = {"section", "subsection", "subsubsection", "paragraph", "subparagraph"};
-    int first = article ? 1 : 0;
-    int depth = -1;
-    for (int i = 0; i < 5; i++)
-      if (name == units[i]) depth = i;
-    if (name == "chapter" && !article) return top;
-    if (depth >= 0) {
-      for (int i = first; i <= depth; i++) rest += FormatString(".%d", c(units[i]));
-      return article && depth == 0 ? top + "." : top + rest;
-    }
-  }
-  // Parts are numbered in capital roman numerals.
-  if (name == "part") {
-    std::string roman = roman_item(c("part"));
-    for (char& ch : roman) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return roman;
-  }
-  if (name == "chapter") return FormatString("%d", c("chapter"));
-  if (name == "section")
-    return article ? FormatString("%d.", c("section")) : FormatString("%d.%d", c("chapter"), c("section"));
-  if (name == "subsection")
-    return article ? FormatString("%d.%d", c("section"), c("subsection"))
-                   : FormatString("%d.%d.%d", c("chapter"), c("section"), c("subsection"));
-  if (name == "subsubsection")
-    return article ? FormatString("%d.%d.%d", c("section"), c("subsection"), c("subsubsection"))
-                   : FormatString("%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"), c("subsubsection"));
-  if (name == "paragraph")
-    return article ? FormatString("%d.%d.%d.%d", c("section"), c("subsection"), c("subsubsection"), c("paragraph"))
-                   : FormatString("%d.%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"), c("subsubsection"),
-                                  c("paragraph"));
-  if (name == "subparagraph")
-    return article ? FormatString("%d.%d.%d.%d.%d", c("section"), c("subsection"), c("subsubsection"), c("paragraph"),
-                                  c("subparagraph"))
-                   : FormatString("%d.%d.%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"), c("subsubsection"),
-                                  c("paragraph"), c("subparagraph"));
-  return "";
+  if (std::optional<std::string> heading = HeadingNumber(name)) return *heading;
+  std::string number = TheCounter(name);
+  // An article heads its sections "1.", which is referred to as 1.
+  if (name == "section" && g_document_type == DOC_ARTICLE && !number.empty()) number += ".";
+  return number;
 }
 
 namespace {
 // The article's section number is printed "1." but referred to as "1": the point
 // stays outside the bookmark so that a recomputed reference reads 1.
 void BookmarkSectionNumber(const std::string& number) {
-  if (!number.empty() && number.back() == '.') {
+  if (!number.empty() && (number.back() == '.' || number.back() == ')')) {
     BookmarkNumber(g_section_label, number.substr(0, number.size() - 1));
-    fprintRTF(".");
+    fprintRTF("%c", number.back());
   } else {
     BookmarkNumber(g_section_label, number);
   }
@@ -159,14 +110,8 @@ void CmdSection(int code) {
     bool numbered = !starred && getCounter("secnumdepth") >= depth;
     std::string number;
     if (numbered) {
-      incrementCounter(unit);
-      if (level > SECTION_PART)
-        for (int lower = level; lower < SECTION_SUBPARAGRAPH; lower++) setCounter(levels[lower], 0);
-      // Tables and figures are numbered within their chapter, as "2.1".
-      if (level == SECTION_CHAPTER) {
-        setCounter("table", 0);
-        setCounter("figure", 0);
-      }
+      // The counters numbered within this unit start again.
+      stepCounter(unit);
       // Theorems numbered within this unit or a lower one start again.
       if (level > SECTION_PART)
         for (int lower = level - 1; lower < SECTION_SUBPARAGRAPH; lower++) resetTheoremCounter(levels[lower]);
@@ -372,19 +317,11 @@ void CmdCaption(int) {
   CmdIndent(1);
   CmdStartParagraph(0);
   fprintRTF("{");
-  int n;
-  if (g_processing_figure) {
-    incrementCounter("figure");
-    ConvertBabelName("FIGURENAME");
-    n = getCounter("figure");
-  } else {
-    incrementCounter("table");
-    ConvertBabelName("TABLENAME");
-    n = getCounter("table");
-  }
+  const char* unit = g_processing_figure ? "figure" : "table";
+  stepCounter(unit);
+  ConvertBabelName(g_processing_figure ? "FIGURENAME" : "TABLENAME");
   fprintRTF(" ");
-  std::string number = g_document_type == DOC_ARTICLE ? FormatString("%d", n)
-                                                      : TopUnitNumber(getCounter("chapter")) + FormatString(".%d", n);
+  std::string number = TheCounter(unit);
   if (g_processing_figure && g_figure_label)
     InsertBookmark(g_figure_label, number);
   else if (g_processing_table && g_table_label)
