@@ -33,13 +33,54 @@ char oldalignment = 'j';
 bool g_appendix = false;
 // An abstract held for the title block that follows it: its \end writes nothing.
 bool abstract_held = false;
+// Between \frontmatter and \mainmatter, and after \backmatter, chapters are not numbered.
+bool matter_unnumbered = false;
 }  // namespace
 
 void ResetSections() {
   g_processing_table = false;
   g_appendix = false;
+  matter_unnumbered = false;
   oldalignment = 'j';
   abstract_held = false;
+}
+
+void CmdMatter(int code) {
+  matter_unnumbered = code != MATTER_MAIN;
+  if (code != MATTER_FRONT) CmdEndParagraph(0);
+}
+
+void CmdMinisec(int) {
+  std::string title = getBraceParam();
+  CmdEndParagraph(0);
+  CmdIndent(INDENT_NONE);
+  CmdStartParagraph(0);
+  // A small heading of its own line: bold, kept with what follows, out of the outline.
+  fprintRTF("{\\keepn\\b ");
+  ConvertString(title);
+  fprintRTF("}");
+  CmdEndParagraph(0);
+  CmdIndent(INDENT_NONE);
+}
+
+void CmdBook(int code) {
+  std::optional<std::string> toc = getBracketParam();
+  std::string title = getBraceParam();
+  (void)toc;
+  CmdEndParagraph(0);
+  CmdIndent(1);
+  CmdStartParagraph(0);
+  fprintRTF("\\page{%s\\qc\\b\\fs40 ", HeadingParagraphStyle(0).c_str());
+  if (code == 0) {
+    stepCounter("book");
+    // memoir heads a book "Book I".
+    fprintRTF("Book %s\\line ", FormatCounterValue(getCounter("book"), CounterStyle::RomanCapital).c_str());
+  }
+  ConvertString(title);
+  CmdEndParagraph(0);
+  fprintRTF("}\n\\page");
+  g_section_label.reset();
+  CmdIndent(INDENT_NONE);
 }
 
 void CmdAppendix(int) {
@@ -107,7 +148,8 @@ void CmdSection(int code) {
     // An article numbers its parts only from secnumdepth 0, the chapter classes from -1.
     bool chapters = HasChapters();
     int depth = level == SECTION_PART && !chapters ? 0 : depths[level - 1];
-    bool numbered = !starred && getCounter("secnumdepth") >= depth;
+    bool numbered = !starred && getCounter("secnumdepth") >= depth &&
+                    !(level == SECTION_CHAPTER && matter_unnumbered && HasChapters());
     std::string number;
     if (numbered) {
       // The counters numbered within this unit start again.
