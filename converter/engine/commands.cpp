@@ -371,6 +371,9 @@ const CommandArray commands[] = {
     {"subparagraph", CmdSection, SECTION_SUBPARAGRAPH},
     {"subparagraph*", CmdSection, SECTION_STARRED + SECTION_SUBPARAGRAPH},
     {"caption", CmdCaption, 0},
+    // KOMA-Script's captions set above or below their float, numbered alike.
+    {"captionabove", CmdCaption, 0},
+    {"captionbelow", CmdCaption, 0},
     {"moveleft", CmdLength, LENGTH_SKIP},
     {"moveright", CmdLength, LENGTH_SKIP},
     {"hsize", CmdLength, LENGTH_SKIP},
