@@ -27,6 +27,8 @@ struct Counter {
   std::optional<std::string> heading;  // how a heading shows it, when not as \thename
 };
 std::unordered_map<std::string, Counter> Counters;
+// The class the counters were set for: its appendix numbers in its own way.
+std::string counter_class;
 
 // How deep a \thename may call other \the commands: a definition that calls itself
 // stops here instead of running away.
@@ -188,7 +190,10 @@ void WriteCounterText(const std::string& text) {
 
 }  // namespace
 
-void ResetCounters() { Counters.clear(); }
+void ResetCounters() {
+  Counters.clear();
+  counter_class.clear();
+}
 
 void setCounter(const std::string& name, int value) { Named(name).value = value; }
 
@@ -309,7 +314,24 @@ void RegisterDefaultCounters() {
   setCounter("tocdepth", 3);
 }
 
+void AppendixCounters(bool chapters) {
+  const char* top = chapters ? "chapter" : "section";
+  setCounter(top, 0);
+  SetCounterStyle(top, CounterStyle::AlphCapital);
+  if (counter_class.rfind("revtex", 0) == 0) {
+    // REVTeX numbers an appendix's equations A1, A2, ... and its subsections 1, 2, ...
+    setCounter("subsection", 0);
+    setCounter("subsubsection", 0);
+    SetCounterPrinting("subsection", CounterStyle::Arabic);
+    SetCounterPrinting("subsubsection", CounterStyle::Alph);
+    Named("subsubsection").heading = "\\thesubsubsection.";
+    addToReset("equation", "section");
+    SetCounterPrinting("equation", CounterStyle::Arabic, std::string("section"), false, "");
+  }
+}
+
 void SetClassCounters(const std::string& cls, bool chapters) {
+  counter_class = cls;
   static const char* const units[] = {"part",          "chapter",   "section",     "subsection",
                                       "subsubsection", "paragraph", "subparagraph"};
   for (auto& [name, c] : Counters) {
@@ -348,6 +370,7 @@ void SetClassCounters(const std::string& cls, bool chapters) {
     Named("subsection").heading = "\\Alph{subsection}.";
     Named("subsubsection").heading = "\\arabic{subsubsection})";
   } else if (cls.rfind("revtex", 0) == 0) {
+    SetCounterStyle("table", CounterStyle::RomanCapital);
     // Sections I, II, ..., subsections A, B, ... and subsubsections 1, 2, ... each
     // headed with a point.
     SetCounterStyle("section", CounterStyle::RomanCapital);

@@ -39,6 +39,9 @@ std::string CounterText(const std::string& text);
 // The counters of a class: per chapter in the chapter classes, roman section numbers
 // in the journal classes that use them.
 void SetClassCounters(const std::string& cls, bool chapters);
+// \appendix: the top unit (the chapter, or the section) is lettered from here on, and
+// the class's own changes to the appendix's numbers.
+void AppendixCounters(bool chapters);
 
 // \newcounter, \setcounter, \addtocounter, \value, \stepcounter, \refstepcounter.
 // Codes of CmdCounter.

@@ -86,9 +86,7 @@ void CmdBook(int code) {
 void CmdAppendix(int) {
   g_appendix = true;
   // The appendices count from A within the unit that numbers the top level.
-  const char* top = HasChapters() ? "chapter" : "section";
-  setCounter(top, 0);
-  SetCounterStyle(top, CounterStyle::AlphCapital);
+  AppendixCounters(HasChapters());
 }
 
 std::string FormatUnitNumber(const std::string& name) {
