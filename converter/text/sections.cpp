@@ -124,6 +124,39 @@ std::string HeadingParagraphStyle(int outline) {
   return FormatString("\\pard\\plain\\s%d\\outlinelevel%d\\keepn", outline + 1, outline);
 }
 
+namespace {
+// A \label that follows in the input, across spaces and one line end: its key, taken
+// from the input; none (and the input untouched) when something else follows.
+std::optional<std::string> LabelBehind() {
+  static const std::string kLabel = "\\label{";
+  std::string seen;
+  char c = getRawTexChar();
+  int newlines = 0;
+  while ((c == ' ' || c == '\t' || c == '\n') && !(c == '\n' && newlines == 1)) {
+    if (c == '\n') newlines++;
+    seen.push_back(c);
+    c = getRawTexChar();
+  }
+  size_t start = seen.size();
+  seen.push_back(c);
+  // Read on while what follows the blanks is the start of "\label{".
+  while (seen.size() - start < kLabel.size() && c != '\0' && kLabel.compare(0, seen.size() - start, seen, start) == 0) {
+    c = getRawTexChar();
+    seen.push_back(c);
+  }
+  if (seen.compare(start, std::string::npos, kLabel) == 0) {
+    std::string key;
+    for (c = getRawTexChar(); c != '}' && c != '\0' && c != '\n'; c = getRawTexChar()) key.push_back(c);
+    if (c == '}' && !key.empty()) return key;
+    seen += key;
+    seen.push_back(c);
+  }
+  for (size_t i = seen.size(); i-- > 0;)
+    if (seen[i] != '\0') ungetTexChar(seen[i]);
+  return std::nullopt;
+}
+}  // namespace
+
 void CmdSection(int code) {
   std::optional<std::string> toc = getBracketParam();
   std::string title = getBraceParam();
@@ -134,6 +167,12 @@ void CmdSection(int code) {
   CmdEndParagraph(0);
   CmdIndent(1);
   CmdStartParagraph(0);
+  // A heading the splitter did not see as one (called through an alias or a
+  // definition) finds its label in its title or right behind it.
+  if (!g_section_label) {
+    g_section_label = ExtractLabelTag(title);
+    if (!g_section_label) g_section_label = LabelBehind();
+  }
 
   static const char* const levels[] = {"part",          "chapter",   "section",     "subsection",
                                        "subsubsection", "paragraph", "subparagraph"};
