@@ -1343,7 +1343,8 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       if (t[match + 1] == '\0') {
         if (NeedsBlankOrArgument(kind)) {
           char next = PeekAfterExpansions();
-          if (next != ' ' && next != '{') {
+          // A heading's short title in brackets is an argument too.
+          if (next != ' ' && next != '{' && !(next == '[' && kind == SplitKind::Heading)) {
             diagnostics(5, "oops! did not match %s", t);
             continue;
           }
