@@ -29,10 +29,14 @@ TEST_F(Counters, NumberStylesAsLaTeXPrintsThem) {
     CounterStyle style;
     const char* printed;
   } cases[] = {
-      {1994, CounterStyle::Roman, "mcmxciv"},   {4, CounterStyle::RomanCapital, "IV"},
-      {49, CounterStyle::Roman, "xlix"},        {0, CounterStyle::Roman, ""},
-      {26, CounterStyle::Alph, "z"},            {27, CounterStyle::AlphCapital, ""},
-      {3, CounterStyle::Fnsymbol, "\xe2\x80\xa1"}, {9, CounterStyle::Fnsymbol, "\xe2\x80\xa1\xe2\x80\xa1"},
+      {1994, CounterStyle::Roman, "mcmxciv"},
+      {4, CounterStyle::RomanCapital, "IV"},
+      {49, CounterStyle::Roman, "xlix"},
+      {0, CounterStyle::Roman, ""},
+      {26, CounterStyle::Alph, "z"},
+      {27, CounterStyle::AlphCapital, ""},
+      {3, CounterStyle::Fnsymbol, "\xe2\x80\xa1"},
+      {9, CounterStyle::Fnsymbol, "\xe2\x80\xa1\xe2\x80\xa1"},
       {-3, CounterStyle::Arabic, "-3"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatCounterValue(c.value, c.style), c.printed) << c.value;
