@@ -381,6 +381,8 @@ void SetClassCounters(const std::string& cls, bool chapters) {
   }
 }
 
+// \value{name} stands where TeX reads a number (\ifnum, \setcounter): read alone, it
+// prints nothing.
 void CmdCounter(int code) {
   std::string name = Trimmed(getBraceParam());
   diagnostics(4, "Entering CmdCounter(), <%s>", name.c_str());
@@ -389,8 +391,6 @@ void CmdCounter(int code) {
     newCounter(name, within ? std::optional<std::string>(Trimmed(*within)) : std::nullopt);
   } else if (code == COUNTER_STEP || code == COUNTER_REFSTEP) {
     stepCounter(name);
-  } else if (code == COUNTER_VALUE) {
-    fprintRTF("%d", existsCounter(name) ? getCounter(name) : 0);
   } else if (code == COUNTER_SET || code == COUNTER_ADD) {
     std::string value_text = getBraceParam();
     int value = 0;
