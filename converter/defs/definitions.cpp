@@ -14,6 +14,7 @@
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/scan.h"
+#include "defs/counters.h"
 #include "defs/packages.h"
 #include "input/parser.h"
 
@@ -26,6 +27,7 @@ struct Definition {
   std::optional<std::string> opt_default;  // the first argument is optional when set
   bool at_letter = false;                  // made where '@' is a letter (a package file)
   bool runaway = false;                    // found to expand without end in a formula
+  std::string builtin;                     // \let to a built-in command: its name
 };
 
 // Entries are appended and replaced in place, never removed. Every command and, in
@@ -131,7 +133,7 @@ void Append(const std::string& name, const std::string& def, int params, const s
   DefinitionIndex.emplace(name, static_cast<int>(Definitions.size()));
   uint64_t h = kPrefixSeed;
   for (char c : name) DefinitionPrefixes.insert(h = ExtendPrefixHash(h, c));
-  Definitions.push_back({name, def, params, opt, AtIsLetter()});
+  Definitions.push_back({name, def, params, opt, AtIsLetter(), false, ""});
 }
 
 // Replaces (or stores) a definition, as \def does in TeX: from here on the new text counts.
@@ -147,6 +149,7 @@ void Replace(const std::string& name, const std::string& def, int params, const 
   Definitions[i].opt_default = opt;
   Definitions[i].runaway = false;
   Definitions[i].at_letter = AtIsLetter();
+  Definitions[i].builtin.clear();
 }
 
 void ReplaceAll(std::string* s, const std::string& from, const std::string& to, bool eat_blanks) {
@@ -221,7 +224,9 @@ void renewDefinition(const std::string& name, const std::string& def, int params
   if (Refused(name)) return;
   if (existsDefinition(name) < 0) {
     newDefinition(name, def, params, opt_default);
-    diagnostics(1, "No existing definition for \\%s", name.c_str());
+    // \thec of a counter c exists, though as no definition of the document's.
+    bool counter_format = name.size() > 3 && name.compare(0, 3, "the") == 0 && existsCounter(name.substr(3));
+    if (!counter_format) diagnostics(1, "No existing definition for \\%s", name.c_str());
     return;
   }
   Replace(name, def, params, opt_default);
@@ -617,9 +622,9 @@ std::string ReadLetToken() {
 }  // namespace
 
 // \let\a\b, \let\a=\b, \let\a= x: the whole assignment is read, so that no part of it
-// turns into text. A copy of a user command or of a character is stored; a built-in
-// command is not aliased, because \let\old\cmd followed by a redefinition of \cmd in
-// terms of \old would expand without end.
+// turns into text. A copy of a user command or of a character is stored; a command
+// that is no definition makes \a an alias of the built-in \b, so that \let\old\cmd
+// followed by a redefinition of \cmd in terms of \old ends in the built-in once.
 void CmdIgnoreLet(int) {
   std::string target = ReadLetToken();
   char c = getNonSpace();
@@ -635,14 +640,35 @@ void CmdIgnoreLet(int) {
   if (target.size() < 2 || target[0] != '\\' || source.empty()) return;
   std::string name = target.substr(1);
   if (source[0] == '\\') {
-    int i = existsDefinition(std::string_view(source).substr(1));
+    std::string_view from = std::string_view(source).substr(1);
+    int i = existsDefinition(from);
     if (i >= 0) {
       Definition d = Definitions[i];
       Replace(name, d.def, d.params, d.opt_default);
+      int j = existsDefinition(name);
+      if (j >= 0) Definitions[j].builtin = d.builtin;
+    } else if (from.size() > 1 || isalpha(static_cast<unsigned char>(from[0]))) {
+      // The built-in command as it is now: a later redefinition of it, even one
+      // that calls this name, does not change what this name does.
+      Replace(name, source, 0, std::nullopt);
+      int j = existsDefinition(name);
+      if (j >= 0) Definitions[j].builtin = std::string(from);
     }
   } else if (source != "{" && source != "}") {
     Replace(name, source, 0, std::nullopt);
   }
+}
+
+std::optional<std::string> DefinitionText(std::string_view name) {
+  int i = existsDefinition(name);
+  if (i < 0 || Definitions[i].params != 0 || !Definitions[i].builtin.empty()) return std::nullopt;
+  return Definitions[i].def;
+}
+
+const std::string* BuiltinAlias(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= Definitions.size() || Definitions[index].builtin.empty())
+    return nullptr;
+  return &Definitions[index].builtin;
 }
 
 // \csname name\endcsname is the command \name; its text goes back to the input so

@@ -14,6 +14,11 @@ void renewDefinition(const std::string& name, const std::string& def, int params
                      const std::optional<std::string>& opt_default = std::nullopt);
 // The index of the definition of name, or -1.
 int existsDefinition(std::string_view name);
+// The text of a definition that takes no arguments, or none.
+std::optional<std::string> DefinitionText(std::string_view name);
+// After \let\a\b of a command that is no definition, \a is a definition that stands
+// for the built-in \b: the built-in's name, or null for any other definition.
+const std::string* BuiltinAlias(int index);
 // Whether some definition name begins with the first n characters of text.
 bool maybeDefinition(std::string_view text, size_t n);
 // Reads the arguments of definition index from the input and returns the substituted

@@ -1,5 +1,5 @@
 #pragma once
-// A table of named integers, the store behind the counters and the lengths.
+// A table of named integers, the store behind the lengths.
 
 #include <string>
 #include <unordered_map>

@@ -14,7 +14,6 @@
 #include "defs/definitions.h"
 #include "engine/convert.h"
 #include "input/parser.h"
-#include "text/sections.h"
 
 namespace {
 
@@ -53,10 +52,9 @@ std::set<std::string, std::less<>> EnvironmentMarkers;
 std::vector<NewTheorem> NewTheorems;
 NameIndex TheoremIndex;
 
-// Counter names match by containment, so a theorem's own counter gets a name that no
-// standard counter contains (a theorem "note" must not count footnotes) but that
-// still contains the theorem's name, so \setcounter{name} reaches it.
-std::string TheoremCounterName(const std::string& name) { return "c@" + name; }
+// A theorem's own counter bears its name, as in LaTeX, so \setcounter{name} and
+// \thename reach it.
+std::string TheoremCounterName(const std::string& name) { return name; }
 
 void Append(const std::string& name, const std::string& begdef, const std::string& enddef, int params,
             const std::optional<std::string>& opt) {
@@ -67,20 +65,10 @@ void Append(const std::string& name, const std::string& begdef, const std::strin
   NewEnvironments.push_back(std::move(e));
 }
 
-// The unit's number without the trailing point that an article's section number
-// carries in its heading.
-std::string UnitNumber(const std::string& unit) {
-  std::string n = FormatUnitNumber(unit);
-  while (!n.empty() && n.back() == '.') n.pop_back();
-  return n;
-}
-
 // Steps the counter of theorem index and returns its number as printed.
 std::string StepTheorem(const NewTheorem& t) {
-  incrementCounter(t.numbered_like);
-  int n = getCounter(t.numbered_like);
-  if (t.within) return FormatString("%s.%d", UnitNumber(*t.within).c_str(), n);
-  return FormatString("%d", n);
+  stepCounter(t.numbered_like);
+  return TheCounter(t.numbered_like);
 }
 
 int ReadCount() {
@@ -189,6 +177,12 @@ void newTheorem(const std::string& name, const std::string& caption, const std::
   TheoremIndex.emplace(name, static_cast<int>(NewTheorems.size()));
   NewTheorems.push_back({name, counter, caption, unit, numbered, g_upright_theorems});
   if (numbered) setCounter(counter, 0);
+  // Its own counter, numbered within a unit: printed after the unit's number and
+  // reset by it.
+  if (numbered && !numbered_like && within) {
+    addToReset(counter, *within);
+    SetCounterPrinting(counter, CounterStyle::Arabic, *within);
+  }
 }
 
 int existsTheorem(std::string_view name) {

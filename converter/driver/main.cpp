@@ -84,7 +84,14 @@ void InstallHooks() {
   SetDiagnosticsHooks(
       {CurrentLineNumber, CurrentFileName, BraceDepth, FlushRtfBeforeMessage, WriteRtfWarning, CloseRtfAndExit});
   SetReaderHooks({CurrentFontSize, LengthByName, SelectLanguageStyle});
-  SetSplitterHooks({DefinitionCount, maybeDefinition, existsDefinition, expandDefinition, existsEnvironment,
+  // The splitter leaves an alias of a built-in command in the text: expanded, it
+  // would give the built-in's name, which the splitter would expand again as soon as
+  // the document redefines it.
+  auto definition_not_alias = [](std::string_view name) {
+    int i = existsDefinition(name);
+    return BuiltinAlias(i) ? -1 : i;
+  };
+  SetSplitterHooks({DefinitionCount, maybeDefinition, definition_not_alias, expandDefinition, existsEnvironment,
                     expandEnvironment, existsTheorem, ReadSplitDefinition});
 }
 

@@ -136,6 +136,15 @@ const CommandArray PreambleCommands[] = {
     {"newcounter", CmdCounter, COUNTER_NEW},
     {"setcounter", CmdCounter, COUNTER_SET},
     {"addtocounter", CmdCounter, COUNTER_ADD},
+    {"stepcounter", CmdCounter, COUNTER_STEP},
+    {"refstepcounter", CmdCounter, COUNTER_REFSTEP},
+    {"numberwithin", CmdCounterWithin, WITHIN_NUMBERWITHIN},
+    {"counterwithin", CmdCounterWithin, WITHIN_COUNTERWITHIN},
+    {"counterwithin*", CmdCounterWithin, WITHIN_COUNTERWITHIN_STAR},
+    {"counterwithout", CmdCounterWithin, WITHIN_COUNTERWITHOUT},
+    {"counterwithout*", CmdCounterWithin, WITHIN_COUNTERWITHOUT_STAR},
+    {"@addtoreset", CmdCounterWithin, WITHIN_ADDTORESET},
+    {"@removefromreset", CmdCounterWithin, WITHIN_REMOVEFROMRESET},
     {"newcommand", CmdNewDef, DEF_NEWCOMMAND},
     {"definecolor", CmdColor, COLOR_DEFINE},
     {"providecolor", CmdColor, COLOR_DEFINE},
@@ -376,6 +385,18 @@ const CommandArray commands[] = {
     {"nobreakspace", CmdNonBreakSpace, 0},
 
     {"part", CmdSection, SECTION_PART},
+    {"addpart", CmdSection, SECTION_STARRED + SECTION_PART},
+    {"addpart*", CmdSection, SECTION_STARRED + SECTION_PART},
+    {"addchap", CmdSection, SECTION_STARRED + SECTION_CHAPTER},
+    {"addchap*", CmdSection, SECTION_STARRED + SECTION_CHAPTER},
+    {"addsec", CmdSection, SECTION_STARRED + SECTION_SECTION},
+    {"addsec*", CmdSection, SECTION_STARRED + SECTION_SECTION},
+    {"minisec", CmdMinisec, 0},
+    {"book", CmdBook, 0},
+    {"book*", CmdBook, 1},
+    {"frontmatter", CmdMatter, MATTER_FRONT},
+    {"mainmatter", CmdMatter, MATTER_MAIN},
+    {"backmatter", CmdMatter, MATTER_BACK},
     {"part*", CmdSection, SECTION_STARRED + SECTION_PART},
     {"chapter", CmdSection, SECTION_CHAPTER},
     {"chapter*", CmdSection, SECTION_STARRED + SECTION_CHAPTER},
@@ -390,6 +411,9 @@ const CommandArray commands[] = {
     {"subparagraph", CmdSection, SECTION_SUBPARAGRAPH},
     {"subparagraph*", CmdSection, SECTION_STARRED + SECTION_SUBPARAGRAPH},
     {"caption", CmdCaption, 0},
+    // KOMA-Script's captions set above or below their float, numbered alike.
+    {"captionabove", CmdCaption, 0},
+    {"captionbelow", CmdCaption, 0},
     {"moveleft", CmdLength, LENGTH_SKIP},
     {"moveright", CmdLength, LENGTH_SKIP},
     {"hsize", CmdLength, LENGTH_SKIP},
@@ -636,14 +660,14 @@ const CommandArray commands[] = {
     {"typeout", CmdIgnoreParameter, 1},
     {"Typein", CmdIgnoreParameter, 11},
     {"includeonly", CmdIgnoreParameter, 1},
-    {"stepcounter", CmdIgnoreParameter, 1},
-    {"refstepcounter", CmdIgnoreParameter, 1},
-    {"fnsymbol", CmdIgnoreParameter, 1},
-    {"Alph", CmdIgnoreParameter, 1},
-    {"alph", CmdIgnoreParameter, 1},
-    {"Roman", CmdIgnoreParameter, 1},
-    {"roman", CmdIgnoreParameter, 1},
-    {"arabic", CmdIgnoreParameter, 1},
+    {"stepcounter", CmdCounter, COUNTER_STEP},
+    {"refstepcounter", CmdCounter, COUNTER_REFSTEP},
+    {"fnsymbol", CmdCounterStyle, static_cast<int>(CounterStyle::Fnsymbol)},
+    {"Alph", CmdCounterStyle, static_cast<int>(CounterStyle::AlphCapital)},
+    {"alph", CmdCounterStyle, static_cast<int>(CounterStyle::Alph)},
+    {"Roman", CmdCounterStyle, static_cast<int>(CounterStyle::RomanCapital)},
+    {"roman", CmdCounterStyle, static_cast<int>(CounterStyle::Roman)},
+    {"arabic", CmdCounterStyle, static_cast<int>(CounterStyle::Arabic)},
     {"makebox", CmdBoxText, BOX_MAKEBOX},
     {"framebox", CmdBoxText, BOX_FRAMEBOX},
     {"sbox", CmdIgnoreParameter, 2},
@@ -992,6 +1016,12 @@ int CallCommandFunc(const std::string& name) {
   if (g_verbosity_level >= 5) diagnostics(5, "CallCommandFunc <%s>, iEnvCount = %d", name.c_str(), EnvironmentDepth());
   // The user's definitions come first, so they replace built-in commands of the same name.
   int def = existsDefinition(name);
+  if (const std::string* builtin = BuiltinAlias(def)) {
+    // \let made this name the built-in it names; that command's own definitions
+    // made since do not count.
+    if (CallBuiltin(*builtin)) return 1;
+    def = -1;
+  }
   if (def >= 0) {
     // A command made in a package reads its text with '@' a letter, as it was written.
     bool at_letter = AtIsLetter();
@@ -1005,6 +1035,10 @@ int CallCommandFunc(const std::string& name) {
     }
     SetAtLetter(at_letter);
   }
+  return CallBuiltin(name);
+}
+
+int CallBuiltin(const std::string& name) {
   const TableRows* rows = RowsNamed(name);
   if (!rows) return 0;
   for (int i = EnvironmentDepth() - 1; i >= 0; i--) {

@@ -28,6 +28,9 @@ enum {
 };
 
 int CallCommandFunc(const std::string& name);
+// The built-in command of that name from the tables of the open environments, past
+// any definition of the name.
+int CallBuiltin(const std::string& name);
 // Whether some command table has a row of this name.
 bool HasCommandRow(const std::string& name);
 int CallParamFunc(const std::string& name, int add);

@@ -12,6 +12,7 @@
 #include "base/scan.h"
 #include "base/util.h"
 #include "config/cfg.h"
+#include "defs/counters.h"
 #include "defs/definitions.h"
 #include "engine/commands.h"
 #include "engine/direct.h"
@@ -763,6 +764,11 @@ int TranslateCommand() {
   }
   if (TryDirectConvert(name, fRtf)) return 1;
   if (TryVariableIgnore(name)) return 1;
+  // \thec of a counter c: its printed number.
+  if (name.size() > 3 && name.compare(0, 3, "the") == 0 && existsCounter(name.substr(3))) {
+    HorizontalIfVertical();
+    return WriteTheCounter(name) ? 1 : 0;
+  }
   diagnostics(1, "Command \\%s not found - ignored", name.c_str());
   return 0;
 }

@@ -913,12 +913,18 @@ const SplitEntry kSectionEntries[] = {
     {"\\begin{Verbatim}", SplitKind::Verbatim},
     {"\\begin{lstlisting}", SplitKind::Verbatim},
     {"\\begin{figure}", SplitKind::OpenFloat},
+    {"\\begin{figure*}", SplitKind::OpenFloat},
+    {"\\begin{table*}", SplitKind::OpenFloat},
+    {"\\begin{subequations}", SplitKind::OpenFloat},
     {"\\begin{equation}", SplitKind::OpenFloat},
     {"\\begin{eqnarray}", SplitKind::OpenFloat},
     {"\\begin{table}", SplitKind::OpenFloat},
     {"\\begin{description}", SplitKind::OpenFloat},
     {"\\begin{longtable}", SplitKind::OpenFloat},
     {"\\end{figure}", SplitKind::CloseFloat},
+    {"\\end{figure*}", SplitKind::CloseFloat},
+    {"\\end{table*}", SplitKind::CloseFloat},
+    {"\\end{subequations}", SplitKind::CloseFloat},
     {"\\end{equation}", SplitKind::CloseFloat},
     {"\\end{eqnarray}", SplitKind::CloseFloat},
     {"\\end{table}", SplitKind::CloseFloat},
@@ -1355,7 +1361,8 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
       if (t[match + 1] == '\0') {
         if (NeedsBlankOrArgument(kind)) {
           char next = PeekAfterExpansions();
-          if (next != ' ' && next != '{') {
+          // A heading's short title in brackets is an argument too.
+          if (next != ' ' && next != '{' && !(next == '[' && kind == SplitKind::Heading)) {
             diagnostics(5, "oops! did not match %s", t);
             continue;
           }

@@ -124,6 +124,7 @@ bool equation_tag_starred = false;
 // Inside subequations: the number of the group and the letter count of its members.
 int subequation_parent = 0;
 int subequation_index = 0;
+std::string subequation_number;  // the printed number the rows add their letters to
 // A multline's number goes on its last row only.
 bool multline_open = false;
 // The formula being written holds a \tag (equation* then needs a stop for it).
@@ -353,10 +354,10 @@ std::string NextNumber() {
     subequation_index++;
     std::string letters;
     for (int n = subequation_index; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), 'a' + (n - 1) % 26);
-    return FormatString("%d%s", subequation_parent, letters.c_str());
+    return subequation_number + letters;
   }
-  incrementCounter("equation");
-  return std::to_string(getCounter("equation"));
+  stepCounter("equation");
+  return TheCounter("equation");
 }
 
 // The number of an equation or row, at the right margin, inside the bookmark of its
@@ -1098,8 +1099,9 @@ void CmdTag(int code) {
 
 void CmdSubequations(int code) {
   if (code & ON) {
-    incrementCounter("equation");
+    stepCounter("equation");
     subequation_parent = getCounter("equation");
+    subequation_number = TheCounter("equation");
     subequation_index = 0;
   } else {
     subequation_parent = 0;

@@ -169,12 +169,10 @@ void CmdLatexFigure(int code) {
   alignment = 'c';
   CmdStartParagraph(0);
   fprintRTF("{");
-  incrementCounter("figure");
+  stepCounter("figure");
   ConvertBabelName("FIGURENAME");
   fprintRTF(" ");
-  std::string number = g_document_type == DOC_ARTICLE
-                           ? FormatString("%d", getCounter("figure"))
-                           : FormatString("%d.%d", getCounter("chapter"), getCounter("figure"));
+  std::string number = TheCounter("figure");
   if (g_figure_label)
     InsertBookmark(g_figure_label, number);
   else

@@ -997,6 +997,7 @@ void SetUpClass(const std::string& cls, const std::optional<std::string>& option
     int secnumdepth, tocdepth;
   } depths[] = {{"amsart", 3, 2}, {"amsproc", 3, 1}, {"amsbook", 3, 1}, {"memoir", 1, 1}};
   bool chapters = HasChapters();
+  SetClassCounters(cls, chapters);
   setCounter("secnumdepth", chapters ? 2 : 3);
   setCounter("tocdepth", chapters ? 2 : 3);
   for (const auto& d : depths)

@@ -35,11 +35,14 @@ bool g_appendix = false;
 // An abstract held for the title block that follows it: its \end writes nothing.
 bool abstract_held = false;
 bool contents_listed[4] = {false, false, false, false};
+// Between \frontmatter and \mainmatter, and after \backmatter, chapters are not numbered.
+bool matter_unnumbered = false;
 }  // namespace
 
 void ResetSections() {
   g_processing_table = false;
   g_appendix = false;
+  matter_unnumbered = false;
   oldalignment = 'j';
   abstract_held = false;
   for (bool& listed : contents_listed) listed = false;
@@ -83,78 +86,65 @@ std::string ContentsHeadingStyle(ContentsEntry which, int outline) {
   return FormatString("\\pard\\plain\\s%d\\keepn", kUnlistedHeadingStyle);
 }
 
-namespace {
-// The number of the document's top unit (chapter or section) as printed.
-std::string TopUnitNumber(int n) {
-  if (!g_appendix || n < 1) return FormatString("%d", n);
-  std::string letters;
-  for (; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-  return letters;
+void CmdMatter(int code) {
+  matter_unnumbered = code != MATTER_MAIN;
+  if (code != MATTER_FRONT) CmdEndParagraph(0);
 }
-}  // namespace
+
+void CmdMinisec(int) {
+  std::string title = getBraceParam();
+  CmdEndParagraph(0);
+  CmdIndent(INDENT_NONE);
+  CmdStartParagraph(0);
+  // A small heading of its own line: bold, kept with what follows, out of the outline.
+  fprintRTF("{\\keepn\\b ");
+  ConvertString(title);
+  fprintRTF("}");
+  CmdEndParagraph(0);
+  CmdIndent(INDENT_NONE);
+}
+
+void CmdBook(int code) {
+  std::optional<std::string> toc = getBracketParam();
+  std::string title = getBraceParam();
+  (void)toc;
+  CmdEndParagraph(0);
+  CmdIndent(1);
+  CmdStartParagraph(0);
+  fprintRTF("\\page{%s\\qc\\b\\fs40 ", HeadingParagraphStyle(0).c_str());
+  if (code == 0) {
+    stepCounter("book");
+    // memoir heads a book "Book I".
+    fprintRTF("Book %s\\line ", FormatCounterValue(getCounter("book"), CounterStyle::RomanCapital).c_str());
+  }
+  ConvertString(title);
+  CmdEndParagraph(0);
+  fprintRTF("}\n\\page");
+  g_section_label.reset();
+  CmdIndent(INDENT_NONE);
+}
 
 void CmdAppendix(int) {
   g_appendix = true;
   // The appendices count from A within the unit that numbers the top level.
-  if (HasChapters()) {
-    setCounter("chapter", 0);
-  } else {
-    setCounter("section", 0);
-  }
+  AppendixCounters(HasChapters());
 }
 
 std::string FormatUnitNumber(const std::string& name) {
-  bool article = g_document_type == DOC_ARTICLE;
-  auto c = [](const char* n) { return getCounter(n); };
-  // Below the top unit, the numbers begin with the top unit's own form.
-  std::string top = TopUnitNumber(article ? c("section") : c("chapter"));
-  if (g_appendix) {
-    std::string rest;
-    static const char* const units[] = {"section", "subsection", "subsubsection", "paragraph", "subparagraph"};
-    int first = article ? 1 : 0;
-    int depth = -1;
-    for (int i = 0; i < 5; i++)
-      if (name == units[i]) depth = i;
-    if (name == "chapter" && !article) return top;
-    if (depth >= 0) {
-      for (int i = first; i <= depth; i++) rest += FormatString(".%d", c(units[i]));
-      return article && depth == 0 ? top + "." : top + rest;
-    }
-  }
-  // Parts are numbered in capital roman numerals.
-  if (name == "part") {
-    std::string roman = roman_item(c("part"));
-    for (char& ch : roman) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return roman;
-  }
-  if (name == "chapter") return FormatString("%d", c("chapter"));
-  if (name == "section")
-    return article ? FormatString("%d.", c("section")) : FormatString("%d.%d", c("chapter"), c("section"));
-  if (name == "subsection")
-    return article ? FormatString("%d.%d", c("section"), c("subsection"))
-                   : FormatString("%d.%d.%d", c("chapter"), c("section"), c("subsection"));
-  if (name == "subsubsection")
-    return article ? FormatString("%d.%d.%d", c("section"), c("subsection"), c("subsubsection"))
-                   : FormatString("%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"), c("subsubsection"));
-  if (name == "paragraph")
-    return article ? FormatString("%d.%d.%d.%d", c("section"), c("subsection"), c("subsubsection"), c("paragraph"))
-                   : FormatString("%d.%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"), c("subsubsection"),
-                                  c("paragraph"));
-  if (name == "subparagraph")
-    return article ? FormatString("%d.%d.%d.%d.%d", c("section"), c("subsection"), c("subsubsection"), c("paragraph"),
-                                  c("subparagraph"))
-                   : FormatString("%d.%d.%d.%d.%d.%d", c("chapter"), c("section"), c("subsection"), c("subsubsection"),
-                                  c("paragraph"), c("subparagraph"));
-  return "";
+  if (std::optional<std::string> heading = HeadingNumber(name)) return *heading;
+  std::string number = TheCounter(name);
+  // An article heads its sections "1.", which is referred to as 1.
+  if (name == "section" && g_document_type == DOC_ARTICLE && !number.empty()) number += ".";
+  return number;
 }
 
 namespace {
 // The article's section number is printed "1." but referred to as "1": the point
 // stays outside the bookmark so that a recomputed reference reads 1.
 void BookmarkSectionNumber(const std::string& number) {
-  if (!number.empty() && number.back() == '.') {
+  if (!number.empty() && (number.back() == '.' || number.back() == ')')) {
     BookmarkNumber(g_section_label, number.substr(0, number.size() - 1));
-    fprintRTF(".");
+    fprintRTF("%c", number.back());
   } else {
     BookmarkNumber(g_section_label, number);
   }
@@ -175,6 +165,39 @@ std::string HeadingParagraphStyle(int outline) {
   return FormatString("\\pard\\plain\\s%d\\outlinelevel%d\\keepn", outline + 1, outline);
 }
 
+namespace {
+// A \label that follows in the input, across spaces and one line end: its key, taken
+// from the input; none (and the input untouched) when something else follows.
+std::optional<std::string> LabelBehind() {
+  static const std::string kLabel = "\\label{";
+  std::string seen;
+  char c = getRawTexChar();
+  int newlines = 0;
+  while ((c == ' ' || c == '\t' || c == '\n') && !(c == '\n' && newlines == 1)) {
+    if (c == '\n') newlines++;
+    seen.push_back(c);
+    c = getRawTexChar();
+  }
+  size_t start = seen.size();
+  seen.push_back(c);
+  // Read on while what follows the blanks is the start of "\label{".
+  while (seen.size() - start < kLabel.size() && c != '\0' && kLabel.compare(0, seen.size() - start, seen, start) == 0) {
+    c = getRawTexChar();
+    seen.push_back(c);
+  }
+  if (seen.compare(start, std::string::npos, kLabel) == 0) {
+    std::string key;
+    for (c = getRawTexChar(); c != '}' && c != '\0' && c != '\n'; c = getRawTexChar()) key.push_back(c);
+    if (c == '}' && !key.empty()) return key;
+    seen += key;
+    seen.push_back(c);
+  }
+  for (size_t i = seen.size(); i-- > 0;)
+    if (seen[i] != '\0') ungetTexChar(seen[i]);
+  return std::nullopt;
+}
+}  // namespace
+
 void CmdSection(int code) {
   std::optional<std::string> toc = getBracketParam();
   std::string title = getBraceParam();
@@ -184,6 +207,12 @@ void CmdSection(int code) {
     diagnostics(4, "entering CmdSection {%s}", title.c_str());
   CmdEndParagraph(0);
   CmdIndent(1);
+  // A heading the splitter did not see as one (called through an alias or a
+  // definition) finds its label in its title or right behind it.
+  if (!g_section_label) {
+    g_section_label = ExtractLabelTag(title);
+    if (!g_section_label) g_section_label = LabelBehind();
+  }
 
   static const char* const levels[] = {"part",          "chapter",   "section",     "subsection",
                                        "subsubsection", "paragraph", "subparagraph"};
@@ -196,17 +225,12 @@ void CmdSection(int code) {
     // An article numbers its parts only from secnumdepth 0, the chapter classes from -1.
     bool chapters = HasChapters();
     int depth = level == SECTION_PART && !chapters ? 0 : depths[level - 1];
-    bool numbered = !starred && getCounter("secnumdepth") >= depth;
+    bool numbered = !starred && getCounter("secnumdepth") >= depth &&
+                    !(level == SECTION_CHAPTER && matter_unnumbered && HasChapters());
     std::string number;
     if (numbered) {
-      incrementCounter(unit);
-      if (level > SECTION_PART)
-        for (int lower = level; lower < SECTION_SUBPARAGRAPH; lower++) setCounter(levels[lower], 0);
-      // Tables and figures are numbered within their chapter, as "2.1".
-      if (level == SECTION_CHAPTER) {
-        setCounter("table", 0);
-        setCounter("figure", 0);
-      }
+      // The counters numbered within this unit start again.
+      stepCounter(unit);
       // Theorems numbered within this unit or a lower one start again.
       if (level > SECTION_PART)
         for (int lower = level - 1; lower < SECTION_SUBPARAGRAPH; lower++) resetTheoremCounter(levels[lower]);
@@ -429,19 +453,11 @@ void CmdCaption(int) {
   CmdIndent(1);
   CmdStartParagraph(0);
   fprintRTF("{");
-  int n;
-  if (g_processing_figure) {
-    incrementCounter("figure");
-    ConvertBabelName("FIGURENAME");
-    n = getCounter("figure");
-  } else {
-    incrementCounter("table");
-    ConvertBabelName("TABLENAME");
-    n = getCounter("table");
-  }
+  const char* unit = g_processing_figure ? "figure" : "table";
+  stepCounter(unit);
+  ConvertBabelName(g_processing_figure ? "FIGURENAME" : "TABLENAME");
   fprintRTF(" ");
-  std::string number = g_document_type == DOC_ARTICLE ? FormatString("%d", n)
-                                                      : TopUnitNumber(getCounter("chapter")) + FormatString(".%d", n);
+  std::string number = TheCounter(unit);
   if (g_processing_figure && g_figure_label)
     InsertBookmark(g_figure_label, number);
   else if (g_processing_table && g_table_label)

@@ -47,6 +47,17 @@ enum {
   SECTION_STARRED = 10,
 };
 void CmdSection(int code);
+// \frontmatter, \mainmatter and \backmatter: whether chapters are numbered.
+enum {
+  MATTER_FRONT = 1,
+  MATTER_MAIN = 2,
+  MATTER_BACK = 3,
+};
+void CmdMatter(int code);
+// KOMA-Script's \minisec: a small unnumbered heading outside the outline.
+void CmdMinisec(int code);
+// memoir's \book (code 0) and \book* (1): a heading above the parts.
+void CmdBook(int code);
 // \appendix: the top unit is lettered from here on.
 void CmdAppendix(int code);
 void CmdCaption(int code);

@@ -342,6 +342,85 @@ def rtf_eq_fields(rtf):
     return len(re.findall(rb"\\fldinst\s*\{?\s*EQ\b", rtf))
 
 
+# ---------------------------------------------------------------- numbers at their bookmarks
+
+
+def fnv1a(text):
+    h = 1469598103934665603
+    for b in text.encode("latin-1", "replace"):
+        h ^= b
+        h = (h * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def clean_label(label):
+    return "".join(c if c.isascii() and c.isalnum() else "_" for c in label.replace(" ", "").replace("\n", ""))
+
+
+def is_word_name(name):
+    return 0 < len(name) <= 40 and name[0].isascii() and name[0].isalpha() and \
+        all(c.isascii() and (c.isalnum() or c == "_") for c in name)
+
+
+def bookmark_names(labels):
+    """The bookmark name papyrine gives each label: its cleaned form when that is a
+    word name of one label only, else the cleaned form with a tag of the label's hash."""
+    owners = collections.Counter(clean_label(k) for k in labels)
+    names = {}
+    for key in labels:
+        name = clean_label(key)
+        if is_word_name(name) and owners[name] == 1:
+            names[key] = name
+            continue
+        h = fnv1a(key)
+        tag = ""
+        for _ in range(8):
+            tag += "abcdefghijklmnopqrstuvwxyz234567"[h & 31]
+            h >>= 5
+        if not name or not (name[0].isascii() and name[0].isalpha()):
+            name = "L" + name
+        names[key] = name[:31] + "_" + tag
+    return names
+
+
+def rtf_plain(fragment):
+    """The text of an RTF fragment: control words and groups dropped, \\'xx decoded."""
+    text = re.sub(r"\\'([0-9a-fA-F]{2})", lambda m: bytes([int(m.group(1), 16)]).decode("cp1252", "replace"),
+                  fragment)
+    text = re.sub(r"\\u(-?\d+)\??", lambda m: chr(int(m.group(1)) % 65536), text)
+    text = re.sub(r"\\[a-zA-Z]+-?\d* ?", "", text)
+    return text.replace("{", "").replace("}", "")
+
+
+def bookmark_hits(rtf, labels):
+    """[labels whose bookmark encloses the number LaTeX gave them, labels LaTeX numbered],
+    and the labels that missed with what their bookmark held (none when there is no
+    bookmark of that name)."""
+    text = rtf.decode("latin-1")
+    shown = {}
+    for m in re.finditer(r"\{\\\*\\bkmkstart ([^}]*)\}(.*?)\{\\\*\\bkmkend \1\}", text, re.S):
+        shown.setdefault(m.group(1), rtf_plain(m.group(2)))
+    names = bookmark_names(labels)
+    right, total, misses = 0, 0, []
+    for key, number in labels.items():
+        want = tokens(tex_to_words_keep(number))
+        if not want:
+            continue
+        total += 1
+        got = shown.get(names[key])
+        if got is not None and tokens(got) == want:
+            right += 1
+        else:
+            misses.append((key, number, got))
+    return [right, total], misses
+
+
+def tex_to_words_keep(s):
+    """A number as LaTeX wrote it to the .aux, as text: \\mbox {I-A} is I-A."""
+    s = re.sub(r"\\[a-zA-Z@]+\*?\s*", "", s.replace("~", " "))
+    return re.sub(r"[{}]", "", s)
+
+
 # ---------------------------------------------------------------- one document
 
 
@@ -421,6 +500,12 @@ def convert_document(doc, papyrine, rtfcheck, soffice, pdftotext, out_root):
         labels, cites = read_aux(os.path.join(d, stem + ".aux"))
         hits = count_reference_hits(reference_uses(tex, labels, cites), tokens(latex), tokens(page))
         row["refs"], row["cites"] = hits["refs"], hits["cites"]
+        # The labels the document sets itself (a class writes some of its own).
+        own = {k: v for k, v in labels.items() if re.search(r"\\label\s*\{\s*" + re.escape(k) + r"\s*\}", tex)}
+        row["numbers"], misses = bookmark_hits(rtf, own)
+        with open(os.path.join(out, stem + ".numbers.txt"), "w", encoding="utf-8") as f:
+            for key, number, got in misses:
+                f.write("%s: LaTeX %s, bookmark %s\n" % (key, number, "none" if got is None else repr(got)))
         row["broken_refs"] = page.count("Reference source not found")
         row["source"] = source_counts(tex)
         row["odt"] = odt_counts(os.path.join(lo_out, stem + ".odt"))
@@ -441,7 +526,7 @@ def pair(a, b):
 
 
 def table_rows(rows):
-    head = ["document", "exit", "RTF", "recall", "precision", "refs", "cites", "headings",
+    head = ["document", "exit", "RTF", "recall", "precision", "refs", "numbers", "cites", "headings",
             "tables", "cells", "notes", "pictures", "math d+i", "formulas+EQ", "ms"]
     out = [head]
     for r in rows:
@@ -453,7 +538,7 @@ def table_rows(rows):
         out.append([
             r["document"], str(r["status"]), "ok" if r["rtf_ok"] else "BAD",
             "%.3f" % r["recall"], "%.3f" % r["precision"],
-            pair(*r["refs"]), pair(*r["cites"]),
+            pair(*r["refs"]), pair(*r["numbers"]), pair(*r["cites"]),
             pair(o["headings"], s["headings"]), pair(o["tables"], s["tables"]),
             pair(o["cells"], s["cells"]), pair(o["notes"], s["notes"]),
             pair(o["pictures"], s["pictures"]),
@@ -494,8 +579,8 @@ def check_floors(rows, floors):
             continue
         if r["recall"] < f["recall"]:
             failures.append("%s: word recall %.3f below its floor %.2f" % (name, r["recall"], f["recall"]))
-        for kind in ("refs", "cites"):
-            if r[kind][0] < f[kind]:
+        for kind in ("refs", "numbers", "cites"):
+            if r[kind][0] < f.get(kind, 0):
                 failures.append("%s: %d %s right, below its floor %d" % (name, r[kind][0], kind, f[kind]))
         if shown_pictures(r) < f.get("pictures", 0):
             failures.append("%s: %d pictures shown, below its floor %d" % (name, shown_pictures(r), f["pictures"]))
@@ -518,6 +603,7 @@ def raised_floors(rows, floors):
             "recall": max(old["recall"], floor_of(r["recall"])),
             "refs": max(old["refs"], r["refs"][0]),
             "cites": max(old["cites"], r["cites"][0]),
+            "numbers": max(old.get("numbers", 0), r["numbers"][0]),
             "pictures": max(old.get("pictures", 0), shown_pictures(r)),
         }
     return new
@@ -631,6 +717,14 @@ def main():
             json.dump(floors, f, indent=1, sort_keys=True)
             f.write("\n")
         print("floors written to %s" % FLOORS)
+    numbered = [r for r in rows if "numbers" in r and r["numbers"][1]]
+    right = sum(r["numbers"][0] for r in numbered)
+    total = sum(r["numbers"][1] for r in numbered)
+    if total:
+        print("numbers at their labels' bookmarks: %d of %d (%.1f %%); below 97 %%: %s" % (
+            right, total, 100.0 * right / total,
+            ", ".join("%s %d/%d" % (r["document"], *r["numbers"]) for r in numbered
+                      if r["numbers"][0] < 0.97 * r["numbers"][1]) or "none"))
     failures = check_floors(rows, floors)
     for line in failures:
         print("FAIL " + line)

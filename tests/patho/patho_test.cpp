@@ -137,6 +137,16 @@ const Patho kCases[] = {
     {"recursive_one_letter_macro_in_a_heading",
      [] { return "\\newcommand{\\Q}{\\Q}\n" + kBegin + "\\section{\\Q}" + kEnd; }, 1, nullptr,
      "{\\pard\\plain\\s1\\outlinelevel0\\keepn\\sb300\\sa197\\b \\fs32 1.  }}}"},
+    {"numberwithin_an_unknown_counter",
+     [] { return "\\numberwithin{equation}{nosuchcounter}\n" + kBegin + "\\begin{equation}x\\end{equation}" + kEnd; },
+     0, "No counter 'nosuchcounter' to number 'equation' within", "{\\b0 (1)}"},
+    {"let_of_a_heading_to_itself", [] { return "\\let\\section\\section\n" + kBegin + "\\section{A}x" + kEnd; }, 0,
+     nullptr, "\\fs32 1.  \\qj\\li0 \\fi0 A\\par"},
+    {"two_lets_of_each_other", [] { return "\\let\\a\\b \\let\\b\\a\n" + kBegin + "\\a x\\section{B}" + kEnd; }, 0,
+     nullptr, "\\fs32 1.  \\qj\\li0 \\fi0 B\\par"},
+    {"heading_redefined_as_itself",
+     [] { return "\\renewcommand\\section{\\section}\n" + kBegin + "\\section{A}x" + kEnd; }, 1,
+     "More than 100 PushSource() calls", kHeaderEnd + "{}}"},
     {"two_thousand_macros",
      [] {
        // Names of letters only: TeX ends a command name at its first digit.
