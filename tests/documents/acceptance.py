@@ -410,9 +410,31 @@ def bookmark_hits(rtf, labels):
         got = shown.get(names[key])
         if got is not None and tokens(got) == want:
             right += 1
+        elif got is not None and not got.strip() and (item_number(text, names[key]) == want or
+                                                      all_equal(linked_numbers(text, names[key]), want)):
+            # A list item's number is the word processor's, so its bookmark encloses
+            # nothing: it stands right after the item's label, and the links to it show
+            # the number.
+            right += 1
         else:
             misses.append((key, number, got))
     return [right, total], misses
+
+
+def item_number(text, name):
+    """The tokens of the list label just before an empty bookmark, or None."""
+    m = re.search(r"\{\\listtext\\pard\\plain ([^{}]*)\\tab\}\{\\\*\\bkmkstart " + re.escape(name) + r"\}", text)
+    return tokens(rtf_plain(m.group(1))) if m else None
+
+
+def all_equal(items, want):
+    return bool(items) and all(item == want for item in items)
+
+
+def linked_numbers(text, name):
+    """The shown texts, as tokens, of the links to a bookmark."""
+    pattern = r"HYPERLINK \\\\l \"" + re.escape(name) + r"\" ?\}\}\{\\fldrslt(\{[^{}]*\})\}"
+    return [tokens(rtf_plain(m.group(1))) for m in re.finditer(pattern, text)]
 
 
 def tex_to_words_keep(s):
