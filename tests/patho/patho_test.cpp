@@ -993,14 +993,16 @@ const BblPatho kBblCases[] = {
            "\\begin{thebibliography}{1}\n\\bibitem{a}\nA. Author.\n\\newblock Old.\n\\end{thebibliography}\n");
      },
      "holds no biblatex data: run biber", "A. Author."},
-    {"twenty_thousand_entries", [] { return BiblatexDoc("", "\\cite{k19999}"); },
+    // Five thousand: the sanitizer build on a loaded machine needs most of the limit for
+    // them; the scaling itself is the benchmark's (10 000 and 100 000 entries).
+    {"five_thousand_entries", [] { return BiblatexDoc("", "\\cite{k4999}"); },
      [] {
        std::string entries;
-       for (int i = 0; i < 20000; i++)
+       for (int i = 0; i < 5000; i++)
          entries += BblEntry("k" + std::to_string(i), BblName("F" + std::to_string(i), "G"), "\\field{title}{T}\n");
        return Bbl(entries);
      },
-     nullptr, "BIB_k19999}20000"},
+     nullptr, "BIB_k4999}5000"},
 };
 
 void PrintTo(const BblPatho& p, std::ostream* os) { *os << p.name; }
