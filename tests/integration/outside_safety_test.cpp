@@ -320,16 +320,25 @@ TEST_P(OutsideSignals, ASignalWhileLatexRendersEndsEveryProgramAndLeavesNothing)
   ASSERT_GT(pid, 0);
 
   std::map<pid_t, Proc> started;
-  auto latex_runs = [&] {
+  auto latex_pid = [&]() -> pid_t {
     started = Descendants(pid);
     for (const auto& [p, proc] : started)
-      if (proc.comm == "latex" || proc.comm == "pdftex") return true;
-    return false;
+      if (proc.comm == "latex" || proc.comm == "pdftex") return p;
+    return 0;
+  };
+  // A LaTeX that is still there a moment after it was seen is the one typesetting
+  // the loop, not a short run that asks it its version.
+  auto latex_runs = [&] {
+    pid_t seen = latex_pid();
+    if (seen == 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return latex_pid() == seen;
   };
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!latex_runs() && std::chrono::steady_clock::now() < give_up)
+  bool running = false;
+  while (!(running = latex_runs()) && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!latex_runs()) {
+  if (!running) {
     kill(-pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     FAIL() << "LaTeX never started: " << ReadFile(dir + "/err");
