@@ -1075,6 +1075,12 @@ char PeekAfterExpansions() {
 
 bool IsLetter(char c) { return IsAsciiLetter(c); }
 
+// The enumerate lists, run-on or compact ones too, whose items set what a \label names.
+bool IsNumberedList(std::string_view name) {
+  return name == "enumerate" || name == "enumerate*" || name == "inparaenum" || name == "compactenum" ||
+         name == "asparaenum";
+}
+
 // The displays besides equation and eqnarray whose \label names an equation.
 bool IsNumberedDisplay(const std::string& name) {
   static const std::string_view names[] = {"equation*", "eqnarray*", "align",   "align*",   "gather",  "gather*",
@@ -1317,7 +1323,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
           continue;
         }
         // A label inside a theorem or a numbered list names that number, not the section's.
-        if (splitter.exists_theorem(name) >= 0 || name == "enumerate" || IsNumberedDisplay(name))
+        if (splitter.exists_theorem(name) >= 0 || IsNumberedList(name) || IsNumberedDisplay(name))
           label_depth += begin ? 1 : -1;
         user_possible = false;
       }

@@ -132,6 +132,8 @@ bool formula_has_tag = false;
 // True while a captured environment's own \end runs through the converter, so that
 // an \end that no \begin opened can be told apart.
 bool closing_captured = false;
+// Displays now being written in RTF, counting the one a display is nested in.
+int display_depth = 0;
 int file_number = 0;
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -497,6 +499,13 @@ void WriteEquationAsRTF(int kind, std::string* eq) {
   std::vector<std::string> outer_rows = std::move(field_rows);
   size_t outer_row = field_row;
   int outer_number_column = number_column;
+  // A display inside a row of another (an align inside a gather) numbers its own rows
+  // and leaves the outer row without a number; the outer display's state goes on after it.
+  bool nested = k->layout != Layout::Inline && display_depth > 0;
+  bool outer_show = g_show_equation_number, outer_multline = multline_open, outer_tag = formula_has_tag;
+  bool outer_eqnarray = g_processing_eqnarray, outer_tabular = g_processing_tabular;
+  int outer_column = g_equation_column, outer_mode = GetTexMode();
+  if (k->layout != Layout::Inline) display_depth++;
   if (IsRowKind(*k)) {
     field_rows = SplitEquationRows(*eq);
   } else {
@@ -514,6 +523,17 @@ void WriteEquationAsRTF(int kind, std::string* eq) {
   field_rows = std::move(outer_rows);
   field_row = outer_row;
   number_column = outer_number_column;
+  if (k->layout != Layout::Inline) display_depth--;
+  if (nested) {
+    g_show_equation_number = outer_show;
+    multline_open = outer_multline;
+    formula_has_tag = outer_tag;
+    g_processing_eqnarray = outer_eqnarray;
+    g_processing_tabular = outer_tabular;
+    g_equation_column = outer_column;
+    SetTexMode(outer_mode);
+    g_suppress_equation_number = true;
+  }
 }
 
 // What places a row's number, read out of its text, and the text without it: TeX
@@ -1118,6 +1138,7 @@ void ResetEquations() {
   subequation_parent = subequation_index = 0;
   multline_open = false;
   closing_captured = false;
+  display_depth = 0;
   file_number = 0;
   ResetFields();
 }

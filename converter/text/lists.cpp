@@ -113,8 +113,9 @@ std::string Upper(std::string s) {
 }
 
 // The counter of the innermost enumerate in the style of a label template, such
-// as "(\alph*)" giving "(d)"; number is set to the counter as written.
-std::string FillLabelTemplate(const std::string& tmpl, int n, std::string* number) {
+// as "(\alph*)" giving "(d)"; number is set to the counter as written, and where to
+// its place in the label.
+std::string FillLabelTemplate(const std::string& tmpl, int n, std::string* number, size_t* where = nullptr) {
   static const struct {
     const char* cmd;
     int style;
@@ -132,6 +133,7 @@ std::string FillLabelTemplate(const std::string& tmpl, int n, std::string* numbe
       default: value = Upper(roman_item(n)); break;
     }
     if (number) *number = value;
+    if (where) *where = at;
     out.replace(at, strlen(s.cmd), value);
   }
   return out;
@@ -188,16 +190,30 @@ ListOptions LabelOption(const std::string& options) {
       continue;
     }
     if (eq == std::string::npos && !found.label) {
-      // The short form names the style by a sample: 1, a, A, i, I.
-      std::string t = value;
-      for (const auto& [sample, cmd] :
-           {std::pair{"1", "\\arabic*"}, {"a", "\\alph*"}, {"A", "\\Alph*"}, {"i", "\\roman*"}, {"I", "\\Roman*"}}) {
-        size_t at = t.find(sample);
-        if (at != std::string::npos) {
-          t.replace(at, strlen(sample), cmd);
-          found.label = t;
-          break;
+      // The short form names the style by a sample: the first 1, a, A, i or I that
+      // is neither in a group nor part of a command's name, as in "\itshape a)".
+      int group = 0;
+      for (size_t at = 0; at < value.size(); at++) {
+        char c = value[at];
+        if (c == '\\') {
+          size_t end = at + 1;
+          while (end < value.size() && isalpha(static_cast<unsigned char>(value[end]))) end++;
+          at = end == at + 1 ? at + 1 : end - 1;
+          continue;
         }
+        if (c == '{' || c == '}') {
+          group += c == '{' ? 1 : -1;
+          continue;
+        }
+        const char* cmd = c == '1'   ? "\\arabic*"
+                          : c == 'a' ? "\\alph*"
+                          : c == 'A' ? "\\Alph*"
+                          : c == 'i' ? "\\roman*"
+                          : c == 'I' ? "\\Roman*"
+                                     : nullptr;
+        if (group > 0 || !cmd) continue;
+        found.label = value.substr(0, at) + cmd + value.substr(at + 1);
+        break;
       }
     }
   }
@@ -258,9 +274,12 @@ int ItemizeDepth() {
   return depth;
 }
 
-void WriteItemNumber(const std::optional<std::string>& label, const std::string& shown, const std::string& number) {
-  // The bookmark encloses the number alone, as \ref prints it.
-  size_t at = number.empty() ? std::string::npos : shown.find(number);
+void WriteItemNumber(const std::optional<std::string>& label, const std::string& shown, const std::string& number,
+                     size_t at = std::string::npos) {
+  // The bookmark encloses the number alone, as \ref prints it; it stands where the
+  // template put it, else where it is first seen.
+  if (at == std::string::npos && !number.empty()) at = shown.find(number);
+  if (number.empty() || at + number.size() > shown.size()) at = std::string::npos;
   if (!label || at == std::string::npos) {
     ConvertString(shown);
     return;
@@ -565,10 +584,11 @@ void InlineItem(int code, int depth, int n, bool counted) {
     }
   } else if (code == LIST_ENUMERATE && counted) {
     std::string number;
-    std::string shown = list.label ? FillLabelTemplate(*list.label, n, &number) : EnumerateLabel(depth, n);
+    size_t at = std::string::npos;
+    std::string shown = list.label ? FillLabelTemplate(*list.label, n, &number, &at) : EnumerateLabel(depth, n);
     if (!list.label)
       number = depth == 1 ? FormatString("%d", n) : depth == 3 ? roman_item(n) : Alph(n, depth == 2 ? 'a' : 'A');
-    WriteItemNumber(PeekItemLabel(), shown, number);
+    WriteItemNumber(PeekItemLabel(), shown, number, at);
     fprintRTF(" ");
     setCounter(kEnumCounters[depth], n);
   }
@@ -783,9 +803,10 @@ void CmdItem(int code) {
     case LIST_ENUMERATE: {
       std::string number;
       std::string shown;
+      size_t at = std::string::npos;
       LabelShape shape;
       if (chosen) {
-        shown = FillLabelTemplate(*chosen, n, &number);
+        shown = FillLabelTemplate(*chosen, n, &number, &at);
         shape = TemplateShape(*chosen);
       } else {
         shown = EnumerateLabel(depth, n);
@@ -810,7 +831,7 @@ void CmdItem(int code) {
         if (std::optional<std::string> key = PeekItemLabel()) InsertBookmark(key, "");
       } else {
         fprintRTF("\\fi-%d ", kLabelHang);
-        WriteItemNumber(PeekItemLabel(), shown, number);
+        WriteItemNumber(PeekItemLabel(), shown, number, at);
         fprintRTF("\\tab ");
       }
       if (counted) setCounter(kEnumCounters[depth], n);
