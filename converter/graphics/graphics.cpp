@@ -18,6 +18,7 @@
 #include "base/output.h"
 #include "base/util.h"
 #include "defs/lengths.h"
+#include "defs/packages.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "graphics/latexbitmap.h"
@@ -715,6 +716,9 @@ void CmdGraphics(int code) {
   std::optional<std::string> first = getBracketParam();
   std::optional<std::string> second = code == 0 ? getBracketParam() : std::nullopt;
   std::string name = getBraceParam();
+  // A file named by a macro (a class's \@illustration, set by its \illustration) is
+  // the macro's text at this point.
+  if (name.find('\\') != std::string::npos) name = Trim(ExpandUserCommands(name, ""));
   PictureSize size;
   // Two bracketed arguments are the old form's bounding box corners.
   if (code == 0 && first && !second) size = ParseGraphicsOptions(*first);
