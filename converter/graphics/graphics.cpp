@@ -81,16 +81,6 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Ghostscript reads '%' in an output name as a page number format.
-std::string GsOutput(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    out.push_back(c);
-    if (c == '%') out.push_back('%');
-  }
-  return FileArgument(out, "-sOutputFile=");
-}
-
 int Resolution() { return g_dots_per_inch >= 25 && g_dots_per_inch <= 2400 ? g_dots_per_inch : 300; }
 
 std::string Trim(const std::string& s) {
@@ -159,7 +149,7 @@ std::vector<std::string> GhostscriptArguments(const std::string& source, bool ep
     argv.push_back("-dLastPage=" + std::to_string(page));
     argv.push_back("-dUseCropBox");
   }
-  argv.push_back(GsOutput(target));
+  argv.push_back(GsOutputFile(target));
   if (eps && unmarked_box) {
     argv.push_back("-c");
     argv.push_back(FormatString("%ld %ld translate /showpage {} def", -unmarked_box->llx, -unmarked_box->lly));

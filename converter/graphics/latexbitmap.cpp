@@ -390,16 +390,6 @@ size_t LastItemBegun(const std::string& out) {
   return strtoul(out.c_str() + at + 10, nullptr, 10);
 }
 
-// Ghostscript's name of its output pages in a folder: '%' of the folder doubled.
-std::string GsPages(const std::string& prefix) {
-  std::string out;
-  for (char c : prefix) {
-    out.push_back(c);
-    if (c == '%') out.push_back('%');
-  }
-  return FileArgument(out + "%d.pbm", "-sOutputFile=");
-}
-
 // Crops the pages of a batch into the items' pictures: Ghostscript renders runs of
 // pages and rastel crops each, as many programs at once as the machine allows. A
 // wave at a time, so that only so many page bitmaps are on disk together.
@@ -422,13 +412,14 @@ void CropPages(const std::string& pages_file, const std::vector<std::pair<size_t
       while (j < wave_end && j - i < per_job && wanted[j].second == wanted[j - 1].second + 1) j++;
       std::string prefix = work_dir + "/p" + std::to_string(wanted[i].second) + "-";
       for (size_t k = i; k < j; k++) page_bitmap[k - wave] = prefix + std::to_string(k - i + 1) + ".pbm";
-      gs.push_back({{"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pbmraw", "-r" + std::to_string(dpi),
-                     "-dFirstPage=" + std::to_string(wanted[i].second),
-                     "-dLastPage=" + std::to_string(wanted[j - 1].second), GsPages(prefix), FileArgument(pages_file)},
-                    limit,
-                    pages_file,
-                    -1,
-                    ""});
+      gs.push_back(
+          {{"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pbmraw", "-r" + std::to_string(dpi),
+            "-dFirstPage=" + std::to_string(wanted[i].second), "-dLastPage=" + std::to_string(wanted[j - 1].second),
+            GsOutputFile(prefix, "%d.pbm"), FileArgument(pages_file)},
+           limit,
+           pages_file,
+           -1,
+           ""});
       i = j;
     }
     RunOutsidePrograms(gs, jobs);

@@ -343,3 +343,12 @@ void my_unlink(const std::string& path) {
   unlink(path.c_str());
   ForgetOnSignal(path);
 }
+
+std::string GsOutputFile(const std::string& path, const std::string& page_format) {
+  std::string out;
+  for (char c : path) {
+    out.push_back(c);
+    if (c == '%') out.push_back('%');
+  }
+  return FileArgument(out + page_format, "-sOutputFile=");
+}

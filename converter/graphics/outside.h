@@ -22,6 +22,9 @@ struct OutsideRun {
 // prefix (ImageMagick's "png:", Ghostscript's "-sOutputFile="), the prefix stands
 // before the safe name.
 std::string FileArgument(const std::string& path, const std::string& prefix = "");
+// Ghostscript's -sOutputFile= for a path, whose '%' Ghostscript would read as a page
+// number format; page_format (such as "%d.pbm") is put after the path as it stands.
+std::string GsOutputFile(const std::string& path, const std::string& page_format = "");
 
 // Starts argv[0] (searched on PATH unless it holds a '/') without a shell, each
 // argument as it is, with standard input empty and standard output thrown

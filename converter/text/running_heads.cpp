@@ -111,7 +111,7 @@ void WriteHeadFoot() {
   ApplyMyHeadings();
   // Two-sided documents need both sets: with \\facingp a reader takes \\header
   // alone for no page at all.
-  // Heads before feet, as the RTF specification lists them.
+  // Heads before feet: the order in which RTF's section grammar has them.
   if (twoside) {
     WriteHeadFootGroup("headerl", 1, 0);
     WriteHeadFootGroup("headerr", 0, 0);

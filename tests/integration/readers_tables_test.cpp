@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "converted_document.h"
 #include "lo_support.h"
 #include "rtfcheck.h"
 #include "run.h"
@@ -61,21 +62,9 @@ std::string PlainText(const std::string& xml) {
   return text;
 }
 
-class ReaderTables : public ::testing::Test {
+class ReaderTables : public ConvertedDocument {
  protected:
-  void SetUp() override {
-    dir_ = MakeTempDir("papyrine-reader-tables-");
-    WriteFile(dir_ + "/doc.tex", kDocument);
-    RunResult r = RunProgram({PAPYRINE_BIN, "doc.tex"}, "", 60, dir_);
-    ASSERT_TRUE(r.exited) << r.err;
-    ASSERT_EQ(r.status, 0) << r.err;
-    rtf_ = dir_ + "/doc.rtf";
-    ASSERT_EQ(CheckRtf(ReadFile(rtf_)), "");
-  }
-  void TearDown() override { RemoveTree(dir_); }
-
-  std::string dir_;
-  std::string rtf_;
+  void SetUp() override { Convert("papyrine-reader-tables-", kDocument); }
 };
 
 TEST_F(ReaderTables, LibreOfficeKeepsTheSpanThePaddingAndTheNaturalWidths) {

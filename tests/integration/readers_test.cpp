@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "converted_document.h"
 #include "lo_support.h"
 #include "rtfcheck.h"
 #include "run.h"
@@ -80,21 +81,9 @@ std::string Attribute(const std::string& start_tag, const std::string& name) {
   return m[1].str();
 }
 
-class Readers : public ::testing::Test {
+class Readers : public ConvertedDocument {
  protected:
-  void SetUp() override {
-    dir_ = MakeTempDir("papyrine-readers-");
-    WriteFile(dir_ + "/doc.tex", kDocument);
-    RunResult r = RunProgram({PAPYRINE_BIN, "doc.tex"}, "", 60, dir_);
-    ASSERT_TRUE(r.exited) << r.err;
-    ASSERT_EQ(r.status, 0) << r.err;
-    rtf_ = dir_ + "/doc.rtf";
-    ASSERT_EQ(CheckRtf(ReadFile(rtf_)), "");
-  }
-  void TearDown() override { RemoveTree(dir_); }
-
-  std::string dir_;
-  std::string rtf_;
+  void SetUp() override { Convert("papyrine-readers-", kDocument); }
 };
 
 TEST_F(Readers, LibreOfficeFindsNotesHeadingsAndCharacters) {
