@@ -26,6 +26,7 @@
 #include "input/parser.h"
 #include "input/stack.h"
 #include "math/fields.h"
+#include "math/grid.h"
 #include "math/linear.h"
 #include "math/omath.h"
 #include "refs/xref.h"
@@ -885,29 +886,7 @@ void WriteEquationAsOfficeMath(int kind, const std::string& pre, const std::stri
 
 std::vector<std::string> SplitEquationRows(const std::string& eq) {
   std::vector<std::string> rows;
-  size_t start = 0;
-  int depth = 0;
-  for (size_t i = 0; i < eq.size(); i++) {
-    if (eq[i] != '\\' || i + 1 >= eq.size()) continue;
-    if (eq[i + 1] == 'b' && eq.compare(i, 7, "\\begin{") == 0) depth++;
-    if (eq[i + 1] == 'e' && eq.compare(i, 5, "\\end{") == 0) depth--;
-    if (eq[i + 1] == '\\' && depth == 0) {
-      rows.push_back(eq.substr(start, i - start));
-      i += 2;
-      if (i < eq.size() && eq[i] == '*') i++;
-      size_t j = i;
-      while (j < eq.size() && (eq[j] == ' ' || eq[j] == '\n')) j++;
-      if (j < eq.size() && eq[j] == '[') {
-        size_t close = eq.find(']', j);
-        if (close != std::string::npos) i = close + 1;
-      }
-      start = i;
-      i--;
-      continue;
-    }
-    i++;
-  }
-  rows.push_back(eq.substr(start));
+  for (const GridRow& row : SplitGrid(eq)) rows.emplace_back(row.text);
   return rows;
 }
 

@@ -4,6 +4,7 @@
 
 #include "math/fields.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
+#include "math/grid.h"
 #include "math/linear.h"
 #include "text/fonts.h"
 
@@ -176,21 +178,9 @@ bool ReadEnvironmentBody(const std::string& name, std::string* body) {
 }
 
 int GridColumns(const std::string& body) {
-  int widest = 1, cells = 1, depth = 0;
-  for (size_t i = 0; i < body.size(); i++) {
-    char c = body[i];
-    if (c == '\\' && i + 1 < body.size()) {
-      if (body[i + 1] == 'b' && body.compare(i, 7, "\\begin{") == 0) depth++;
-      if (body[i + 1] == 'e' && body.compare(i, 5, "\\end{") == 0) depth--;
-      if (body[i + 1] == '\\' && depth == 0) cells = 1;
-      i++;
-      continue;
-    }
-    if (c == '{') depth++;
-    if (c == '}') depth--;
-    if (c == '&' && depth == 0 && ++cells > widest) widest = cells;
-  }
-  return widest;
+  size_t widest = 1;
+  for (const GridRow& row : SplitGrid(body)) widest = std::max(widest, row.cells.size());
+  return static_cast<int>(widest);
 }
 
 void CmdFraction(int) {

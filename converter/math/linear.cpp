@@ -20,6 +20,7 @@
 #include "defs/definitions.h"
 #include "input/parser.h"
 #include "math/formula_macros.h"
+#include "math/grid.h"
 #include "refs/xref.h"
 
 namespace {
@@ -903,45 +904,10 @@ class Renderer {
     return s_.substr(start);
   }
 
-  // Cuts an environment body into rows at "\\" and cells at "&", outside braces and
-  // inner environments.
+  // The cells of an environment body; a final row break leaves no empty last row.
   static std::vector<std::vector<std::string_view>> Cells(std::string_view body) {
-    std::vector<std::vector<std::string_view>> rows(1);
-    int depth = 0;
-    size_t cell = 0;
-    for (size_t i = 0; i < body.size(); i++) {
-      char c = body[i];
-      if (c == '\\' && i + 1 < body.size()) {
-        if (body[i + 1] == 'b' && body.compare(i, 7, "\\begin{") == 0) depth++;
-        if (body[i + 1] == 'e' && body.compare(i, 5, "\\end{") == 0) depth--;
-        if (body[i + 1] == '\\' && depth == 0) {
-          rows.back().push_back(body.substr(cell, i - cell));
-          rows.emplace_back();
-          i += 2;
-          // A row break may carry a star and a space in brackets.
-          if (i < body.size() && body[i] == '*') i++;
-          size_t j = i;
-          while (j < body.size() && body[j] == ' ') j++;
-          if (j < body.size() && body[j] == '[') {
-            size_t close = body.find(']', j);
-            if (close != std::string_view::npos) i = close + 1;
-          }
-          cell = i;
-          i--;
-          continue;
-        }
-        i++;
-        continue;
-      }
-      if (c == '{') depth++;
-      if (c == '}') depth--;
-      if (c == '&' && depth == 0) {
-        rows.back().push_back(body.substr(cell, i - cell));
-        cell = i + 1;
-      }
-    }
-    rows.back().push_back(body.substr(cell));
-    // A final row break leaves an empty last row.
+    std::vector<std::vector<std::string_view>> rows;
+    for (GridRow& row : SplitGrid(body)) rows.push_back(std::move(row.cells));
     if (rows.size() > 1 && rows.back().size() == 1 && Trim(std::string(rows.back()[0])).empty()) rows.pop_back();
     return rows;
   }
@@ -991,8 +957,7 @@ class Renderer {
       p_++;
       switch (first) {
         case '\\':
-          if (p_ < s_.size() && s_[p_] == '*') p_++;
-          OptArg();
+          p_ = RowBreakEnd(s_, p_ - 2);
           out.push_back('\n');
           return;
         case ',':

@@ -13,6 +13,7 @@
 #include "base/scan.h"
 #include "defs/definitions.h"
 #include "math/formula_macros.h"
+#include "math/grid.h"
 #include "math/omath_symbols.h"
 
 namespace omath {
@@ -202,7 +203,6 @@ class Reader {
   struct Stops {
     bool brace = false;  // a closing brace
     bool right = false;  // \right or \middle
-    bool cell = false;   // & and \\ (inside an environment) and \end
   };
 
   std::vector<Node> Sequence(const Stops& stops, int depth) {
@@ -219,7 +219,6 @@ class Reader {
         continue;
       }
       if (c == '&') {
-        if (stops.cell) break;
         i_++;
         if (keep_amp_)
           seq.push_back(Run(U"&"));
@@ -227,7 +226,6 @@ class Reader {
           diagnostics(1, "& outside an array or alignment in a formula - ignored");
         continue;
       }
-      if (c == '\\' && stops.cell && (Peek("\\\\") || PeekCommand("end"))) break;
       if (c == '\\' && stops.right && (PeekCommand("right") || PeekCommand("middle"))) break;
       if (c == '\\' && (PeekCommand("over") || PeekCommand("choose") || PeekCommand("atop"))) {
         choose = PeekCommand("choose");
@@ -1135,52 +1133,40 @@ class Reader {
     }
     if (env == "cases" || env == "dcases" || env == "rcases") jc = "ll";
     bool eqarr = env == "aligned" || env == "split" || env == "gathered" || env == "alignedat";
-    Stops stops;
-    stops.cell = true;
-    std::vector<std::vector<Node>> rows(1);
-    bool saved_amp = keep_amp_;
-    keep_amp_ = false;
-    int saved_extra = extra_cells_;
-    extra_cells_ = 0;
-    for (;;) {
-      std::vector<Node> cell = depth < kMaxDepth ? Sequence(stops, depth + 1) : std::vector<Node>{};
-      if (eqarr && !rows.back().empty()) {
-        // The cells of an alignment row are one row; each "&" makes the run after it
-        // an alignment point (a "&" in a run would read as a logical and).
-        if (!cell.empty() && cell[0].t == T::Run) cell[0].aln = true;
-        for (Node& n : cell) rows.back()[0].kids.push_back(std::move(n));
-      } else {
-        rows.back().push_back(Row(std::move(cell)));
-        // The dots of a \hdotsfor go on through the columns it spans.
-        for (; extra_cells_ > 0; extra_cells_--) rows.back().push_back(Row({Run(U"\u2026")}));
+    // The rows and cells come from the splitter every equation form uses; each cell is
+    // read on its own.
+    size_t end = GridBodyEnd(s_, i_);
+    std::string_view inside = s_.substr(i_, (end == std::string_view::npos ? s_.size() : end) - i_);
+    std::vector<std::vector<Node>> rows;
+    for (const GridRow& grid_row : SplitGrid(inside)) {
+      rows.emplace_back();
+      for (std::string_view text : grid_row.cells) {
+        Reader inner(text);
+        inner.amp_aligns_ = amp_aligns_;
+        std::vector<Node> cell = depth < kMaxDepth ? inner.Sequence({}, depth + 1) : std::vector<Node>{};
+        if (eqarr && !rows.back().empty()) {
+          // The cells of an alignment row are one row; each "&" makes the run after it
+          // an alignment point (a "&" in a run would read as a logical and).
+          if (!cell.empty() && cell[0].t == T::Run) cell[0].aln = true;
+          for (Node& n : cell) rows.back()[0].kids.push_back(std::move(n));
+        } else {
+          rows.back().push_back(Row(std::move(cell)));
+          // The dots of a \hdotsfor go on through the columns it spans.
+          for (int extra = inner.extra_cells_; extra > 0; extra--) rows.back().push_back(Row({Run(U"\u2026")}));
+        }
       }
-      extra_cells_ = 0;
-      if (i_ >= s_.size()) {
-        diagnostics(1, "Missing \\end{%s} in a formula", env.c_str());
-        break;
-      }
-      if (s_[i_] == '&') {
-        i_++;
-        continue;
-      }
-      if (Peek("\\\\")) {
-        i_ += 2;
-        std::string ignored;
-        OptionalRaw(&ignored);
-        rows.emplace_back();
-        continue;
-      }
-      // \end{...}
-      i_ += 4;
+    }
+    if (end == std::string_view::npos) {
+      diagnostics(1, "Missing \\end{%s} in a formula", env.c_str());
+      i_ = s_.size();
+    } else {
+      i_ = end + 4;
       SkipSpace();
       if (i_ < s_.size() && s_[i_] == '{') {
         i_++;
         RawGroup();
       }
-      break;
     }
-    keep_amp_ = saved_amp;
-    extra_cells_ = saved_extra;
     // A row break before \end leaves an empty last row.
     if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0].kids.empty()) rows.pop_back();
     Node body;
