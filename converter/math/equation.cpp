@@ -108,34 +108,36 @@ const Kind* FindKind(int kind) {
 bool IsEnvironmentKind(int kind) { return (kind >= EQ_EQNARRAY && kind <= EQ_DISPLAYMATH) || kind >= EQ_ALIGN; }
 bool IsRowKind(const Kind& k) { return k.layout != Layout::Inline && k.layout != Layout::Single; }
 
-// State of the equation being written.
-//
-// The rows of the formula whose field is open, each row's text giving the field's
-// linear result when the row ends, and the row now being written.
-std::vector<std::string> field_rows;
-size_t field_row = 0;
-// The rows of the last finished formula, kept for their room: most formulas are one
-// row, and the next one then takes it over without allocating.
-std::vector<std::string> spare_rows;
-// Cells of the widest row of an align-like display, which places the number's tab.
-int number_column = 3;
-// \tag{...} of the current row, and whether it was \tag* (no parentheses).
-std::optional<std::string> equation_tag;
-bool equation_tag_starred = false;
-// Inside subequations: the number of the group and the letter count of its members.
-int subequation_parent = 0;
-int subequation_index = 0;
-std::string subequation_number;  // the printed number the rows add their letters to
-// A multline's number goes on its last row only.
-bool multline_open = false;
-// The formula being written holds a \tag (equation* then needs a stop for it).
-bool formula_has_tag = false;
-// True while a captured environment's own \end runs through the converter, so that
-// an \end that no \begin opened can be told apart.
-bool closing_captured = false;
-// Displays now being written in RTF, counting the one a display is nested in.
-int display_depth = 0;
-int file_number = 0;
+// State of the equation being written, emptied as a whole for a new run.
+struct EquationState {
+  // The rows of the formula whose field is open, each row's text giving the field's
+  // linear result when the row ends, and the row now being written.
+  std::vector<std::string> field_rows;
+  size_t field_row = 0;
+  // The rows of the last finished formula, kept for their room: most formulas are one
+  // row, and the next one then takes it over without allocating.
+  std::vector<std::string> spare_rows;
+  // Cells of the widest row of an align-like display, which places the number's tab.
+  int number_column = 3;
+  // \tag{...} of the current row, and whether it was \tag* (no parentheses).
+  std::optional<std::string> equation_tag;
+  bool equation_tag_starred = false;
+  // Inside subequations: the number of the group and the letter count of its members.
+  int subequation_parent = 0;
+  int subequation_index = 0;
+  std::string subequation_number;  // the printed number the rows add their letters to
+  // A multline's number goes on its last row only.
+  bool multline_open = false;
+  // The formula being written holds a \tag (equation* then needs a stop for it).
+  bool formula_has_tag = false;
+  // True while a captured environment's own \end runs through the converter, so that
+  // an \end that no \begin opened can be told apart.
+  bool closing_captured = false;
+  // Displays now being written in RTF, counting the one a display is nested in.
+  int display_depth = 0;
+  int file_number = 0;
+};
+EquationState state;
 
 bool EndsWith(const std::string& s, const char* tail) {
   size_t n = strlen(tail);
@@ -260,7 +262,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       g_show_equation_number = false;
       OpenDisplayParagraph(false);
       fprintRTF("\\tqc\\tx%d", b);
-      if (formula_has_tag) fprintRTF("\\tqr\\tx%d", w);
+      if (state.formula_has_tag) fprintRTF("\\tqr\\tx%d", w);
       WriteFixedRtf("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
@@ -278,7 +280,7 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       g_processing_eqnarray = true;
       g_processing_tabular = true;
       g_equation_column = 1;
-      number_column = 3;
+      state.number_column = 3;
       OpenDisplayParagraph(false);
       if (kind == EQ_EQNARRAY_STAR)
         fprintRTF("\\tqr\\tx%d\\tqc\\tx%d\\tql\\tx%d", a, b, c);
@@ -292,17 +294,17 @@ bool PrepareRtfEquation(int kind, bool EQ_Needed, int cells) {
       g_processing_eqnarray = true;
       g_processing_tabular = true;
       g_equation_column = 1;
-      multline_open = k->layout == Layout::Multline;
-      g_show_equation_number = k->numbered && !multline_open;
+      state.multline_open = k->layout == Layout::Multline;
+      g_show_equation_number = k->numbered && !state.multline_open;
       OpenDisplayParagraph(false);
       if (k->layout == Layout::Align) {
-        number_column = cells;
+        state.number_column = cells;
         WriteAlignStops(w, cells);
       } else {
-        number_column = 1;
+        state.number_column = 1;
         fprintRTF("\\tqc\\tx%d", b);
       }
-      if (k->numbered || formula_has_tag) fprintRTF("\\tqr\\tx%d", w);
+      if (k->numbered || state.formula_has_tag) fprintRTF("\\tqr\\tx%d", w);
       WriteFixedRtf("\\tab ");
       SetTexMode(MODE_DISPLAYMATH);
       break;
@@ -341,23 +343,24 @@ bool StartsWithAccent(const std::string& text) {
 // of it, not even its result; a displacement by nothing comes first then.
 void OpenEquationField() {
   WriteFixedRtf("{\\field{\\*\\fldinst{ EQ ");
-  if (field_row < field_rows.size() && StartsWithAccent(field_rows[field_row])) WriteFixedRtf("\\\\d\\\\fo0() ");
+  if (state.field_row < state.field_rows.size() && StartsWithAccent(state.field_rows[state.field_row]))
+    WriteFixedRtf("\\\\d\\\\fo0() ");
 }
 
 // Ends the open equation field with the current row's linear form as its result.
 void CloseEquationField() {
   if (CloseOpenDelimiters() > 0) diagnostics(1, "\\left without \\right in a formula");
   WriteFixedRtf("}}{\\fldrslt ");
-  if (field_row < field_rows.size()) WriteLinearForm(field_rows[field_row]);
+  if (state.field_row < state.field_rows.size()) WriteLinearForm(state.field_rows[state.field_row]);
   WriteFixedRtf("}}");
 }
 
 std::string NextNumber() {
-  if (subequation_parent > 0) {
-    subequation_index++;
+  if (state.subequation_parent > 0) {
+    state.subequation_index++;
     std::string letters;
-    for (int n = subequation_index; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), 'a' + (n - 1) % 26);
-    return subequation_number + letters;
+    for (int n = state.subequation_index; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), 'a' + (n - 1) % 26);
+    return state.subequation_number + letters;
   }
   stepCounter("equation");
   return TheCounter("equation");
@@ -366,13 +369,13 @@ std::string NextNumber() {
 // The number of an equation or row, at the right margin, inside the bookmark of its
 // label; a \tag replaces it and counts nothing.
 void WriteEquationNumber() {
-  std::optional<std::string> tag = std::move(equation_tag);
-  bool starred = equation_tag_starred;
-  equation_tag.reset();
-  equation_tag_starred = false;
+  std::optional<std::string> tag = std::move(state.equation_tag);
+  bool starred = state.equation_tag_starred;
+  state.equation_tag.reset();
+  state.equation_tag_starred = false;
   if (!tag && (!g_show_equation_number || g_suppress_equation_number)) return;
   std::string number = tag ? LinearTextForm(*tag) : NextNumber();
-  for (; g_equation_column < number_column; g_equation_column++) WriteFixedRtf("\\tab ");
+  for (; g_equation_column < state.number_column; g_equation_column++) WriteFixedRtf("\\tab ");
   fprintRTF(starred ? "\\tab{\\b0 " : "\\tab{\\b0 (");
   // The bookmark encloses exactly the number, so a reference to it reads right.
   InsertBookmark(g_equation_label, LinearRtf(number));
@@ -410,8 +413,8 @@ void FinishRtfEquation(int kind, bool close_field) {
     case EQ_DISPLAYMATH:
     case EQ_EQUATION_STAR:
       // equation* may still carry a \tag.
-      if (equation_tag) {
-        number_column = 1;
+      if (state.equation_tag) {
+        state.number_column = 1;
         g_equation_column = 1;
         WriteEquationNumber();
       }
@@ -433,8 +436,8 @@ void FinishRtfEquation(int kind, bool close_field) {
       CmdIndent(2);
       break;
     default:
-      if (multline_open) g_show_equation_number = k->numbered;
-      multline_open = false;
+      if (state.multline_open) g_show_equation_number = k->numbered;
+      state.multline_open = false;
       WriteEquationNumber();
       g_processing_eqnarray = false;
       g_processing_tabular = false;
@@ -444,7 +447,7 @@ void FinishRtfEquation(int kind, bool close_field) {
   }
   if (kind != EQ_DOLLAR && kind != EQ_PAREN && kind != EQ_MATH) CloseDisplaySpace();
   g_suppress_equation_number = false;
-  equation_tag.reset();
+  state.equation_tag.reset();
 }
 
 bool PrecededByLeftRight(const std::string& s, size_t brace) {
@@ -497,38 +500,38 @@ void WriteEquationAsRTF(int kind, std::string* eq) {
   }
   // A formula inside a box inside another formula's field must not take over the
   // rows of the outer one.
-  std::vector<std::string> outer_rows = std::move(field_rows);
-  size_t outer_row = field_row;
-  int outer_number_column = number_column;
+  std::vector<std::string> outer_rows = std::move(state.field_rows);
+  size_t outer_row = state.field_row;
+  int outer_number_column = state.number_column;
   // A display inside a row of another (an align inside a gather) numbers its own rows
   // and leaves the outer row without a number; the outer display's state goes on after it.
-  bool nested = k->layout != Layout::Inline && display_depth > 0;
-  bool outer_show = g_show_equation_number, outer_multline = multline_open, outer_tag = formula_has_tag;
+  bool nested = k->layout != Layout::Inline && state.display_depth > 0;
+  bool outer_show = g_show_equation_number, outer_multline = state.multline_open, outer_tag = state.formula_has_tag;
   bool outer_eqnarray = g_processing_eqnarray, outer_tabular = g_processing_tabular;
   int outer_column = g_equation_column, outer_mode = GetTexMode();
-  if (k->layout != Layout::Inline) display_depth++;
+  if (k->layout != Layout::Inline) state.display_depth++;
   if (IsRowKind(*k)) {
-    field_rows = SplitEquationRows(*eq);
+    state.field_rows = SplitEquationRows(*eq);
   } else {
-    field_rows = std::move(spare_rows);
-    field_rows.resize(1);
-    field_rows[0].assign(*eq);
+    state.field_rows = std::move(state.spare_rows);
+    state.field_rows.resize(1);
+    state.field_rows[0].assign(*eq);
   }
-  field_row = 0;
-  formula_has_tag = has_tag;
+  state.field_row = 0;
+  state.formula_has_tag = has_tag;
   int cells = k->layout == Layout::Align ? GridColumns(*eq) : 3;
   bool opened = PrepareRtfEquation(kind, EQ_Needed, cells);
   ConvertString(std::move(*eq));
   FinishRtfEquation(kind, opened);
-  spare_rows = std::move(field_rows);
-  field_rows = std::move(outer_rows);
-  field_row = outer_row;
-  number_column = outer_number_column;
-  if (k->layout != Layout::Inline) display_depth--;
+  state.spare_rows = std::move(state.field_rows);
+  state.field_rows = std::move(outer_rows);
+  state.field_row = outer_row;
+  state.number_column = outer_number_column;
+  if (k->layout != Layout::Inline) state.display_depth--;
   if (nested) {
     g_show_equation_number = outer_show;
-    multline_open = outer_multline;
-    formula_has_tag = outer_tag;
+    state.multline_open = outer_multline;
+    state.formula_has_tag = outer_tag;
     g_processing_eqnarray = outer_eqnarray;
     g_processing_tabular = outer_tabular;
     g_equation_column = outer_column;
@@ -663,9 +666,9 @@ void WriteRowNumber(const Kind& k, const RowMarks& m) {
   g_show_equation_number = k.numbered;
   g_suppress_equation_number = m.no_number;
   if (m.label) g_equation_label = m.label;
-  equation_tag = m.tag;
-  equation_tag_starred = m.tag_starred;
-  number_column = 1;
+  state.equation_tag = m.tag;
+  state.equation_tag_starred = m.tag_starred;
+  state.number_column = 1;
   g_equation_column = 1;
   WriteEquationNumber();
   g_suppress_equation_number = false;
@@ -725,7 +728,7 @@ void WriteEquationAsBitmap(int kind, const std::string& pre, const std::string& 
     CmdIndent(2);
     CloseDisplaySpace();
   }
-  equation_tag.reset();
+  state.equation_tag.reset();
 }
 
 // The Office Math form: an inline zone in the running text; a display as one zone in
@@ -879,7 +882,7 @@ void WriteEquationAsOfficeMath(int kind, const std::string& pre, const std::stri
     CmdIndent(2);
     CloseDisplaySpace();
   }
-  equation_tag.reset();
+  state.equation_tag.reset();
 }
 
 }  // namespace
@@ -1028,7 +1031,7 @@ void CmdEquation(int code) {
     // The \end of a captured environment comes back through here; any other \end of
     // a math environment had no \begin. Its group is opened here so that the brace
     // the \end closes is its own.
-    if (IsEnvironmentKind(kind) && FindKind(kind) && !closing_captured) {
+    if (IsEnvironmentKind(kind) && FindKind(kind) && !state.closing_captured) {
       const Kind* k = FindKind(kind);
       diagnostics(1, "%s without %s", k->post, k->pre);
       WriteFixedRtf("{");
@@ -1051,7 +1054,7 @@ void CmdEquation(int code) {
   // Each form after the first numbers the formula again from the same count.
   bool forms_after_first = (bitmap_form && !omath_form) + omath_form + rtf_form > 1;
   int number = forms_after_first ? getCounter("equation") : 0;
-  int sub_index = subequation_index;
+  int sub_index = state.subequation_index;
   if (g_equation_comment) WriteEquationAsComment(pre, eq, post);
   if (g_verbosity_level >= 4) {
     diagnostics(4, "inline=%d  inline_bitmap=%d", inline_eq, g_equation_inline_bitmap);
@@ -1063,7 +1066,7 @@ void CmdEquation(int code) {
   auto restart_count = [&] {
     if (!first_form) {
       setCounter("equation", number);
-      subequation_index = sub_index;
+      state.subequation_index = sub_index;
     }
     first_form = false;
   };
@@ -1081,10 +1084,10 @@ void CmdEquation(int code) {
     WriteEquationAsRTF(kind, &eq);
   }
   if (IsEnvironmentKind(kind)) {
-    bool outer = closing_captured;
-    closing_captured = true;
+    bool outer = state.closing_captured;
+    state.closing_captured = true;
     ConvertString(post);
-    closing_captured = outer;
+    state.closing_captured = outer;
   }
 }
 
@@ -1092,40 +1095,31 @@ void CmdNonumber(int) { g_suppress_equation_number = true; }
 
 void CmdTag(int code) {
   std::string tag = getBraceParam();
-  equation_tag = tag;
-  equation_tag_starred = code == TAG_STAR;
+  state.equation_tag = tag;
+  state.equation_tag_starred = code == TAG_STAR;
 }
 
 void CmdSubequations(int code) {
   if (code & ON) {
     stepCounter("equation");
-    subequation_parent = getCounter("equation");
-    subequation_number = TheCounter("equation");
-    subequation_index = 0;
+    state.subequation_parent = getCounter("equation");
+    state.subequation_number = TheCounter("equation");
+    state.subequation_index = 0;
   } else {
-    subequation_parent = 0;
-    subequation_index = 0;
+    state.subequation_parent = 0;
+    state.subequation_index = 0;
   }
 }
 
 void ResetEquations() {
-  field_rows.clear();
-  field_row = 0;
-  number_column = 3;
-  equation_tag.reset();
-  equation_tag_starred = false;
-  subequation_parent = subequation_index = 0;
-  multline_open = false;
-  closing_captured = false;
-  display_depth = 0;
-  file_number = 0;
+  state = EquationState{};
   ResetFields();
 }
 
 void EquationRowBreak() {
   if (g_processing_fields) {
     CloseEquationField();
-    field_row++;
+    state.field_row++;
   }
   // A multline row break continues the same equation: no number, and its field goes on.
   WriteEquationNumber();

@@ -22,10 +22,17 @@
 
 namespace {
 
-int upright = 0;
-// \left delimiters whose \right has not come yet, so that a formula that lacks its
-// \right still gets a closed bracket switch.
-int open_lefts = 0;
+// State of the field constructs, emptied as a whole for a new run.
+struct FieldState {
+  // Math font commands now open that set letters upright.
+  int upright = 0;
+  // \left delimiters whose \right has not come yet, so that a formula that lacks its
+  // \right still gets a closed bracket switch.
+  int open_lefts = 0;
+  // The warning about a deep argument was given.
+  bool deep_warned = false;
+};
+FieldState state;
 
 // The text without the blanks and line ends around it.
 std::string Trimmed(std::string s) {
@@ -40,7 +47,6 @@ std::string Trimmed(std::string s) {
 // argument nested so deeply that the bound is near is written as its linear form, so
 // that a deep formula costs its inner layout but not the run.
 constexpr int kDeepestConvertedArgument = 80;
-bool deep_warned = false;
 
 // The argument is taken over: each is converted once, right after it was read.
 void ConvertMath(std::string&& arg) {
@@ -48,8 +54,8 @@ void ConvertMath(std::string&& arg) {
     ConvertString(std::move(arg));
     return;
   }
-  if (!deep_warned) diagnostics(1, "Formula nested too deeply: its innermost part is written as plain text");
-  deep_warned = true;
+  if (!state.deep_warned) diagnostics(1, "Formula nested too deeply: its innermost part is written as plain text");
+  state.deep_warned = true;
   WriteLinearForm(arg, g_processing_fields != 0);
 }
 
@@ -119,18 +125,16 @@ const Grid kGrids[] = {
 
 }  // namespace
 
-bool MathLettersUpright() { return upright > 0; }
+bool MathLettersUpright() { return state.upright > 0; }
 
 void ResetFields() {
   ResetLinearForm();
-  upright = 0;
-  open_lefts = 0;
-  deep_warned = false;
+  state = FieldState{};
 }
 
 int CloseOpenDelimiters() {
-  int n = open_lefts;
-  for (; open_lefts > 0; open_lefts--) WriteFixedRtf(")");
+  int n = state.open_lefts;
+  for (; state.open_lefts > 0; state.open_lefts--) WriteFixedRtf(")");
   return n;
 }
 
@@ -287,16 +291,16 @@ void CmdLeftRight(int code) {
       WriteFixedRtf("(");
     else
       fprintRTF("\\\\bc\\\\%s (", bracket.c_str());
-    open_lefts++;
+    state.open_lefts++;
   } else {
     if (d == ".") diagnostics(1, "\\right. not supported");
     diagnostics(4, "CmdLeftRight() ... \\right <%c>", shown);
-    if (open_lefts == 0) {
+    if (state.open_lefts == 0) {
       diagnostics(1, "\\right%s without \\left", d.c_str());
       return;
     }
     WriteFixedRtf(")");
-    open_lefts--;
+    state.open_lefts--;
   }
 }
 
@@ -377,14 +381,14 @@ void CmdMathFont(int code) {
     case MATHFONT_SF:
     case MATHFONT_TT:
     case MATHFONT_BF:
-      if (math) upright++;
+      if (math) state.upright++;
       if (code == MATHFONT_BF)
         CmdFontSeries(F_SERIES_BOLD_TEXT);
       else
         CmdFontFamily(code == MATHFONT_RM   ? F_FAMILY_ROMAN_TEXT
                       : code == MATHFONT_SF ? F_FAMILY_SANSSERIF_TEXT
                                             : F_FAMILY_TYPEWRITER_TEXT);
-      if (math) upright--;
+      if (math) state.upright--;
       return;
     case MATHFONT_IT: CmdFontShape(F_SHAPE_ITALIC_TEXT); return;
     case MATHFONT_CAL:
@@ -405,18 +409,18 @@ void CmdMathFont(int code) {
       int mode = GetTexMode();
       // Blanks of the text count, as ordinary spaces (a formula field needs no ties).
       if (math) SetTexMode(MODE_HORIZONTAL);
-      upright++;
+      state.upright++;
       ConvertString(arg);
-      upright--;
+      state.upright--;
       SetTexMode(mode);
       return;
     }
     case MATHFONT_OPERATOR: {
       // An operator name stands apart from its operand, as TeX sets it.
       std::string arg = getBraceParam();
-      upright++;
+      state.upright++;
       ConvertString(arg);
-      upright--;
+      state.upright--;
       if (math) WriteFixedRtf(" ");
       return;
     }

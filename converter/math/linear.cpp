@@ -561,13 +561,16 @@ std::optional<char32_t> VulgarFraction(const u32& a, const u32& b) {
 // typed, so a pathological input costs neither the stack nor the result.
 constexpr int kMaxDepth = 200;
 
-// Symbols of direct.cfg by command name, filled as they are met; emptied with the
-// rest of the run's state, since another run may read other configuration files.
-std::unordered_map<std::string, u32, CommandNameHash, std::equal_to<>> direct_symbols;
-
-// The user's commands expanded in the formula being rendered: a bound on their text,
-// since a macro may grow or call itself.
-size_t expanded_bytes = 0;
+// State of the linear form, emptied as a whole for a new run.
+struct LinearState {
+  // Symbols of direct.cfg by command name, filled as they are met; emptied with the
+  // rest of the run's state, since another run may read other configuration files.
+  std::unordered_map<std::string, u32, CommandNameHash, std::equal_to<>> direct_symbols;
+  // The user's commands expanded in the formula being rendered: a bound on their text,
+  // since a macro may grow or call itself.
+  size_t expanded_bytes = 0;
+};
+LinearState state;
 constexpr size_t kMaxExpandedBytes = 1 << 20;
 // Below the parser's bound on open sources, with room for the conversion around.
 constexpr int kDeepestExpansionSource = 80;
@@ -1132,21 +1135,21 @@ class Renderer {
   // What direct.cfg draws for the command, or its name; remembered, since the same
   // symbols come back in every formula.
   static const u32& DirectSymbol(std::string_view name) {
-    auto it = direct_symbols.find(name);
-    if (it != direct_symbols.end()) return it->second;
+    auto it = state.direct_symbols.find(name);
+    if (it != state.direct_symbols.end()) return it->second;
     u32 shown = Decode(name);
     std::optional<std::string> value = SearchRtfCmd("\\" + std::string(name), CONFIG_DIRECT);
     if (value) {
       if (auto text = FromDirectValue(*value)) shown = *text;
     }
-    auto [at, added] = direct_symbols.emplace(std::string(name), std::move(shown));
+    auto [at, added] = state.direct_symbols.emplace(std::string(name), std::move(shown));
     return at->second;
   }
 
   // A command of the user's is rendered as its expansion; its arguments are read by
   // the definition store from the rest of the formula.
   bool ExpandUserCommand(u32& out, std::string_view name, bool text_mode) {
-    if (DefinitionCount() == 0 || expanded_bytes > kMaxExpandedBytes || SourceDepth() >= kDeepestExpansionSource)
+    if (DefinitionCount() == 0 || state.expanded_bytes > kMaxExpandedBytes || SourceDepth() >= kDeepestExpansionSource)
       return false;
     int def = existsDefinition(name);
     if (def < 0) return false;
@@ -1154,7 +1157,7 @@ class Renderer {
     std::optional<std::string> text = expandDefinitionIn(def, s_.substr(p_), &read);
     p_ += read;
     if (!text) return true;
-    expanded_bytes += text->size();
+    state.expanded_bytes += text->size();
     // What the expansion brings in may be a conditional, as \ifx#1 ... \fi.
     SubInto(out, DecideFormulaConditionals(*text), text_mode);
     return true;
@@ -1200,7 +1203,7 @@ class Renderer {
 namespace {
 
 u32 LinearCharacters(const std::string& latex) {
-  expanded_bytes = 0;
+  state.expanded_bytes = 0;
   // A conditional shows nothing of itself, only the branch it keeps.
   std::string decided;
   bool conditional = HoldsFormulaConditionals(latex);
@@ -1244,7 +1247,7 @@ void WriteLinearForm(const std::string& latex, bool field_text) {
 }
 
 std::string LinearTextForm(const std::string& latex) {
-  expanded_bytes = 0;
+  state.expanded_bytes = 0;
   Renderer r(latex, 0);
   u32 out = r.Text();
   while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -1253,4 +1256,4 @@ std::string LinearTextForm(const std::string& latex) {
   return Encode(out.substr(lead));
 }
 
-void ResetLinearForm() { direct_symbols.clear(); }
+void ResetLinearForm() { state = LinearState{}; }
