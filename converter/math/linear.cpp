@@ -887,24 +887,18 @@ class Renderer {
     }
   }
 
-  // The body of \begin{name} up to its matching \end{name}; p_ moves past the end.
-  std::string_view EnvironmentBody(std::string_view name) {
-    std::string begin = "\\begin{" + std::string(name) + "}";
-    std::string end = "\\end{" + std::string(name) + "}";
-    int depth = 1;
+  // The body of \begin{name} up to the \end that closes it (found as the Office Math
+  // reader finds it); p_ moves past that \end{...}.
+  std::string_view EnvironmentBody() {
     size_t start = p_;
-    for (size_t i = p_; i < s_.size(); i++) {
-      if (s_[i] != '\\') continue;
-      if (s_.compare(i, begin.size(), begin) == 0) {
-        depth++;
-        i += begin.size() - 1;
-      } else if (s_.compare(i, end.size(), end) == 0 && --depth == 0) {
-        p_ = i + end.size();
-        return s_.substr(start, i - start);
-      }
+    size_t end = GridBodyEnd(s_, p_);
+    if (end == std::string_view::npos) {
+      p_ = s_.size();
+      return s_.substr(start);
     }
-    p_ = s_.size();
-    return s_.substr(start);
+    p_ = end + 4;
+    Arg();
+    return s_.substr(start, end - start);
   }
 
   // The cells of an environment body; a final row break leaves no empty last row.
@@ -925,7 +919,7 @@ class Renderer {
     } else if (n == "aligned" || n == "gathered" || n == "split") {
       OptArg();
     }
-    std::string_view body = EnvironmentBody(name);
+    std::string_view body = EnvironmentBody();
     const char32_t* open = U"";
     const char32_t* close = U"";
     if (n == "pmatrix") open = U"(", close = U")";
