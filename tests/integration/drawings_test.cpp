@@ -43,7 +43,7 @@ const char* kPreamble =
 
 struct Case {
   const char* name;
-  const char* drawing;  // as it stands in the document
+  const char* drawing;   // as it stands in the document
   const char* measured;  // the same in a box of its own, as LaTeX measures it
   bool inline_;          // on the baseline of the text (cropped to the ink, no margin)
   double slack_pt;       // how much less ink than box there may be (tick labels' padding)
@@ -289,8 +289,7 @@ TEST(Drawings, EveryOfficeMathZoneCarriesAPictureForOtherReaders) {
   std::string dir = MakeTempDir("papyrine-drawings-");
   for (const char* ext : {".tex", ".aux"})
     WriteFile(dir + "/paper" + ext, ReadFile(std::string(FIXTURES_DIR) + "/math/paper" + ext));
-  RunResult run =
-      RunProgram({PAPYRINE_BIN, "-M96", "paper.tex"}, "", 600, dir, {"PAPYRINE_CACHE=" + dir + "/cache"});
+  RunResult run = RunProgram({PAPYRINE_BIN, "-M96", "paper.tex"}, "", 600, dir, {"PAPYRINE_CACHE=" + dir + "/cache"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::string rtf = ReadFile(dir + "/paper.rtf");
   EXPECT_EQ(CheckRtf(rtf), "");
