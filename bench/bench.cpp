@@ -745,8 +745,9 @@ int main(int argc, char** argv) {
     std::vector<double> field_times, omath_times;
     int omath_status = 0;
     for (int i = 0; i < 11; i++) {
-      field_times.push_back(Run({PAPYRINE_BIN, math}).cpu_seconds);
-      Measured o = Run({PAPYRINE_BIN, "-M96", math});
+      // Without TeX, so that the zones' pictures do not turn this into a measure of TeX.
+      field_times.push_back(Run({PAPYRINE_BIN, math}, true).cpu_seconds);
+      Measured o = Run({PAPYRINE_BIN, "-M96", math}, true);
       if (o.status != 0) omath_status = o.status;
       omath_times.push_back(o.cpu_seconds);
     }

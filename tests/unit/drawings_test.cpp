@@ -38,7 +38,8 @@ TEST(FormulaDrawings, ShippedEnvironmentsAreDrawingsAndOthersAreNot) {
   RtfCapture env;
   for (const char* name : {"tikzpicture", "pgfpicture", "circuitikz", "forest", "pspicture", "xy"})
     EXPECT_TRUE(IsDrawingEnvironment(name)) << name;
-  for (const char* name : {"figure", "picture", "axis", "tikz", "chemfig"}) EXPECT_FALSE(IsDrawingEnvironment(name)) << name;
+  for (const char* name : {"figure", "picture", "axis", "tikz", "chemfig"})
+    EXPECT_FALSE(IsDrawingEnvironment(name)) << name;
 }
 
 }  // namespace
