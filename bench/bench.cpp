@@ -122,7 +122,19 @@ struct Measured {
 // Runs argv in the current directory with its output thrown away; the time is the
 // wall time of the whole process, the memory the peak resident set the kernel
 // reports for it.
-Measured Run(const std::vector<std::string>& args) {
+// Runs the program without the bitmap cache, and (without_tex) with a PATH
+// that holds no TeX, so that only the converter's own work is measured.
+Measured Run(const std::vector<std::string>& args, bool without_tex = false) {
+  std::vector<std::string> env_copy;
+  for (char** e = environ; *e; e++)
+    if ((!without_tex || strncmp(*e, "PATH=", 5) != 0) && strncmp(*e, "PAPYRINE_CACHE=", 15) != 0)
+      env_copy.push_back(*e);
+  if (without_tex) env_copy.push_back("PATH=/nonexistent");
+  // A picture made in one run would be taken from the cache in the next.
+  env_copy.push_back("PAPYRINE_CACHE=off");
+  std::vector<char*> envp;
+  for (auto& e : env_copy) envp.push_back(e.data());
+  envp.push_back(nullptr);
   std::vector<char*> argv;
   std::vector<std::string> copy = args;
   for (auto& a : copy) argv.push_back(a.data());
@@ -135,7 +147,7 @@ Measured Run(const std::vector<std::string>& args) {
   Measured m;
   auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) {
     posix_spawn_file_actions_destroy(&fa);
     return m;
   }
@@ -253,6 +265,9 @@ struct Adversary {
   void (*make)(size_t n, std::string* body, std::string* aux, std::string* bbl);
   const char* option = nullptr;    // one command-line option the run needs, if any
   const char* preamble = nullptr;  // a package the run needs, if any
+  // The Office Math writer alone: the zones' pictures would measure TeX instead.
+  bool without_tex = false;
+  size_t divisor = 1;  // N and 10 N are this many times fewer (each item runs TeX)
 };
 
 void LabelsAndReferences(size_t n, std::string* body, std::string* aux, std::string*) {
@@ -361,6 +376,15 @@ void Formulas(size_t n, std::string* body, std::string*, std::string*) {
   }
 }
 
+// Distinct TikZ drawings, each typeset by TeX once however often it stands.
+void Drawings(size_t n, std::string* body, std::string*, std::string*) {
+  for (size_t i = 0; i < n; i++) {
+    std::string d =
+        "\\tikz \\draw (0,0) -- (" + std::to_string(i % 100 + 1) + "pt," + std::to_string(i / 100 + 1) + "pt);";
+    *body += "A " + d + " and again " + d + "\n";
+  }
+}
+
 // One use of a macro whose body repeats its argument n times.
 void RepeatedArgument(size_t n, std::string* body, std::string*, std::string*) {
   *body += "\\newcommand{\\x}[1]{";
@@ -422,17 +446,18 @@ void AdversarialTable(const std::string& dir, size_t n) {
       {"short verbatim", ShortVerbatim},
       {"list items", ListItems},
       {"lists", Lists},
-      {"formulas as Office Math", Formulas, "-M96"},
+      {"formulas as Office Math", Formulas, "-M96", nullptr, true},
       {"repeated macro argument", RepeatedArgument},
-      {"nested \\left \\right", NestedLeftRight, "-M96"},
-      {"brackets with scripts", BracketsWithScripts, "-M96"},
+      {"nested \\left \\right", NestedLeftRight, "-M96", nullptr, true},
+      {"brackets with scripts", BracketsWithScripts, "-M96", nullptr, true},
+      {"TikZ drawings (TeX)", Drawings, nullptr, "\\usepackage{tikz}\n", false, 100},
   };
   printf("\n%-24s %10s %10s %10s %10s %7s\n", "adversarial", "N", "seconds", "10 N", "seconds", "ratio");
   for (const Adversary& a : adversaries) {
     double seconds[2] = {0, 0};
     int status[2] = {0, 0};
     for (int k = 0; k < 2; k++) {
-      size_t items = k == 0 ? n : 10 * n;
+      size_t items = (k == 0 ? n : 10 * n) / a.divisor;
       std::string body, aux, bbl;
       a.make(items, &body, &aux, &bbl);
       std::string base = dir + "/adv";
@@ -441,13 +466,14 @@ void AdversarialTable(const std::string& dir, size_t n) {
                                                      << body << "\\end{document}\n";
       std::ofstream(base + ".aux", std::ios::binary) << aux;
       std::ofstream(base + ".bbl", std::ios::binary) << bbl;
-      Measured m = a.option ? Run({PAPYRINE_BIN, a.option, base + ".tex"}) : Run({PAPYRINE_BIN, base + ".tex"});
+      Measured m = a.option ? Run({PAPYRINE_BIN, a.option, base + ".tex"}, a.without_tex)
+                            : Run({PAPYRINE_BIN, base + ".tex"}, a.without_tex);
       seconds[k] = m.seconds;
       status[k] = m.status;
       for (const char* ext : {".tex", ".aux", ".bbl", ".rtf"}) unlink((base + ext).c_str());
     }
-    printf("%-24s %10zu %10.3f %10zu %10.3f %7.1f%s\n", a.what, n, seconds[0], 10 * n, seconds[1],
-           seconds[1] / seconds[0], status[0] || status[1] ? "  (non-zero status)" : "");
+    printf("%-24s %10zu %10.3f %10zu %10.3f %7.1f%s\n", a.what, n / a.divisor, seconds[0], 10 * n / a.divisor,
+           seconds[1], seconds[1] / seconds[0], status[0] || status[1] ? "  (non-zero status)" : "");
   }
 }
 
@@ -719,8 +745,9 @@ int main(int argc, char** argv) {
     std::vector<double> field_times, omath_times;
     int omath_status = 0;
     for (int i = 0; i < 11; i++) {
-      field_times.push_back(Run({PAPYRINE_BIN, math}).cpu_seconds);
-      Measured o = Run({PAPYRINE_BIN, "-M96", math});
+      // Without TeX, so that the zones' pictures do not turn this into a measure of TeX.
+      field_times.push_back(Run({PAPYRINE_BIN, math}, true).cpu_seconds);
+      Measured o = Run({PAPYRINE_BIN, "-M96", math}, true);
       if (o.status != 0) omath_status = o.status;
       omath_times.push_back(o.cpu_seconds);
     }

@@ -30,6 +30,7 @@
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "engine/ignore.h"
+#include "graphics/drawings.h"
 #include "graphics/graphics.h"
 #include "input/parser.h"
 #include "input/stack.h"
@@ -122,6 +123,7 @@ void ResetAllModules() {
   ResetUserPngScale();
   ResetEquations();
   ResetGraphics();
+  ResetDrawings();
   ResetFigures();
   InstallHooks();
 }

@@ -19,6 +19,7 @@
 #include "engine/environments.h"
 #include "engine/file_tests.h"
 #include "engine/ignore.h"
+#include "graphics/drawings.h"
 #include "graphics/graphics.h"
 #include "input/parser.h"
 #include "math/equation.h"
@@ -1060,6 +1061,10 @@ int CallParamFunc(const std::string& name, int add) {
   int j = FindRow(params, name);
   if (j >= 0) {
     params[j].func(params[j].param | add);
+    return 1;
+  }
+  if (add == ON && IsDrawingEnvironment(name)) {
+    CmdDrawingEnvironment(name);
     return 1;
   }
   if (add == ON) {

@@ -17,6 +17,7 @@
 #include "engine/commands.h"
 #include "engine/direct.h"
 #include "engine/ignore.h"
+#include "graphics/drawings.h"
 #include "input/parser.h"
 #include "input/stack.h"
 #include "math/equation.h"
@@ -762,6 +763,7 @@ int TranslateCommand() {
     }
     return 1;
   }
+  if (TryDrawingCommand(name)) return 1;
   if (TryDirectConvert(name, fRtf)) return 1;
   if (TryVariableIgnore(name)) return 1;
   // \thec of a counter c: its printed number.

@@ -135,7 +135,18 @@ void ResetLatexBitmaps() {
   ResetBitmapCache();
 }
 
-bool PutLatexFile(const std::string& base) {
+namespace {
+// "\n{\dn6\pict...}\n" as "\n{\dn6{\pict...}\n}".
+std::string ShiftOutside(std::string text) {
+  if (!text.starts_with("\n{\\up") && !text.starts_with("\n{\\dn")) return text;
+  size_t pict = text.find("\\pict");
+  if (pict == std::string::npos) return text;
+  text.insert(pict, "{");
+  return text + "}";
+}
+
+bool PutLatexFileWithin(const std::string& base, const std::string& before, const std::string& after,
+                        bool shift_outside = false) {
   diagnostics(4, "Entering PutLatexFile");
   // The fragment's files go whatever happens below.
   TempFile tex(base + ".tex"), png(base + ".png"), off(base + ".off");
@@ -143,9 +154,14 @@ bool PutLatexFile(const std::string& base) {
   if (!RenderLatexFile(base, &rendered)) return false;
   double scale = getUserPngScale();
   if (!(scale > 0)) scale = 1.0;
-  PutPngFile(png.path(), scale * 72 / rendered, true);
+  std::string text = PngPictureText(png.path(), scale * 72 / rendered);
+  if (shift_outside) text = ShiftOutside(text);
+  WriteFixedRtf(before + text + after);
   return true;
 }
+}  // namespace
+
+bool PutLatexFile(const std::string& base) { return PutLatexFileWithin(base, "", ""); }
 
 bool RenderLatexFile(const std::string& base, int* rendered_dpi) {
   std::string tex = base + ".tex", png = base + ".png";
@@ -212,7 +228,9 @@ struct Item {
   bool marked = false;
   enum class State { Pending, Done, Failed } state = State::Pending;
   bool alone = false;  // to be tried in a LaTeX run of its own
-  int dpi = 0;         // the resolution of the picture made
+  // PostScript specials: its batch must go through latex and dvips, never pdfLaTeX.
+  bool postscript = false;
+  int dpi = 0;  // the resolution of the picture made
 };
 
 // A picture file converted by an outside program, once however often it is shown.
@@ -227,6 +245,8 @@ struct Slot {
   size_t item = 0;
   double scale = 1.0;
   std::string failed_warning;
+  std::string before, after;  // around the picture, only when there is one
+  bool shift_outside = false;
   // A picture file's slot: the size asked for and the boxes around it when it was.
   bool picture = false;
   PictureSize size;
@@ -668,7 +688,8 @@ bool RewriteMarks(const std::string& path) {
         out += PngPictureText(pictures[s.item].target, 1.0, &s.size);
         SetPictureBoxes(now);
       } else if (kind == 'P' && drawn) {
-        out += PngPictureText(ItemPng(s.item), s.scale * 72 / items[s.item].dpi);
+        std::string pict = PngPictureText(ItemPng(s.item), s.scale * 72 / items[s.item].dpi);
+        out += s.before + (s.shift_outside ? ShiftOutside(pict) : pict) + s.after;
       } else if (kind == 'F' && drawn) {
         skipping = true;
       } else if (kind == 'E') {
@@ -709,18 +730,22 @@ bool StartDeferring() {
 // output is finished; false when the output cannot be rewritten, or no bitmap will be
 // made of the document at all.
 std::optional<size_t> DeferFragment(const std::string& pre, const std::string& eq, const std::string& post,
-                                    const std::string& failed_warning) {
+                                    const std::string& failed_warning, const BitmapOptions& options) {
   if (!RtfOutputRewritable() || preamble_failed || !StartDeferring()) return std::nullopt;
   Item item;
   item.body = FragmentBody(pre, eq, post);
   item.marked = Marked(pre);
   auto [found, added] = item_of.try_emplace({item.body, item.marked}, items.size());
   if (added) items.push_back(std::move(item));
+  items[found->second].postscript = items[found->second].postscript || options.postscript;
   double scale = getUserPngScale();
   Slot slot;
   slot.item = found->second;
   slot.scale = scale > 0 ? scale : 1.0;
   slot.failed_warning = failed_warning;
+  slot.before = options.before;
+  slot.after = options.after;
+  slot.shift_outside = options.shift_outside;
   slots.push_back(std::move(slot));
   WriteRtfMark(Mark('P', slots.size() - 1));
   return slots.size() - 1;
@@ -772,10 +797,10 @@ bool DeferPicture(const std::string& source, const std::function<OutsideJob(cons
 }
 
 BitmapRequest RequestLatexBitmap(const std::string& pre, const std::string& eq, const std::string& post,
-                                 const std::string& failed_warning) {
+                                 const std::string& failed_warning, const BitmapOptions& options) {
   diagnostics(4, "Entering WriteEquationAsBitmap");
   BitmapRequest r;
-  if (std::optional<size_t> slot = DeferFragment(pre, eq, post, failed_warning)) {
+  if (std::optional<size_t> slot = DeferFragment(pre, eq, post, failed_warning, options)) {
     r.deferred = true;
     r.drawn = true;
     r.slot = *slot;
@@ -784,7 +809,7 @@ BitmapRequest RequestLatexBitmap(const std::string& pre, const std::string& eq, 
   int limit = 0;
   if (LatexBitmapsLeft(&limit)) {
     std::optional<std::string> base = SaveEquationAsFile(pre, eq, post);
-    r.drawn = base && PutLatexFile(*base);
+    r.drawn = base && PutLatexFileWithin(*base, options.before, options.after, options.shift_outside);
   }
   if (!r.drawn && !failed_warning.empty()) diagnostics(1, "%s", failed_warning.c_str());
   return r;

@@ -29,10 +29,21 @@ struct BitmapRequest {
   size_t slot = 0;
 };
 
+// What a fragment's picture needs beyond its text.
+struct BitmapOptions {
+  // PostScript specials (PSTricks): only latex and dvips can typeset it.
+  bool postscript = false;
+  // RTF around the picture, written only when there is a picture.
+  std::string before, after;
+  // The baseline shift in a group of its own around the picture's group: pandoc's
+  // reader takes a \pict only at the start of its group.
+  bool shift_outside = false;
+};
+
 // Asks for the bitmap of pre + eq + post; failed_warning (when not empty) is said
 // if no picture comes of it, now or when the output is finished.
 BitmapRequest RequestLatexBitmap(const std::string& pre, const std::string& eq, const std::string& post,
-                                 const std::string& failed_warning);
+                                 const std::string& failed_warning, const BitmapOptions& options = {});
 
 // What stands in the RTF when there is no picture: written now when the picture is
 // known to have failed; for a deferred one, written now with its messages held back,

@@ -22,6 +22,7 @@
 #include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "graphics/drawings.h"
 #include "graphics/latexbitmap.h"
 #include "input/parser.h"
 #include "input/stack.h"
@@ -629,15 +630,21 @@ std::string StarredClosing(const Kind& k) {
   return closing;
 }
 
-BitmapRequest RenderBitmap(const std::string& pre, const std::string& body, const std::string& post, int line) {
+BitmapRequest RenderBitmap(const std::string& pre, const std::string& body, const std::string& post, int line,
+                           const BitmapOptions& options = {}) {
+  if (FormulaHoldsDrawing(body)) return RequestLatexBitmap(pre, body, post, DrawingFailedWarning(line), options);
   return RequestLatexBitmap(
       pre, body, post,
-      FormatString("The formula on line %d could not be rendered as a picture; it is written as text", line));
+      FormatString("The formula on line %d could not be rendered as a picture; it is written as text", line), options);
 }
 
 // The fallback of a display row TeX could not draw: the row as an inline formula in
 // the row's own paragraph, its alignment points as blanks.
 void WriteRowAsText(const std::string& body) {
+  if (FormulaHoldsDrawing(body)) {
+    WriteDrawingPlaceholder();
+    return;
+  }
   std::string text = body;
   for (size_t i = 0; i < text.size(); i++) {
     if (text[i] == '\\') {
@@ -697,6 +704,10 @@ void WriteEquationAsBitmap(int kind, const std::string& pre, const std::string& 
     FinishRtfEquation(kind, false);
     if (fallback) {
       WriteBitmapFallback(drawn, [&] {
+        if (FormulaHoldsDrawing(eq)) {
+          WriteDrawingPlaceholder();
+          return;
+        }
         std::string text = eq;
         WriteEquationAsRTF(kind, &text);
       });
@@ -749,9 +760,15 @@ void WriteZone(const std::string& zone, const std::string& body, const ZonePictu
     return;
   }
   WriteRtfText(zone.data(), zone.size() - 1);
-  WriteFixedRtf("{\\mmathPict{\\*\\shppict ");
-  RenderBitmap(picture.open, body, picture.close, picture.line);
-  WriteFixedRtf("}}}");
+  // The picture's group is written only with a picture in it. Its \shppict is no
+  // ignorable destination (LibreOffice writes one), since pandoc skips those whole and
+  // would show no formula at all; the readers of Office Math skip the group anyway.
+  BitmapOptions options;
+  options.before = "{\\mmathPict{\\shppict ";
+  options.after = "}}";
+  options.shift_outside = true;
+  RenderBitmap(picture.open, body, picture.close, picture.line, options);
+  WriteFixedRtf("}");
 }
 
 void WriteOfficeMathRow(const Kind& k, const RowMarks& m, bool first, const ZonePicture& picture) {
@@ -1051,6 +1068,12 @@ void CmdEquation(int code) {
   bool rtf_form = (inline_eq && g_equation_inline_rtf) || (!inline_eq && g_equation_display_rtf);
   bool omath_form = (inline_eq && g_equation_inline_omath) || (!inline_eq && g_equation_display_omath);
   bool bitmap_form = (inline_eq && g_equation_inline_bitmap) || (!inline_eq && g_equation_display_bitmap);
+  // What only TeX can draw is one picture, whatever form the formulas take.
+  bool drawing = FormulaHoldsDrawing(eq);
+  if (drawing) {
+    rtf_form = omath_form = false;
+    bitmap_form = DrawingsCanBeTypeset();
+  }
   // Each form after the first numbers the formula again from the same count.
   bool forms_after_first = (bitmap_form && !omath_form) + omath_form + rtf_form > 1;
   int number = forms_after_first ? getCounter("equation") : 0;
@@ -1071,13 +1094,19 @@ void CmdEquation(int code) {
     first_form = false;
   };
   // With Office Math, the bitmap is the zone's own picture for readers without it.
+  if (drawing && !bitmap_form) WriteDrawingPlaceholder();
   if (bitmap_form && !omath_form) {
     restart_count();
+    // A drawing is shown at the size TeX gives it, not magnified as formulas are.
+    double formula_scale = getUserPngScale();
+    if (drawing) setUserPngScale(1.0);
     WriteEquationAsBitmap(kind, pre, eq, line, !rtf_form);
+    if (drawing) setUserPngScale(formula_scale);
   }
   if (omath_form) {
     restart_count();
-    WriteEquationAsOfficeMath(kind, pre, eq, line, bitmap_form);
+    // Each zone carries its picture, for the readers that do not read Office Math.
+    WriteEquationAsOfficeMath(kind, pre, eq, line, bitmap_form || ZonePicturesWanted());
   }
   if (rtf_form) {
     restart_count();

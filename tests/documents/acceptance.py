@@ -277,6 +277,10 @@ def count_reference_hits(uses, latex_tokens, got_tokens):
     return result
 
 
+# Drawings TeX typesets as pictures: an environment of its own (tikzcd inside a
+# formula too), or \tikz, \xymatrix, \chemfig.
+DRAWING = re.compile(r"\\begin\{(?:tikzpicture|pgfpicture|tikzcd|circuitikz|forest|pspicture\*?)\}"
+                     r"|\\(?:tikz|xymatrix|chemfig)(?![A-Za-z])")
 SECTION = re.compile(r"\\(part|chapter|section|subsection|subsubsection)\*?\s*(\[[^\]]*\])?\s*\{")
 TABULAR = re.compile(r"\\begin\{(tabular\*?|tabularx|longtable|tabulary)\}(.*?)\\end\{\1\}", re.S)
 DISPLAY = re.compile(r"\\begin\{(equation|align|gather|multline|eqnarray|displaymath|flalign|alignat)\*?\}"
@@ -316,7 +320,7 @@ def source_counts(tex):
         "tables": tables,
         "cells": cells,
         "notes": len(NOTE.findall(body)) + len(NOTE.findall(title_parts(tex))),
-        "pictures": len(re.findall(r"\\includegraphics\b", body)),
+        "pictures": len(re.findall(r"\\includegraphics\b", body)) + len(DRAWING.findall(body)),
         "display": len(DISPLAY.findall(body)) - body.count("$$") // 2,
         "inline": inline,
     }

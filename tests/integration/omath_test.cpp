@@ -410,21 +410,21 @@ size_t Count(const std::string& text, const std::string& piece) {
   return n;
 }
 
-// With the bitmap bits as well, each zone carries its TeX rendering as the picture for
-// readers without Office Math; LibreOffice still makes formula objects of them.
+// Each zone carries its TeX rendering as the picture for readers without Office Math,
+// with the bitmap bits and without them; LibreOffice still makes formula objects of them.
 TEST(OfficeMathInLibreOffice, BitmapsBecomeTheZonesPictures) {
   SKIP_OR_FAIL_WITHOUT(!FindProgram("latex").empty() && !FindProgram("dvips").empty(), "TeX");
   std::string dir = MakeTempDir("papyrine-omath-");
   WriteFile(dir + "/omath.tex", ReadFile(std::string(FIXTURES_DIR) + "/math/omath.tex"));
   RunResult run = RunProgram({PAPYRINE_BIN, "-M96", "omath.tex"}, "", 300, dir);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Count(ReadFile(dir + "/omath.rtf"), "\\mmathPict"), 0u);
+  EXPECT_EQ(Count(ReadFile(dir + "/omath.rtf"), "{\\mmathPict{\\shppict"), 8u);
   run = RunProgram({PAPYRINE_BIN, "-M108", "omath.tex"}, "", 300, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   std::string rtf = ReadFile(dir + "/omath.rtf");
   EXPECT_EQ(CheckRtf(rtf), "");
   EXPECT_EQ(Count(rtf, "\\mmath{"), 8u);
-  EXPECT_EQ(Count(rtf, "{\\mmathPict{\\*\\shppict"), 8u);
+  EXPECT_EQ(Count(rtf, "{\\mmathPict{\\shppict"), 8u);
   EXPECT_EQ(Count(rtf, "\\pngblip"), 8u) << run.err;
   std::optional<std::string> odt = RtfToFlatOdtWithLibreOffice(dir + "/omath.rtf");
   SKIP_OR_FAIL_WITHOUT(odt.has_value(), "LibreOffice");
