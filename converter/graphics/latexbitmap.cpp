@@ -411,6 +411,7 @@ void CropPages(const std::string& pages_file, const std::vector<std::pair<size_t
     size_t wave_end = std::min(wanted.size(), wave + per_wave);
     // Runs of consecutive pages, each one Ghostscript job.
     std::vector<OutsideJob> gs;
+    std::vector<std::pair<size_t, size_t>> runs_of_pages;
     std::vector<std::string> page_bitmap(wave_end - wave);
     for (size_t i = wave; i < wave_end;) {
       size_t j = i + 1;
@@ -425,27 +426,31 @@ void CropPages(const std::string& pages_file, const std::vector<std::pair<size_t
            pages_file,
            -1,
            ""});
+      runs_of_pages.push_back({i, j});
       i = j;
     }
     RunOutsidePrograms(gs, jobs);
+    // One rastel for the pages of each Ghostscript run: a start for each page cost
+    // more than its crop.
     std::vector<OutsideJob> crops;
-    for (size_t k = wave; k < wave_end; k++) {
-      size_t item = wanted[k].first;
-      std::vector<std::string> argv = {rastel};
-      if (items[item].marked) argv.push_back("-b");
-      argv.push_back(FileArgument(page_bitmap[k - wave]));
-      argv.push_back(FileArgument(ItemPng(item)));
-      if (items[item].marked) argv.push_back(FileArgument(ItemOff(item)));
-      crops.push_back({argv, limit, page_bitmap[k - wave], -1, ""});
+    for (const auto& [from, to] : runs_of_pages) {
+      std::vector<std::string> argv = {rastel, "-m"};
+      for (size_t k = from; k < to; k++) {
+        size_t item = wanted[k].first;
+        argv.push_back(FileArgument(page_bitmap[k - wave]));
+        argv.push_back(FileArgument(ItemPng(item)));
+        argv.push_back(items[item].marked ? FileArgument(ItemOff(item)) : "-");
+      }
+      crops.push_back({argv, limit, page_bitmap[from - wave], -1, ""});
     }
-    std::vector<OutsideRun> runs = RunOutsidePrograms(crops, jobs);
+    RunOutsidePrograms(crops, jobs);
     for (size_t k = wave; k < wave_end; k++) {
       unlink(page_bitmap[k - wave].c_str());
       size_t item = wanted[k].first;
       uint32_t width = 0, height = 0;
-      if (runs[k - wave].ok()) GetPngSize(ItemPng(item), &width, &height);
-      if (!items[item].marked && runs[k - wave].ok())
-        WriteWholeFile(ItemOff(item), FormatString("%-10d # y-offset\n", 0));
+      // A page rastel could not crop has no picture; the others of its run have theirs.
+      GetPngSize(ItemPng(item), &width, &height);
+      if (!items[item].marked && width > 0) WriteWholeFile(ItemOff(item), FormatString("%-10d # y-offset\n", 0));
       // Too big at this resolution, or not made: tried alone, which lowers the resolution.
       if (width == 0 || height == 0 || width > kMaxLatexPixels || height > kMaxLatexPixels) {
         items[item].alone = true;
