@@ -640,6 +640,26 @@ void BitmapBench(const std::string& dir) {
   double parallel = MedianWith({}, {PAPYRINE_BIN, "figures.tex"}, runs);
   printf("30 PDF figures, one job:                  %7.3f s\n", serial);
   printf("30 PDF figures, %3ld jobs:                 %7.3f s = %5.2f of one job\n", cores, parallel, parallel / serial);
+
+  // EPS figures take Ghostscript and then ImageMagick (the PICT beside the PNG); each
+  // shown twice, converted once.
+  doc = "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n";
+  for (int i = 0; i < 30; i++) {
+    std::ofstream(figures + "/fig" + std::to_string(i) + ".eps", std::ios::binary)
+        << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n2 setlinewidth 10 10 moveto " +
+               std::to_string(100 + i) + " 80 lineto stroke 20 20 60 " + std::to_string(30 + i) + " rectstroke\n";
+    doc += "Figure " + std::to_string(i) + ": \\includegraphics[width=5cm]{fig" + std::to_string(i) +
+           ".eps} \\includegraphics[width=2cm]{fig" + std::to_string(i) + ".eps}\n\n";
+  }
+  doc += "\\end{document}\n";
+  std::ofstream(figures + "/eps.tex", std::ios::binary) << doc;
+  if (!FindOnPath("convert").empty()) {
+    double eps_serial = MedianWith({"PAPYRINE_JOBS=1"}, {PAPYRINE_BIN, "eps.tex"}, runs);
+    double eps_parallel = MedianWith({}, {PAPYRINE_BIN, "eps.tex"}, runs);
+    printf("30 EPS figures twice, one job:            %7.3f s\n", eps_serial);
+    printf("30 EPS figures twice, %3ld jobs:           %7.3f s = %5.2f of one job\n", cores, eps_parallel,
+           eps_parallel / eps_serial);
+  }
   if (chdir(dir.c_str()) != 0) return;
 }
 

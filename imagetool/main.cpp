@@ -1,5 +1,6 @@
 // rastel: crops a PNM image to its ink and writes it as PNG; with -b it also
-// finds the baseline mark of an inline formula and writes the y-offset.
+// finds the baseline mark of an inline formula and writes the y-offset; with -m it
+// crops many images in one run.
 
 #include <cerrno>
 #include <cstdio>
@@ -83,18 +84,9 @@ bool WriteOutput(const std::string& name, const rastel::Picture& pic) {
   return ok;
 }
 
-int Run(int argc, char** argv) {
-  const bool baseline = argc > 1 && std::strcmp(argv[1], "-b") == 0;
-  const int first = baseline ? 2 : 1;
-  if (argc - first < 2) {
-    std::fputs("usage: rastel [-b] infile outfile [infofile]\n", stdout);
-    return 0;
-  }
-  const std::string in_name = UpToCarriageReturn(argv[first]);
-  const std::string out_name = UpToCarriageReturn(argv[first + 1]);
-  std::optional<std::string> info_name;
-  if (baseline && argc - first >= 3) info_name = UpToCarriageReturn(argv[first + 2]);
-
+// Crops one image; 0, or the status of the failure.
+int CropOne(const std::string& in_name, const std::string& out_name, const std::optional<std::string>& info_name,
+            bool baseline) {
   rastel::PnmResult pnm;
   {
     std::string data;
@@ -111,6 +103,37 @@ int Run(int argc, char** argv) {
   if (baseline && !WriteOffset(info_name, rastel::RemoveBaselineMarker(scan))) return kStatusFailed;
   const rastel::Picture pic = rastel::RenderCrop(img, rastel::ChooseCrop(scan, img, baseline));
   return WriteOutput(out_name, pic) ? 0 : kStatusFailed;
+}
+
+int Run(int argc, char** argv) {
+  // -m: many images, each as infile outfile infofile, the info file "-" for a crop
+  // without a baseline; one program for all the pages of a batch spares a start each.
+  if (argc > 1 && std::strcmp(argv[1], "-m") == 0) {
+    if (argc < 5 || (argc - 2) % 3 != 0) {
+      std::fputs("usage: rastel -m infile outfile infofile|- ...\n", stderr);
+      return kStatusFailed;
+    }
+    int status = 0;
+    for (int i = 2; i + 2 < argc; i += 3) {
+      const std::string info = UpToCarriageReturn(argv[i + 2]);
+      const bool marked = info != "-";
+      const int one = CropOne(UpToCarriageReturn(argv[i]), UpToCarriageReturn(argv[i + 1]),
+                              marked ? std::optional<std::string>(info) : std::nullopt, marked);
+      if (status == 0) status = one;
+    }
+    return status;
+  }
+  const bool baseline = argc > 1 && std::strcmp(argv[1], "-b") == 0;
+  const int first = baseline ? 2 : 1;
+  if (argc - first < 2) {
+    std::fputs("usage: rastel [-b] infile outfile [infofile]\n", stdout);
+    return 0;
+  }
+  const std::string in_name = UpToCarriageReturn(argv[first]);
+  const std::string out_name = UpToCarriageReturn(argv[first + 1]);
+  std::optional<std::string> info_name;
+  if (baseline && argc - first >= 3) info_name = UpToCarriageReturn(argv[first + 2]);
+  return CropOne(in_name, out_name, info_name, baseline);
 }
 
 }  // namespace

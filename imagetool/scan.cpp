@@ -13,8 +13,14 @@ InkScan ScanInk(const Image& img) {
     int* slots[3] = {&e.first, &e.end, &e.second};
     bool inside = false;
     int k = 0;
+    const unsigned char* row = img.Row(r);
     for (int c = 0; c < img.width; ++c) {
-      if (img.Ink(c, r)) {
+      // A page is mostly background: a whole byte of it outside a run changes nothing.
+      if (!inside && (c & 7) == 0 && row[c >> 3] == 0) {
+        c += 7;
+        continue;
+      }
+      if ((row[c >> 3] >> (7 - (c & 7))) & 1) {
         if (!inside) {
           if (k < 3) *slots[k++] = c;
           if (c < s.imin) {

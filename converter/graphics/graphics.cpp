@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "defs/packages.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "graphics/bitmapcache.h"
 #include "graphics/latexbitmap.h"
 #include "graphics/outside.h"
 #include "input/parser.h"
@@ -90,41 +93,17 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-// A PNG that a program made, checked before it is used.
-bool UsablePng(const std::string& path) {
-  std::optional<std::string> bytes = ReadPictureFile(path);
-  PictureInfo info;
-  return bytes && !bytes->empty() && ReadPngInfo(*bytes, path, &info);
-}
-
 // A bounding box in PostScript points, whole points outward.
 struct BoundingBox {
   long llx = 0, lly = 0, urx = 0, ury = 0;
 };
 
-// Ghostscript's arguments to render PostScript or PDF to the PNG target.
+// Ghostscript's arguments to render PostScript or PDF to the PNG target. PostScript
+// that does not say it is EPS (which Ghostscript crops to its box and ends with a page
+// of its own) is run inside a page of its bounding box with showpage made harmless and
+// one showpage after it, so that a file without one still gives its page.
 std::vector<std::string> GhostscriptArguments(const std::string& source, bool eps, int page, const std::string& target,
                                               const std::optional<BoundingBox>& unmarked_box = std::nullopt);
-
-// Renders PostScript or PDF to a PNG in the temporary directory with Ghostscript.
-// PostScript that does not say it is EPS (which Ghostscript crops to its box and
-// ends with a page of its own) is run inside a page of its bounding box with
-// showpage made harmless and one showpage after it, so that a file without one
-// still gives its page.
-std::optional<std::string> RenderWithGhostscript(const std::string& source, bool eps, int page, TempFile* png,
-                                                 const std::optional<BoundingBox>& unmarked_box = std::nullopt) {
-  std::optional<std::string> target = MakeTempFile("pyr_", ".png");
-  if (!target) return std::nullopt;
-  *png = TempFile(*target);
-  std::vector<std::string> argv = GhostscriptArguments(source, eps, page, *target, unmarked_box);
-  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
-  if (!run.started || run.timed_out) return std::nullopt;
-  if (!run.ok() || !UsablePng(*target)) {
-    diagnostics(1, "Ghostscript made no picture of <%s> --- not included", source.c_str());
-    return std::nullopt;
-  }
-  return target;
-}
 
 std::vector<std::string> GhostscriptArguments(const std::string& source, bool eps, int page, const std::string& target,
                                               const std::optional<BoundingBox>& unmarked_box) {
@@ -163,10 +142,10 @@ std::vector<std::string> GhostscriptArguments(const std::string& source, bool ep
   return argv;
 }
 
-// ImageMagick's convert from one format to another; the formats are named
+// ImageMagick's convert from one format to another, as a step; the formats are named
 // before the file names, so that nothing in a name is taken for a format.
-bool ConvertWithImageMagick(const std::string& from_format, const std::string& source, const std::string& to_format,
-                            const std::string& target) {
+PictureStep ConvertStep(const std::string& from_format, const std::string& source, const std::string& to_format,
+                        const std::string& target, const std::string& what) {
   std::vector<std::string> argv = {"convert", FileArgument(source, from_format + ":") + "[0]"};
   // Without the time of the conversion in it, the same document gives the same RTF.
   if (to_format == "png") {
@@ -174,43 +153,105 @@ bool ConvertWithImageMagick(const std::string& from_format, const std::string& s
     argv.push_back("png:exclude-chunks=date,time");
   }
   argv.push_back(FileArgument(target, to_format + ":"));
-  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
-  struct stat st;
-  return run.ok() && stat(target.c_str(), &st) == 0 && st.st_size > 0;
+  PictureStep step;
+  step.job = OutsideJob{argv, OutsideTimeLimit(), what, -1, ""};
+  step.target = target;
+  step.png = to_format == "png";
+  return step;
 }
 
-// A PNG embedded as it is, or turned first by ImageMagick when the options ask
-// for an angle; the sizes given before the angle then go with the other side.
-void EmbedPng(const std::string& path, bool full_path, const PictureSize* size) {
-  if (!size || size->angle == 0) {
-    PutPngFile(path, 1.0, full_path, size);
-    return;
-  }
-  std::string source = full_path ? path : InHome(path);
-  std::optional<std::string> target = MakeTempFile("pyr_", ".png");
-  if (!target) return;
-  TempFile turned(*target);
-  // ImageMagick turns clockwise, LaTeX counter-clockwise.
+// The step that turns a PNG by the angle the options ask for. ImageMagick turns
+// clockwise, LaTeX counter-clockwise.
+PictureStep TurnStep(const std::string& png, const std::string& target, int angle, const std::string& what) {
   std::vector<std::string> argv = {"convert",
-                                   FileArgument(source, "png:"),
+                                   FileArgument(png, "png:"),
                                    "-rotate",
-                                   std::to_string(360 - size->angle),
+                                   std::to_string(360 - angle),
                                    "-define",
                                    "png:exclude-chunks=date,time",
-                                   FileArgument(*target, "png:")};
-  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
-  if (!run.ok() || !UsablePng(*target)) {
-    diagnostics(1, "ImageMagick's convert could not turn <%s> --- not included", source.c_str());
-    return;
-  }
-  PictureSize turned_size = *size;
-  turned_size.angle = 0;
-  if (size->angle % 180 != 0) {
+                                   FileArgument(target, "png:")};
+  PictureStep step;
+  step.job = OutsideJob{argv, OutsideTimeLimit(), what, -1, ""};
+  step.target = target;
+  step.failed_warning = FormatString("ImageMagick's convert could not turn <%s> --- not included", what.c_str());
+  return step;
+}
+
+// The size of a turned picture: the sizes given before the angle go with the other side.
+PictureSize TurnedSize(const PictureSize& size) {
+  PictureSize turned = size;
+  turned.angle = 0;
+  if (size.angle % 180 != 0) {
     // The natural size given in the options is the upright picture's.
-    std::swap(turned_size.natural_width, turned_size.natural_height);
-    if (size->sized_before_angle) std::swap(turned_size.width, turned_size.height);
+    std::swap(turned.natural_width, turned.natural_height);
+    if (size.sized_before_angle) std::swap(turned.width, turned.height);
   }
-  PutPngFile(*target, 1.0, true, &turned_size);
+  return turned;
+}
+
+// Ends a conversion in the PNG of its last step, turned first when the options ask for
+// an angle; natural_dpi (when not 0) is the resolution it was made at.
+void EndInPng(PictureConversion* c, const std::string& prefix, int angle, const std::string& what,
+              double natural_dpi = 0) {
+  if (angle != 0) c->steps.push_back(TurnStep(c->steps.back().target, prefix + "-turned.png", angle, what));
+  std::string png = c->steps.back().target;
+  c->text = [png, natural_dpi](int, const PictureSize& size) {
+    PictureSize shown = size.angle != 0 ? TurnedSize(size) : size;
+    if (natural_dpi > 0) shown.natural_dpi = natural_dpi;
+    return PngPictureText(png, 1.0, &shown);
+  };
+}
+
+// The digests of the pictures' files, kept for the run while a file keeps its size and
+// time, so that a picture shown ten thousand times is read to the end once.
+struct KnownDigest {
+  off_t size = 0;
+  struct timespec changed = {};
+  std::string digest;
+};
+std::map<std::string, KnownDigest> known_digests;
+
+std::string ContentDigest(const std::string& path, const std::optional<std::string>& bytes = std::nullopt) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return "";
+  auto known = known_digests.find(path);
+  if (known != known_digests.end() && known->second.size == st.st_size &&
+      known->second.changed.tv_sec == st.st_mtim.tv_sec && known->second.changed.tv_nsec == st.st_mtim.tv_nsec)
+    return known->second.digest;
+  std::string digest = Sha256Hex(bytes ? *bytes : ReadPictureFile(path).value_or(""));
+  known_digests[path] = {st.st_size, st.st_mtim, digest};
+  return digest;
+}
+
+// What a converted picture depends on: how it is converted, the file by its absolute
+// path, and its content.
+std::string ConversionKey(const std::string& how, const std::string& source,
+                          const std::optional<std::string>& bytes = std::nullopt) {
+  // One file by any name: "./a.pdf", "dir/../a.pdf" and a link to it.
+  std::string path = source;
+  if (char* real = realpath(source.c_str(), nullptr)) {
+    path = real;
+    free(real);
+  }
+  return how + FormatString(" %d\n", Resolution()) + path + "\n" + ContentDigest(source, bytes);
+}
+
+// Shows a picture that outside programs convert: when the output is finished, with the
+// others at once, or now when the output cannot be rewritten.
+void ShowConverted(const std::string& key, const std::function<PictureConversion(const std::string&)>& make,
+                   const PictureSize* size) {
+  PictureSize asked = size ? *size : PictureSize();
+  if (DeferPicture(key, make, asked)) return;
+  std::optional<std::string> base = MakeTempFile("pyr_", "");
+  if (!base) return;
+  TempFile base_file(*base);
+  PictureConversion c = make(*base);
+  std::vector<TempFile> files;
+  for (const PictureStep& step : c.steps) files.emplace_back(step.target);
+  int made = RunPictureSteps({&c.steps}, 1)[0];
+  if (made < 0) return;
+  std::string text = c.text(made, asked);
+  WriteRtfText(text.data(), text.size());
 }
 
 // The PostScript of an EPS file (a DOS EPS file carries it in a section), and
@@ -283,74 +324,75 @@ std::string PostScriptPict(const std::string& bitmap, const std::string& postscr
 
 namespace {
 
-struct EpsPictures {
-  TempFile png, bitmap, pict;
-  std::optional<std::string> png_path, pict_path;
-};
-
-// The picture of an EPS file: Ghostscript's PNG, and when ImageMagick is there,
-// a PICT of that bitmap with the PostScript itself inside for readers that
-// print it.
-bool eps_to_pict(const std::string& name, EpsPictures* out) {
+// The picture of an EPS file: Ghostscript's PNG, and when ImageMagick is there, a PICT
+// of that bitmap with the PostScript itself inside for readers that print it. A turned
+// picture is the PNG alone: the PICT's PostScript would not turn with it.
+void ShowEps(const std::string& name, const PictureSize* size) {
   diagnostics(2, "eps_to_pict filename = <%s>", name.c_str());
   std::string source = InHome(name);
   std::optional<std::string> bytes = ReadPictureFile(source);
   if (!bytes) {
     diagnostics(1, "Cannot open graphics file <%s> --- not included", source.c_str());
-    return false;
+    return;
   }
   std::string postscript;
   BoundingBox box;
-  if (!ReadEps(source, *bytes, &postscript, &box)) return false;
+  if (!ReadEps(source, *bytes, &postscript, &box)) return;
   // Ghostscript knows a file for EPS by the first line of its PostScript.
   std::string first_line = postscript.substr(0, postscript.find_first_of("\r\n"));
   std::optional<BoundingBox> unmarked;
   if (first_line.find("EPSF") == std::string::npos) unmarked = box;
-  out->png_path = RenderWithGhostscript(source, true, 1, &out->png, unmarked);
-  if (!out->png_path) return false;
-  if (!ProgramOnPath("convert")) return true;
-  std::optional<std::string> bitmap = MakeTempFile("pyr_", "a.pict");
-  if (!bitmap) return true;
-  out->bitmap = TempFile(*bitmap);
-  if (!ConvertWithImageMagick("png", *out->png_path, "pict", *bitmap)) return true;
-  std::optional<std::string> pict_bytes = ReadPictureFile(*bitmap);
-  if (!pict_bytes || pict_bytes->size() < 556) return true;
-  if (postscript.size() > 32000) {
+  int angle = size ? size->angle : 0;
+  bool with_pict = angle == 0 && ProgramOnPath("convert");
+  if (with_pict && postscript.size() > 32000)
     diagnostics(1, "EPS file >32K ... using bitmap only");
-    out->pict_path = *bitmap;
-    return true;
-  }
-  diagnostics(2, "eps size is 0x%X bytes", static_cast<unsigned>(postscript.size()));
-  std::string pict = PostScriptPict(*pict_bytes, postscript);
-  std::optional<std::string> with_ps = MakeTempFile("pyr_", ".pict");
-  if (!with_ps) {
-    out->pict_path = *bitmap;
-    return true;
-  }
-  out->pict = TempFile(*with_ps);
-  FILE* f = fopen(with_ps->c_str(), "wb");
-  bool ok = f && fwrite(pict.data(), 1, pict.size(), f) == pict.size();
-  if (f && fclose(f) != 0) ok = false;
-  out->pict_path = ok ? *with_ps : *bitmap;
-  return true;
+  else if (with_pict)
+    diagnostics(2, "eps size is 0x%X bytes", static_cast<unsigned>(postscript.size()));
+  if (!with_pict || postscript.size() > 32000) postscript.clear();
+  auto make = [&](const std::string& prefix) {
+    PictureConversion c;
+    PictureStep gs;
+    gs.target = prefix + ".png";
+    gs.job = OutsideJob{GhostscriptArguments(source, true, 1, gs.target, unmarked), OutsideTimeLimit(), source, -1, ""};
+    gs.failed_warning = FormatString("Ghostscript made no picture of <%s> --- not included", source.c_str());
+    c.steps.push_back(gs);
+    if (!with_pict) {
+      EndInPng(&c, prefix, angle, source);
+      return c;
+    }
+    PictureStep pict = ConvertStep("png", gs.target, "pict", prefix + "a.pict", gs.target);
+    pict.needed = false;
+    c.steps.push_back(pict);
+    std::string png = gs.target, bitmap = pict.target;
+    c.text = [png, bitmap, postscript](int made, const PictureSize& size) {
+      std::optional<std::string> pict_bytes = made >= 2 ? ReadPictureFile(bitmap) : std::nullopt;
+      if (!pict_bytes || pict_bytes->size() < 556) return PngPictureText(png, 1.0, &size);
+      if (!postscript.empty()) pict_bytes = PostScriptPict(*pict_bytes, postscript);
+      return PictWithPngText(*pict_bytes, bitmap, png, &size, true);
+    };
+    return c;
+  };
+  ShowConverted(ConversionKey(FormatString("eps %d", angle), source, bytes), make, size);
 }
 
-// GIF and TIFF through ImageMagick to a PNG that is embedded and removed.
-void PutConvertedToPng(const std::string& format, const std::string& name, const PictureSize* size) {
+// GIF and TIFF (and a JPEG to be turned) through ImageMagick to a PNG.
+void ShowConvertedToPng(const std::string& format, const std::string& name, const PictureSize* size) {
   diagnostics(2, "filename = <%s>", name.c_str());
   std::string source = InHome(name);
   if (!IsFile(source)) {
     diagnostics(1, "Cannot open graphics file <%s> --- not included", source.c_str());
     return;
   }
-  std::optional<std::string> target = MakeTempFile("pyr_", ".png");
-  if (!target) return;
-  TempFile png(*target);
-  if (!ConvertWithImageMagick(format, source, "png", *target)) {
-    diagnostics(1, "ImageMagick's convert made no PNG of <%s> --- not included", source.c_str());
-    return;
-  }
-  EmbedPng(*target, true, size);
+  int angle = size ? size->angle : 0;
+  auto make = [&](const std::string& prefix) {
+    PictureConversion c;
+    PictureStep step = ConvertStep(format, source, "png", prefix + ".png", source);
+    step.failed_warning = FormatString("ImageMagick's convert made no PNG of <%s> --- not included", source.c_str());
+    c.steps.push_back(step);
+    EndInPng(&c, prefix, angle, source);
+    return c;
+  };
+  ShowConverted(ConversionKey(FormatString("%s %d", format.c_str(), angle), source), make, size);
 }
 
 // A picture's length is at least a twip and at most twenty feet.
@@ -364,6 +406,7 @@ std::optional<long> Acceptable(long long twips) {
 void ResetGraphics() {
   ResetPictureBoxes();
   ResetLatexBitmaps();
+  known_digests.clear();
   graphics_path.clear();
   declared_extensions.clear();
   box_widths.clear();
@@ -533,13 +576,7 @@ std::optional<std::string> FindGraphicsFile(const std::string& name) {
 
 void PutEpsFile(const std::string& name, const PictureSize* size) {
   diagnostics(2, "PutEpsFile filename = <%s>", name.c_str());
-  EpsPictures pictures;
-  if (!eps_to_pict(name, &pictures)) return;
-  // A turned picture is the PNG alone: the PICT's PostScript would not turn with it.
-  if (pictures.pict_path && !(size && size->angle != 0))
-    PutPictWithPng(*pictures.pict_path, pictures.png_path, size);
-  else
-    EmbedPng(*pictures.png_path, true, size);
+  ShowEps(name, size);
 }
 
 void PutPdfFile(const std::string& name, const PictureSize* size) {
@@ -555,19 +592,18 @@ void PutPdfFile(const std::string& name, const PictureSize* size) {
     return;
   }
   int page = size ? size->page : 1;
-  // Turned pictures go through ImageMagick after Ghostscript: those are made now.
-  if (!(size && size->angle != 0) &&
-      DeferPicture(
-          FormatString("pdf %d %d ", page, Resolution()) + source,
-          [&](const std::string& target) {
-            return OutsideJob{GhostscriptArguments(source, false, page, target), OutsideTimeLimit(), source, -1, ""};
-          },
-          FormatString("Ghostscript made no picture of <%s> --- not included", source.c_str()),
-          size ? *size : PictureSize()))
-    return;
-  TempFile png;
-  std::optional<std::string> path = RenderWithGhostscript(source, false, page, &png);
-  if (path) EmbedPng(*path, true, size);
+  int angle = size ? size->angle : 0;
+  auto make = [&](const std::string& prefix) {
+    PictureConversion c;
+    PictureStep gs;
+    gs.target = prefix + ".png";
+    gs.job = OutsideJob{GhostscriptArguments(source, false, page, gs.target), OutsideTimeLimit(), source, -1, ""};
+    gs.failed_warning = FormatString("Ghostscript made no picture of <%s> --- not included", source.c_str());
+    c.steps.push_back(gs);
+    EndInPng(&c, prefix, angle, source);
+    return c;
+  };
+  ShowConverted(ConversionKey(FormatString("pdf %d %d", page, angle), source, bytes), make, size);
 }
 
 void PutSvgFile(const std::string& name, const PictureSize* size) {
@@ -581,27 +617,27 @@ void PutSvgFile(const std::string& name, const PictureSize* size) {
     diagnostics(1, "No SVG converter (rsvg-convert) is installed --- <%s> not included", source.c_str());
     return;
   }
-  std::optional<std::string> target = MakeTempFile("pyr_", ".png");
-  if (!target) return;
-  TempFile png(*target);
   int dpi = Resolution();
-  // An SVG pixel is a 96th of an inch; the zoom renders it at our resolution.
-  std::string zoom = FormatString("%.4f", dpi / 96.0);
-  std::vector<std::string> argv = {"rsvg-convert", "-f", "png", "-z", zoom, "-o", FileArgument(*target)};
-  argv.push_back(FileArgument(source));
-  OutsideRun run = RunOutsideProgram(argv, OutsideTimeLimit(), source);
-  if (!run.started || run.timed_out) return;
-  if (!run.ok() || !UsablePng(*target)) {
-    diagnostics(1, "rsvg-convert made no picture of <%s> --- not included", source.c_str());
-    return;
-  }
-  PictureSize natural = size ? *size : PictureSize();
-  natural.natural_dpi = dpi;
-  EmbedPng(*target, true, &natural);
+  int angle = size ? size->angle : 0;
+  auto make = [&](const std::string& prefix) {
+    PictureConversion c;
+    PictureStep step;
+    step.target = prefix + ".png";
+    // An SVG pixel is a 96th of an inch; the zoom renders it at our resolution.
+    std::string zoom = FormatString("%.4f", dpi / 96.0);
+    std::vector<std::string> argv = {"rsvg-convert", "-f", "png", "-z", zoom, "-o", FileArgument(step.target)};
+    argv.push_back(FileArgument(source));
+    step.job = OutsideJob{argv, OutsideTimeLimit(), source, -1, ""};
+    step.failed_warning = FormatString("rsvg-convert made no picture of <%s> --- not included", source.c_str());
+    c.steps.push_back(step);
+    EndInPng(&c, prefix, angle, source, dpi);
+    return c;
+  };
+  ShowConverted(ConversionKey(FormatString("svg %d", angle), source), make, size);
 }
 
-void PutGifFile(const std::string& name, const PictureSize* size) { PutConvertedToPng("gif", name, size); }
-void PutTiffFile(const std::string& name, const PictureSize* size) { PutConvertedToPng("tiff", name, size); }
+void PutGifFile(const std::string& name, const PictureSize* size) { ShowConvertedToPng("gif", name, size); }
+void PutTiffFile(const std::string& name, const PictureSize* size) { ShowConvertedToPng("tiff", name, size); }
 
 namespace {
 
@@ -609,20 +645,46 @@ namespace {
 // make one.
 void PutPictWithRendition(const std::string& name, const PictureSize* size) {
   std::string source = InHome(name);
-  std::optional<std::string> png;
-  TempFile png_file;
-  if (IsFile(source) && ProgramOnPath("convert")) {
-    png = MakeTempFile("pyr_", ".png");
-    if (png) {
-      png_file = TempFile(*png);
-      if (!ConvertWithImageMagick("pict", source, "png", *png)) png.reset();
-    }
-  }
-  if (!png) {
+  std::optional<std::string> bytes = IsFile(source) ? ReadPictureFile(source) : std::nullopt;
+  if (!bytes || !ProgramOnPath("convert")) {
     PutPictFile(name, false, size);
     return;
   }
-  PutPictWithPng(source, png, size);
+  // Its traces and checks come where it stands, as when it is written there.
+  if (!CheckPictFile(*bytes, source)) return;
+  auto make = [&](const std::string& prefix) {
+    PictureConversion c;
+    PictureStep step = ConvertStep("pict", source, "png", prefix + ".png", source);
+    step.needed = false;
+    c.steps.push_back(step);
+    std::string png = step.target;
+    c.text = [source, png](int made, const PictureSize& size) {
+      std::optional<std::string> pict = ReadPictureFile(source);
+      if (!pict) {
+        diagnostics(1, "Cannot open graphics file <%s> --- not included", source.c_str());
+        return std::string();
+      }
+      return PictWithPngText(*pict, source, made >= 1 ? std::optional<std::string>(png) : std::nullopt, &size, false);
+    };
+    return c;
+  };
+  ShowConverted(ConversionKey("pict", source, bytes), make, size);
+}
+
+// A PNG as it is, or turned first by ImageMagick when the options ask for an angle.
+void ShowPng(const std::string& name, const PictureSize* size) {
+  if (!size || size->angle == 0) {
+    PutPngFile(name, 1.0, false, size);
+    return;
+  }
+  std::string source = InHome(name);
+  auto make = [&](const std::string& prefix) {
+    PictureConversion c;
+    c.steps.push_back(TurnStep(source, prefix + ".png", size->angle, source));
+    EndInPng(&c, prefix, 0, source);
+    return c;
+  };
+  ShowConverted(ConversionKey(FormatString("png %d", size->angle), source), make, size);
 }
 
 void EmbedGraphic(const std::string& written, const PictureSize* size) {
@@ -652,20 +714,13 @@ void EmbedGraphic(const std::string& written, const PictureSize* size) {
       size = &as_png;
     } else if (kind == Kind::Jpeg) {
       // A JPEG is turned into a PNG.
-      std::optional<std::string> target = MakeTempFile("pyr_", ".png");
-      if (!target) return;
-      TempFile png(*target);
-      if (!ConvertWithImageMagick("jpeg", InHome(*found), "png", *target)) {
-        diagnostics(1, "ImageMagick's convert made no PNG of <%s> --- not included", found->c_str());
-        return;
-      }
-      EmbedPng(*target, true, size);
+      ShowConvertedToPng("jpeg", *found, size);
       return;
     }
   }
   switch (kind) {
     case Kind::Pict: PutPictWithRendition(*found, size); break;
-    case Kind::Png: EmbedPng(*found, false, size); break;
+    case Kind::Png: ShowPng(*found, size); break;
     case Kind::Gif: PutGifFile(*found, size); break;
     case Kind::Emf: PutEmfFile(*found, false, size); break;
     case Kind::Wmf: PutWmfFile(*found, size); break;

@@ -233,12 +233,10 @@ struct Item {
   int dpi = 0;  // the resolution of the picture made
 };
 
-// A picture file converted by an outside program, once however often it is shown.
+// A picture file converted by outside programs, once however often it is shown.
 struct Picture {
-  OutsideJob job;
-  std::string target;  // the PNG it makes
-  std::string failed_warning;
-  bool made = false;
+  PictureConversion conversion;
+  int made = -1;  // the steps that made their files; -1: no picture
 };
 
 struct Slot {
@@ -302,12 +300,19 @@ std::string Mark(char kind, size_t slot) {
   return std::string(1, kMark) + "pyr:" + kind + std::to_string(slot) + kMark;
 }
 
-// A PNG that a program made, checked before it is used.
-bool UsablePngFile(const std::string& path) {
-  std::optional<std::string> bytes = ReadPictureFile(path);
-  PictureInfo info;
-  return bytes && !bytes->empty() && ReadPngInfo(*bytes, path, &info);
+// With -W the warnings said while the bitmaps are made are copied into the RTF where
+// the picture stands, as when it is made there: the copies written after a W mark, up
+// to the next W or X mark, are moved to the slot's place when the marks are filled.
+constexpr size_t kNoSlot = static_cast<size_t>(-1);
+size_t warnings_slot = kNoSlot;
+
+void WarningsAt(size_t slot) {
+  if (!g_RTF_warnings || slot == warnings_slot) return;
+  warnings_slot = slot;
+  WriteRtfMark(Mark(slot == kNoSlot ? 'X' : 'W', slot == kNoSlot ? 0 : slot));
 }
+
+void WarningsAtEnd() { WarningsAt(kNoSlot); }
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -426,6 +431,7 @@ void CropPages(const std::string& pages_file, const std::vector<std::pair<size_t
     size_t wave_end = std::min(wanted.size(), wave + per_wave);
     // Runs of consecutive pages, each one Ghostscript job.
     std::vector<OutsideJob> gs;
+    std::vector<std::pair<size_t, size_t>> runs_of_pages;
     std::vector<std::string> page_bitmap(wave_end - wave);
     for (size_t i = wave; i < wave_end;) {
       size_t j = i + 1;
@@ -440,27 +446,31 @@ void CropPages(const std::string& pages_file, const std::vector<std::pair<size_t
            pages_file,
            -1,
            ""});
+      runs_of_pages.push_back({i, j});
       i = j;
     }
     RunOutsidePrograms(gs, jobs);
+    // One rastel for the pages of each Ghostscript run: a start for each page cost
+    // more than its crop.
     std::vector<OutsideJob> crops;
-    for (size_t k = wave; k < wave_end; k++) {
-      size_t item = wanted[k].first;
-      std::vector<std::string> argv = {rastel};
-      if (items[item].marked) argv.push_back("-b");
-      argv.push_back(FileArgument(page_bitmap[k - wave]));
-      argv.push_back(FileArgument(ItemPng(item)));
-      if (items[item].marked) argv.push_back(FileArgument(ItemOff(item)));
-      crops.push_back({argv, limit, page_bitmap[k - wave], -1, ""});
+    for (const auto& [from, to] : runs_of_pages) {
+      std::vector<std::string> argv = {rastel, "-m"};
+      for (size_t k = from; k < to; k++) {
+        size_t item = wanted[k].first;
+        argv.push_back(FileArgument(page_bitmap[k - wave]));
+        argv.push_back(FileArgument(ItemPng(item)));
+        argv.push_back(items[item].marked ? FileArgument(ItemOff(item)) : "-");
+      }
+      crops.push_back({argv, limit, page_bitmap[from - wave], -1, ""});
     }
-    std::vector<OutsideRun> runs = RunOutsidePrograms(crops, jobs);
+    RunOutsidePrograms(crops, jobs);
     for (size_t k = wave; k < wave_end; k++) {
       unlink(page_bitmap[k - wave].c_str());
       size_t item = wanted[k].first;
       uint32_t width = 0, height = 0;
-      if (runs[k - wave].ok()) GetPngSize(ItemPng(item), &width, &height);
-      if (!items[item].marked && runs[k - wave].ok())
-        WriteWholeFile(ItemOff(item), FormatString("%-10d # y-offset\n", 0));
+      // A page rastel could not crop has no picture; the others of its run have theirs.
+      GetPngSize(ItemPng(item), &width, &height);
+      if (!items[item].marked && width > 0) WriteWholeFile(ItemOff(item), FormatString("%-10d # y-offset\n", 0));
       // Too big at this resolution, or not made: tried alone, which lowers the resolution.
       if (width == 0 || height == 0 || width > kMaxLatexPixels || height > kMaxLatexPixels) {
         items[item].alone = true;
@@ -576,10 +586,11 @@ void RenderBatches(std::vector<size_t> pending) {
 
 // Tries the items that the batches could not settle in runs of their own, as a
 // fragment is typeset when it is not one of a batch.
-void RenderAlone() {
+void RenderAlone(const std::vector<size_t>& item_slot) {
   for (size_t i = 0; i < items.size(); i++) {
     Item& item = items[i];
     if (!item.alone || item.state != Item::State::Pending) continue;
+    WarningsAt(item_slot[i]);
     std::optional<std::string> tex = MakeTempFile(item.marked ? "pyr-" : "pyr_", ".tex");
     if (!tex) {
       FailItem(i);
@@ -617,25 +628,30 @@ void FinishBitmaps() {
     }
     pending.push_back(i);
   }
+  // The first place each item and picture stands, where its messages belong.
+  std::vector<size_t> item_slot(items.size(), kNoSlot), picture_slot(pictures.size(), kNoSlot);
+  for (size_t i = slots.size(); i-- > 0;) (slots[i].picture ? picture_slot : item_slot)[slots[i].item] = i;
   progress_total = pending.size();
   progress_wanted = progress_total + pictures.size() > 10 && g_verbosity_level >= 1 && isatty(2);
   if (progress_wanted) SetProgressEraser(EraseProgress);
   ShowProgress();
   if (!pictures.empty()) {
-    std::vector<OutsideJob> jobs;
-    for (const Picture& p : pictures) jobs.push_back(p.job);
-    RunOutsidePrograms(jobs, OutsideJobs(), [&](size_t i, const OutsideRun& run) {
-      Picture& p = pictures[i];
-      p.made = run.ok() && UsablePngFile(p.target);
-      // A program that did not start or ran out of time has said so already.
-      if (!p.made && run.started && !run.timed_out) diagnostics(1, "%s", p.failed_warning.c_str());
-      pictures_done++;
-      ShowProgress();
-    });
+    std::vector<const std::vector<PictureStep>*> conversions;
+    for (const Picture& p : pictures) conversions.push_back(&p.conversion.steps);
+    std::vector<int> made = RunPictureSteps(
+        conversions, OutsideJobs(),
+        [&](size_t) {
+          pictures_done++;
+          ShowProgress();
+        },
+        [&](size_t i) { WarningsAt(picture_slot[i]); });
+    for (size_t i = 0; i < pictures.size(); i++) pictures[i].made = made[i];
+    WarningsAtEnd();
   }
   if (!pending.empty()) {
     RenderBatches(pending);
-    RenderAlone();
+    RenderAlone(item_slot);
+    WarningsAtEnd();
   }
   for (size_t i : pending) {
     if (items[i].state == Item::State::Pending) FailItem(i);
@@ -648,9 +664,13 @@ void FinishBitmaps() {
   }
   EraseProgress();
   SetProgressEraser(nullptr);
-  for (const Slot& slot : slots)
-    if (!slot.picture && items[slot.item].state != Item::State::Done && !slot.failed_warning.empty())
-      diagnostics(1, "%s", slot.failed_warning.c_str());
+  for (size_t i = 0; i < slots.size(); i++) {
+    const Slot& slot = slots[i];
+    if (slot.picture || items[slot.item].state == Item::State::Done || slot.failed_warning.empty()) continue;
+    WarningsAt(i);
+    diagnostics(1, "%s", slot.failed_warning.c_str());
+  }
+  WarningsAtEnd();
   TrimBitmapCache();
 }
 
@@ -661,13 +681,23 @@ bool RewriteMarks(const std::string& path) {
   bool ok = text.has_value();
   std::string out;
   if (ok) {
+    // The warnings copied while the pictures were made, by the slot they belong to.
+    std::map<size_t, std::string> copied;
+    const std::string copy_mark = std::string(1, kMark) + "pyr:W";
+    for (size_t w = text->find(copy_mark); w != std::string::npos; w = text->find(copy_mark, w + 1)) {
+      size_t slot = strtoul(text->c_str() + w + copy_mark.size(), nullptr, 10);
+      size_t from = text->find(kMark, w + 1);
+      size_t to = from == std::string::npos ? std::string::npos : text->find(kMark, from + 1);
+      if (to == std::string::npos) break;
+      copied[slot] += text->substr(from + 1, to - from - 1);
+    }
     out.reserve(text->size());
     size_t at = 0;
-    bool skipping = false;
+    bool skipping = false, moved = false;
     while (at < text->size()) {
       size_t mark = text->find(kMark, at);
       if (mark == std::string::npos) mark = text->size();
-      if (!skipping) out.append(*text, at, mark - at);
+      if (!skipping && !moved) out.append(*text, at, mark - at);
       if (mark == text->size()) break;
       size_t end = text->find(kMark, mark + 1);
       std::string inner = end == std::string::npos ? "" : text->substr(mark + 1, end - mark - 1);
@@ -675,17 +705,23 @@ bool RewriteMarks(const std::string& path) {
       if (!inner.starts_with("pyr:") || inner.size() < 6 ||
           (slot = strtoul(inner.c_str() + 5, nullptr, 10)) >= slots.size()) {
         // A byte that is no mark of ours is copied as it is.
-        if (!skipping) out.push_back(kMark);
+        if (!skipping && !moved) out.push_back(kMark);
         at = mark + 1;
         continue;
       }
       const Slot& s = slots[slot];
-      bool drawn = s.picture ? pictures[s.item].made : items[s.item].state == Item::State::Done;
+      bool drawn = s.picture ? pictures[s.item].made >= 0 : items[s.item].state == Item::State::Done;
       char kind = inner[4];
-      if (kind == 'P' && drawn && s.picture) {
+      if (kind == 'P') {
+        auto warnings = copied.find(slot);
+        if (warnings != copied.end()) out += warnings->second;
+      }
+      if (kind == 'W' || kind == 'X') {
+        moved = kind == 'W';
+      } else if (kind == 'P' && drawn && s.picture) {
         std::vector<PictureSize> now = CurrentPictureBoxes();
         SetPictureBoxes(s.boxes);
-        out += PngPictureText(pictures[s.item].target, 1.0, &s.size);
+        out += pictures[s.item].conversion.text(pictures[s.item].made, s.size);
         SetPictureBoxes(now);
       } else if (kind == 'P' && drawn) {
         std::string pict = PngPictureText(ItemPng(s.item), s.scale * 72 / items[s.item].dpi);
@@ -703,7 +739,8 @@ bool RewriteMarks(const std::string& path) {
     my_unlink(ItemPng(i));
     my_unlink(ItemOff(i));
   }
-  for (const Picture& p : pictures) my_unlink(p.target);
+  for (const Picture& p : pictures)
+    for (const PictureStep& step : p.conversion.steps) my_unlink(step.target);
   rmdir(work_dir.c_str());
   ForgetFolderOnSignal(work_dir);
   work_dir.clear();
@@ -762,8 +799,9 @@ void ResetDeferredBitmaps() {
     rmdir(work_dir.c_str());
     ForgetFolderOnSignal(work_dir);
   }
+  for (const Picture& p : pictures)
+    for (const PictureStep& step : p.conversion.steps) unlink(step.target.c_str());
   work_dir.clear();
-  for (const Picture& p : pictures) unlink(p.target.c_str());
   items.clear();
   item_of.clear();
   pictures.clear();
@@ -773,17 +811,16 @@ void ResetDeferredBitmaps() {
   files_read.clear();
   progress_shown = progress_wanted = false;
   progress_done = progress_total = 0;
+  warnings_slot = kNoSlot;
 }
 
-bool DeferPicture(const std::string& source, const std::function<OutsideJob(const std::string&)>& job_for,
-                  const std::string& failed_warning, const PictureSize& size) {
+bool DeferPicture(const std::string& key, const std::function<PictureConversion(const std::string& prefix)>& make,
+                  const PictureSize& size) {
   if (!RtfOutputRewritable() || !StartDeferring()) return false;
-  auto [found, added] = picture_of.try_emplace(source, pictures.size());
+  auto [found, added] = picture_of.try_emplace(key, pictures.size());
   if (added) {
     Picture p;
-    p.target = work_dir + "/f" + std::to_string(pictures.size()) + ".png";
-    p.job = job_for(p.target);
-    p.failed_warning = failed_warning;
+    p.conversion = make(work_dir + "/f" + std::to_string(pictures.size()));
     pictures.push_back(std::move(p));
   }
   Slot slot;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graphics/outside.h"
 #include "graphics/pictures.h"
@@ -50,13 +51,21 @@ BitmapRequest RequestLatexBitmap(const std::string& pre, const std::string& eq, 
 // and kept in the output only if the picture fails.
 void WriteBitmapFallback(const BitmapRequest& request, const std::function<void()>& fallback);
 
-// A picture file converted to a PNG by an outside program (the job that job_for
-// gives for the PNG's path) when the output is finished, with the others at once;
-// the same source is converted once. Its picture is written where it stands, at the
-// size asked for and in the boxes open now; failed_warning is said when the program
-// makes no usable PNG. False when the output cannot be rewritten: convert it now.
-bool DeferPicture(const std::string& source, const std::function<OutsideJob(const std::string&)>& job_for,
-                  const std::string& failed_warning, const PictureSize& size);
+// A picture file's conversion by outside programs: the steps, and the picture's RTF
+// from the files of as many steps as made theirs, at the size asked for (set in the
+// boxes open where the picture stands).
+struct PictureConversion {
+  std::vector<PictureStep> steps;
+  std::function<std::string(int steps_made, const PictureSize& size)> text;
+};
+
+// A picture converted when the output is finished, with the others at once: make gives
+// the conversion, its files named from the prefix it gets. The same key (what the
+// result depends on) is converted once. Its picture is written where it stands, at the
+// size asked for and in the boxes open now. False when the output cannot be
+// rewritten: convert it now.
+bool DeferPicture(const std::string& key, const std::function<PictureConversion(const std::string& prefix)>& make,
+                  const PictureSize& size);
 
 // Runs inkcast on base.tex as PutLatexFile does, leaving base.png and base.off to the
 // caller; the resolution the picture was made at in *rendered_dpi.

@@ -21,6 +21,7 @@
 #include "base/output.h"
 #include "base/signals.h"
 #include "base/util.h"
+#include "graphics/pictures.h"
 
 extern char** environ;
 
@@ -190,7 +191,8 @@ int OutsideJobs() {
 }
 
 std::vector<OutsideRun> RunOutsidePrograms(const std::vector<OutsideJob>& jobs, int parallel,
-                                           const std::function<void(size_t, const OutsideRun&)>& done) {
+                                           const std::function<void(size_t, const OutsideRun&)>& done,
+                                           const std::function<void(size_t)>& before) {
   std::vector<OutsideRun> runs(jobs.size());
   std::vector<bool> ended(jobs.size(), false);
   std::vector<Running> running;
@@ -242,6 +244,7 @@ std::vector<OutsideRun> RunOutsidePrograms(const std::vector<OutsideJob>& jobs, 
     // Said in the order of the jobs, whatever order they end in, so that the
     // messages (and the warnings -W copies into the RTF) do not depend on timing.
     while (reported < jobs.size() && ended[reported]) {
+      if (before) before(reported);
       Report(jobs[reported], runs[reported]);
       if (done) done(reported, runs[reported]);
       reported++;
@@ -256,6 +259,65 @@ std::vector<OutsideRun> RunOutsidePrograms(const std::vector<OutsideJob>& jobs, 
     if (pause < std::chrono::milliseconds(20)) pause *= 2;
   }
   return runs;
+}
+
+namespace {
+
+// Whether a step left the file it was to make, and usable.
+bool StepMade(const PictureStep& step) {
+  if (!step.png) {
+    struct stat st;
+    return stat(step.target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  }
+  std::optional<std::string> bytes = ReadPictureFile(step.target);
+  PictureInfo info;
+  return bytes && !bytes->empty() && ReadPngInfo(*bytes, step.target, &info);
+}
+
+}  // namespace
+
+std::vector<int> RunPictureSteps(const std::vector<const std::vector<PictureStep>*>& conversions, int parallel,
+                                 const std::function<void(size_t)>& ended, const std::function<void(size_t)>& about) {
+  std::vector<int> made(conversions.size(), 0);
+  std::vector<bool> settled(conversions.size(), false);
+  for (size_t round = 0;; round++) {
+    std::vector<OutsideJob> jobs;
+    std::vector<size_t> whose;
+    for (size_t c = 0; c < conversions.size(); c++) {
+      if (settled[c]) continue;
+      if (round >= conversions[c]->size()) {
+        settled[c] = true;
+        if (ended) ended(c);
+        continue;
+      }
+      jobs.push_back((*conversions[c])[round].job);
+      whose.push_back(c);
+    }
+    if (jobs.empty()) break;
+    auto before = [&](size_t j) {
+      if (about) about(whose[j]);
+    };
+    RunOutsidePrograms(
+        jobs, parallel,
+        [&](size_t j, const OutsideRun& run) {
+          size_t c = whose[j];
+          const PictureStep& step = (*conversions[c])[round];
+          if (run.ok() && StepMade(step)) {
+            made[c]++;
+            return;
+          }
+          settled[c] = true;
+          if (step.needed) {
+            made[c] = -1;
+            // A program that did not start or ran out of time has said so already.
+            if (run.started && !run.timed_out && !step.failed_warning.empty())
+              diagnostics(1, "%s", step.failed_warning.c_str());
+          }
+          if (ended) ended(c);
+        },
+        before);
+  }
+  return made;
 }
 
 OutsideRun RunOutsideProgram(const std::vector<std::string>& argv, int limit_seconds, const std::string& what,

@@ -47,9 +47,32 @@ struct OutsideJob {
 // Runs the jobs as RunOutsideProgram runs one, at most parallel at a time, each with
 // its own time limit; their warnings are said in the order of the jobs whatever
 // order they end in, and done (when given) is called for each job in that order,
-// with its run.
+// with its run; before (when given) is called for each job before its warnings.
 std::vector<OutsideRun> RunOutsidePrograms(const std::vector<OutsideJob>& jobs, int parallel,
-                                           const std::function<void(size_t, const OutsideRun&)>& done = nullptr);
+                                           const std::function<void(size_t, const OutsideRun&)>& done = nullptr,
+                                           const std::function<void(size_t)>& before = nullptr);
+
+// One program's part in converting a picture: the job, and the file it makes.
+struct PictureStep {
+  OutsideJob job;
+  std::string target;
+  bool png = true;  // the file is checked as a PNG, else only for being there and not empty
+  // Without a needed step there is no picture, and failed_warning is said when the
+  // program ran to its end and made nothing usable; a step that is not needed only
+  // ends the steps, and what the earlier ones made stands.
+  bool needed = true;
+  std::string failed_warning;
+};
+
+// Runs the steps of many conversions, the first steps of all at once, then the second
+// steps of those whose first made its file, and so on, at most parallel programs at a
+// time; the messages come in the order of the conversions in each round, whatever
+// order the programs end in. For each conversion, how many of its steps made their
+// files, or -1 when a needed one did not. When given, about is called before the
+// messages of each of a conversion's runs, and ended once a conversion is settled.
+std::vector<int> RunPictureSteps(const std::vector<const std::vector<PictureStep>*>& conversions, int parallel,
+                                 const std::function<void(size_t)>& ended = nullptr,
+                                 const std::function<void(size_t)>& about = nullptr);
 
 // How many outside programs may run at once: PAPYRINE_JOBS, else the cores.
 int OutsideJobs();

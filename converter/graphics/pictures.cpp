@@ -117,15 +117,17 @@ struct PictInfo {
   int width = 0, height = 0;
 };
 
-bool ReadPictInfo(const std::string& bytes, const std::string& name, PictInfo* info) {
+bool ReadPictInfo(const std::string& bytes, const std::string& name, PictInfo* info, bool trace = true) {
   if (bytes.size() < 524) {
     diagnostics(1, "Cannot read graphics file <%s>", name.c_str());
     return false;
   }
   int top = SignedBe16(bytes, 514), left = SignedBe16(bytes, 516);
   int bottom = SignedBe16(bytes, 518), right = SignedBe16(bytes, 520);
-  diagnostics(2, "top = %d, bottom = %d", top, bottom);
-  diagnostics(2, "left = %d, right = %d", left, right);
+  if (trace) {
+    diagnostics(2, "top = %d, bottom = %d", top, bottom);
+    diagnostics(2, "left = %d, right = %d", left, right);
+  }
   bool v1 = Be16(bytes, 522) == 0x1101;
   bool v2 = bytes.size() >= 528 && Be16(bytes, 522) == 0x0011 && Be16(bytes, 524) == 0x02FF;
   if (!v1 && !v2) {
@@ -134,7 +136,7 @@ bool ReadPictInfo(const std::string& bytes, const std::string& name, PictInfo* i
   }
   info->width = right - left;
   info->height = bottom - top;
-  diagnostics(2, "width = %d, height = %d", info->width, info->height);
+  if (trace) diagnostics(2, "width = %d, height = %d", info->width, info->height);
   if (info->width <= 0 || info->height <= 0) {
     Damaged(name, "its picture frame is empty");
     return false;
@@ -142,11 +144,17 @@ bool ReadPictInfo(const std::string& bytes, const std::string& name, PictInfo* i
   return true;
 }
 
+std::string PictGroupText(const std::string& bytes, const PictInfo& info, long goal_w, long goal_h) {
+  std::string out = FormatString("\n{\\pict\\macpict\\picw%d\\pich%d", info.width, info.height);
+  out += FormatString("\\picwgoal%ld\\pichgoal%ld\n", goal_w, goal_h);
+  AppendHex(&out, bytes, 512);
+  out += "}\n";
+  return out;
+}
+
 void PictGroup(const std::string& bytes, const PictInfo& info, long goal_w, long goal_h) {
-  fprintRTF("\n{\\pict\\macpict\\picw%d\\pich%d", info.width, info.height);
-  fprintRTF("\\picwgoal%ld\\pichgoal%ld\n", goal_w, goal_h);
-  PutHexFile(bytes, 512);
-  fprintRTF("}\n");
+  std::string text = PictGroupText(bytes, info, goal_w, goal_h);
+  WriteRtfText(text.data(), text.size());
 }
 
 }  // namespace
@@ -585,29 +593,46 @@ void PutPictFile(const std::string& name, bool full_path, const PictureSize* siz
   PictGroup(*bytes, info, gw, gh);
 }
 
-void PutPictWithPng(const std::string& pict_path, const std::optional<std::string>& png_path, const PictureSize* size) {
-  diagnostics(2, "PutPictFile <%s>", pict_path.c_str());
-  std::optional<std::string> pict = Load(pict_path);
-  if (!pict) return;
+namespace {
+
+std::string PictWithPngGroups(const std::string& pict, const std::string& pict_name,
+                              const std::optional<std::string>& png_path, const PictureSize* size, bool trace) {
   PictInfo pinfo;
-  if (!ReadPictInfo(*pict, pict_path, &pinfo)) return;
+  if (!ReadPictInfo(pict, pict_name, &pinfo, trace)) return "";
   long gw = pinfo.width * 20L, gh = pinfo.height * 20L;
   std::optional<std::string> png = png_path ? ReadPictureFile(*png_path) : std::nullopt;
   PictureInfo info;
   if (!png || !ReadPngInfo(*png, *png_path, &info)) {
     if (size) ApplyPictureSize(*size, &gw, &gh);
-    PictGroup(*pict, pinfo, gw, gh);
-    return;
+    return PictGroupText(pict, pinfo, gw, gh);
   }
   // The rendition records the resolution it was made at, so it knows the real size.
   gw = info.goal_width;
   gh = info.goal_height;
   if (size) ApplyPictureSize(*size, &gw, &gh);
   // Readers that know the newer picture form take the PNG; the others the PICT.
-  fprintRTF("{\\*\\shppict");
-  std::string group = PngGroup(*png, info, gw, gh, 1.0, 0);
-  WriteRtfText(group.data(), group.size());
-  fprintRTF("}{\\nonshppict");
-  PictGroup(*pict, pinfo, gw, gh);
-  fprintRTF("}");
+  return "{\\*\\shppict" + PngGroup(*png, info, gw, gh, 1.0, 0) + "}{\\nonshppict" +
+         PictGroupText(pict, pinfo, gw, gh) + "}";
+}
+
+}  // namespace
+
+std::string PictWithPngText(const std::string& pict, const std::string& pict_name,
+                            const std::optional<std::string>& png_path, const PictureSize* size, bool trace) {
+  if (trace) diagnostics(2, "PutPictFile <%s>", pict_name.c_str());
+  return PictWithPngGroups(pict, pict_name, png_path, size, trace);
+}
+
+bool CheckPictFile(const std::string& pict, const std::string& name) {
+  diagnostics(2, "PutPictFile <%s>", name.c_str());
+  PictInfo info;
+  return ReadPictInfo(pict, name, &info);
+}
+
+void PutPictWithPng(const std::string& pict_path, const std::optional<std::string>& png_path, const PictureSize* size) {
+  diagnostics(2, "PutPictFile <%s>", pict_path.c_str());
+  std::optional<std::string> pict = Load(pict_path);
+  if (!pict) return;
+  std::string text = PictWithPngGroups(*pict, pict_path, png_path, size, true);
+  WriteRtfText(text.data(), text.size());
 }

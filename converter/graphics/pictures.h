@@ -71,6 +71,14 @@ bool ReadJpegInfo(const std::string& bytes, const std::string& name, PictureInfo
 // A PICT (with embedded PostScript, perhaps) together with a PNG rendition of
 // it, for readers that show no PICT; without a usable PNG the PICT alone.
 void PutPictWithPng(const std::string& pict_path, const std::optional<std::string>& png_path, const PictureSize* size);
+// The same as text, for a PICT already read (pict_name names it in the messages), with
+// PutPictFile's traces when trace is set (else CheckPictFile gave them). Empty after a
+// warning when the PICT cannot be used.
+std::string PictWithPngText(const std::string& pict, const std::string& pict_name,
+                            const std::optional<std::string>& png_path, const PictureSize* size, bool trace);
+// The traces PutPictFile gives for a PICT already read, and its checks: false after a
+// warning when it cannot be used.
+bool CheckPictFile(const std::string& pict, const std::string& name);
 
 // The whole of a file, or none when it cannot be read (no message).
 std::optional<std::string> ReadPictureFile(const std::string& path);

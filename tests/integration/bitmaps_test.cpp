@@ -349,6 +349,132 @@ TEST(Bitmaps, PdfFiguresAreConvertedTogetherOnceEachInDocumentOrder) {
   if (!HasFailure()) RemoveTree(dir);
 }
 
+bool HavePictureConverters() {
+  return !FindProgram("gs").empty() && !FindProgram("convert").empty() && !FindProgram("rsvg-convert").empty();
+}
+
+// The graphics fixtures a document in dir shows.
+void CopyPictureFixtures(const std::string& dir) {
+  for (const char* name :
+       {"box.eps", "plot.pdf", "plain.gif", "plain.tiff", "shape.svg", "plain.png", "photo.jpg", "plain.pict"})
+    WriteFile(dir + "/" + name, ReadFile(std::string(FIXTURES_DIR) + "/graphics/" + name));
+  WriteFile(dir + "/noshow.eps",
+            "%!PS-Adobe-2.0\n%%BoundingBox: 10 10 110 60\n"
+            "newpath 10 10 moveto 110 60 lineto 2 setlinewidth stroke\n");
+}
+
+TEST(Bitmaps, PicturesOfEveryKindAreConvertedTogetherOnceEachAndOneJobGivesTheSameBytes) {
+  SKIP_OR_FAIL_WITHOUT(HavePictureConverters(), "Ghostscript, ImageMagick and rsvg-convert");
+  std::string dir = MakeTempDir("papyrine-bitmaps-");
+  CopyPictureFixtures(dir);
+  WriteFile(dir + "/doc.tex",
+            "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n"
+            "A \\includegraphics{box.eps}\n\n"
+            "B \\includegraphics[angle=90]{box.eps}\n\n"
+            "C \\includegraphics{noshow.eps}\n\n"
+            "D \\includegraphics{plot.pdf}\n\n"
+            "E \\includegraphics[width=2cm,angle=90]{plot.pdf}\n\n"
+            "F \\includegraphics{plain.gif}\n\n"
+            "G \\includegraphics{plain.tiff}\n\n"
+            "H \\includegraphics{shape.svg}\n\n"
+            "I \\includegraphics[angle=180]{plain.png}\n\n"
+            "J \\includegraphics[angle=270]{photo.jpg}\n\n"
+            "K \\includegraphics{plain.pict}\n\n"
+            // Again, at other sizes and in a box: nothing is converted a second time.
+            "L \\includegraphics[width=1cm]{box.eps} \\includegraphics[height=1cm]{plain.gif}\n"
+            "\\scalebox{0.5}{\\includegraphics[angle=90,height=1cm]{plot.pdf}} \\includegraphics{./shape.svg}\n"
+            "\\end{document}\n");
+  Conversion one = ToFile(dir, {"PAPYRINE_JOBS=1"}, "-d4");
+  Conversion many = ToFile(dir, {"PAPYRINE_JOBS=8"}, "-d4");
+  Conversion alone = ToStandardOutput(dir, {});
+  ASSERT_EQ(one.run.status, 0) << one.run.err.substr(0, 3000);
+  EXPECT_EQ(CheckRtf(one.rtf), "");
+  EXPECT_EQ(Count(one.run.err, "Warning line="), 0u) << one.run.err.substr(0, 3000);
+  // The EPS and the PICT as PNG beside PICT, the others as PNG: 15 pictures.
+  EXPECT_EQ(Count(one.rtf, "\\pngblip"), 15u);
+  EXPECT_EQ(Count(one.rtf, "\\macpict"), 4u);
+  for (const Conversion* c : {&one, &many}) {
+    // Ghostscript for the two EPS files, one turned, and the PDF, upright and turned;
+    // ImageMagick for the PICTs of the EPS files, four turns, the GIF, the TIFF, the
+    // JPEG and the rendition of the PICT.
+    EXPECT_EQ(Count(c->run.err, "Started gs "), 5u);
+    EXPECT_EQ(Count(c->run.err, "Started convert "), 10u);
+    EXPECT_EQ(Count(c->run.err, "Started rsvg-convert "), 1u);
+  }
+  EXPECT_TRUE(one.rtf == many.rtf) << "many programs at once change the RTF";
+  EXPECT_TRUE(InOrder(one.rtf, {"A", "\\pngblip", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"}));
+  // Standard output converts each where it stands: the same RTF.
+  Conversion traced = ToFile(dir, {}, "-M3");
+  EXPECT_TRUE(traced.rtf == alone.rtf) << "the pictures converted at the end differ from those converted in place";
+  if (!HasFailure()) RemoveTree(dir);
+}
+
+TEST(Bitmaps, APictureGhostscriptHangsOnIsStoppedAtItsTimeLimitAndTheOthersAreConverted) {
+  SKIP_OR_FAIL_WITHOUT(HavePictureConverters(), "Ghostscript, ImageMagick and rsvg-convert");
+  std::string dir = MakeTempDir("papyrine-bitmaps-");
+  std::string tmp = MakeTempDir("papyrine-bitmaps-tmp-");
+  CopyPictureFixtures(dir);
+  WriteFile(dir + "/hang.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20 20\n{ } loop\n");
+  WriteFile(dir + "/doc.tex",
+            "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n"
+            "A \\includegraphics{plot.pdf} B \\includegraphics{hang.eps} C \\includegraphics{plain.gif}\n"
+            "D \\includegraphics{shape.svg} E \\includegraphics{hang.eps}\n"
+            "\\end{document}\n");
+  RunResult r = RunProgram({PAPYRINE_BIN, "-T", tmp, "doc.tex"}, "", 300, dir, {"PAPYRINE_TIME_LIMIT=3"});
+  ASSERT_TRUE(r.exited && !r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(CheckRtf(rtf), "");
+  EXPECT_EQ(Count(rtf, "\\pngblip"), 3u);
+  EXPECT_EQ(Count(r.err, "took longer than 3 seconds"), 1u) << r.err;
+  EXPECT_TRUE(InOrder(rtf, {"A", "\\pngblip", "B", "C", "\\pngblip", "D", "\\pngblip", "E"}));
+  EXPECT_EQ(Leftovers(tmp), 0u);
+  if (!HasFailure()) {
+    RemoveTree(dir);
+    RemoveTree(tmp);
+  }
+}
+
+TEST(Bitmaps, TenThousandCopiesOfOnePictureAreConvertedOnce) {
+  SKIP_OR_FAIL_WITHOUT(HavePictureConverters(), "Ghostscript, ImageMagick and rsvg-convert");
+  std::string dir = MakeTempDir("papyrine-bitmaps-");
+  CopyPictureFixtures(dir);
+  std::string body;
+  for (int i = 0; i < 10000; i++) body += "\\includegraphics{box.eps}\n";
+  WriteFile(dir + "/doc.tex",
+            "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n" + body + "\\end{document}\n");
+  RunResult r = RunProgram({PAPYRINE_BIN, "-d4", "doc.tex"}, "", 300, dir);
+  ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(Count(r.err, "Started gs "), 1u);
+  EXPECT_EQ(Count(r.err, "Started convert "), 1u);
+  EXPECT_EQ(Count(rtf, "\\pngblip"), 10000u);
+  EXPECT_EQ(CheckRtf(rtf), "");
+  if (!HasFailure()) RemoveTree(dir);
+}
+
+TEST(Bitmaps, WarningsCopiedIntoTheRtfStandWhereTheirPictureStands) {
+  SKIP_OR_FAIL_WITHOUT(HaveTex(), "TeX");
+  std::string dir = MakeTempDir("papyrine-bitmaps-");
+  // PostScript that Ghostscript stops on, and a formula TeX cannot typeset.
+  WriteFile(dir + "/bad.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20 20\nnosuchoperator\n");
+  WriteFile(dir + "/doc.tex",
+            "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n"
+            "Before \\includegraphics{bad.eps} Middle $\\nosuchcommand x$ and $a+b$ After\n"
+            "\\end{document}\n");
+  RunResult r = RunProgram({PAPYRINE_BIN, "-W", "-M12", "doc.tex"}, "", 300, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string rtf = ReadFile(dir + "/doc.rtf");
+  EXPECT_EQ(CheckRtf(rtf), "");
+  EXPECT_EQ(Count(rtf, "\\pngblip"), 1u);
+  EXPECT_TRUE(InOrder(rtf, {"Before", "[papyrine:", "made no picture of", "Middle", "[papyrine:", kCouldNotRender,
+                            "{\\i x}", "\\pngblip", "After"}))
+      << rtf.substr(rtf.find("Before"));
+  // Nothing is copied after the text, where the pictures were made.
+  EXPECT_EQ(rtf.find("[papyrine:", rtf.find("After")), std::string::npos);
+  if (!HasFailure()) RemoveTree(dir);
+}
+
 // Runs papyrine with standard error on a pseudo-terminal; what the terminal showed.
 std::string OnTerminal(const std::vector<std::string>& argv, const std::string& dir) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);

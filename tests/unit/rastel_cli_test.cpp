@@ -191,6 +191,24 @@ const BadFile kBadFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RastelBadFile, ::testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return info.param.name; });
 
+// -m crops many images in one run, each as alone; one that fails leaves the others.
+TEST(RastelCommandLine, ManyImagesInOneRunAreEachCroppedAsAlone) {
+  TempDir dir;
+  WriteFile(dir / "in.pbm", MarkedBitmap());
+  ASSERT_EQ(Rastel({"-b", dir / "in.pbm", dir / "a.png", dir / "a.off"}).status, 0);
+  ASSERT_EQ(Rastel({dir / "in.pbm", dir / "b.png"}).status, 0);
+  ChildResult r = Rastel({"-m", dir / "in.pbm", dir / "ma.png", dir / "ma.off", dir / "missing.pbm", dir / "mx.png",
+                          "-", dir / "in.pbm", dir / "mb.png", "-"});
+  EXPECT_EQ(r.status, kNoImage);
+  EXPECT_NE(r.err.find("missing.pbm"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir / "ma.png"), ReadFile(dir / "a.png"));
+  EXPECT_EQ(ReadFile(dir / "ma.off"), kOffsetLine);
+  EXPECT_EQ(ReadFile(dir / "mb.png"), ReadFile(dir / "b.png"));
+  EXPECT_FALSE(Exists(dir / "mx.png"));
+  // The images come in threes.
+  EXPECT_NE(Rastel({"-m", dir / "in.pbm", dir / "c.png"}).status, 0);
+}
+
 TEST(RastelCommandLine, MissingInputIsNoImage) {
   TempDir dir;
   ChildResult r = Rastel({dir / "nothere.pbm", dir / "out.png"});

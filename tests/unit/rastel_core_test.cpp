@@ -306,6 +306,40 @@ TEST(RastelScan, RunTableRecordsFirstRunEndAndSecondStart) {
   }
 }
 
+// Whole bytes of background are passed over: runs that start, end or lie just after
+// and before a byte boundary, after many empty bytes, read as pixel by pixel.
+TEST(RastelScan, RunsAfterEmptyBytesAndAtByteBoundaries) {
+  struct Row {
+    const char* pixels;
+    int first, end, second;
+  };
+  const Row rows[] = {
+      {"........................#...............", 24, 25, -1},
+      {".......................#................", 23, 24, -1},
+      {"................########........########", 16, 24, 32},
+      {"...............##.......#...............", 15, 17, 24},
+      {"........................................", -1, -1, -1},
+      {".......................................#", 39, -1, -1},
+      {"........########........................", 8, 16, -1},
+  };
+  Drawing d;
+  for (const Row& r : rows) d.push_back(r.pixels);
+  for (const std::string& file : {ToP1(d), ToP4(d)}) {
+    InkScan s = ScanInk(MustRead(file));
+    ASSERT_EQ(s.runs.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      const rastel::RunEntry& e = s.runs[std::size(rows) - 1 - i];
+      EXPECT_EQ(e.first, rows[i].first) << rows[i].pixels;
+      EXPECT_EQ(e.end, rows[i].end) << rows[i].pixels;
+      EXPECT_EQ(e.second, rows[i].second) << rows[i].pixels;
+    }
+    EXPECT_EQ(s.imin, 8);
+    EXPECT_EQ(s.imax, 39);
+    EXPECT_EQ(s.minrow, 0);
+    EXPECT_EQ(s.maxrow, 6);
+  }
+}
+
 TEST(RastelScan, ExtremesAndTheLowestLeftmostRow) {
   // Two rows start at column 2 (rows 1 and 4); the lower one wins rowx.
   InkScan s = ScanInk(MustRead(ToP1(Draw(12, 7, {{2, 1, 2, 1}, {2, 4, 1, 1}, {5, 0, 6, 1}, {3, 5, 1, 1}}))));
