@@ -36,8 +36,13 @@ constexpr int kListLevels = 9;
 // How far a label hangs in front of its item's text.
 constexpr int kLabelHang = 360;
 
-int previous_indentation = 0;
-int previous_parindent = 0;
+// The indent and \parindent outside each open verse, innermost last, so that the
+// end of an inner verse gives back the outer one's and the end of the outer the text's.
+struct OuterVerse {
+  int indent;
+  int parindent;
+};
+std::vector<OuterVerse> outer_verses;
 
 // How a reader numbers a level: RTF's number formats (\levelnfc).
 enum class Numbering : unsigned char {
@@ -602,7 +607,7 @@ void ResetLists() {
   shape_index.clear();
   list_records.clear();
   list_paragraph_open = false;
-  previous_indentation = previous_parindent = 0;
+  outer_verses.clear();
   open_lists.clear();
   g_enumerate_depth = 0;
 }
@@ -867,15 +872,17 @@ void CmdVerse(int code) {
   CmdEndParagraph(0);
   if (code & ON) {
     CmdIndent(3);
-    previous_indentation = indent;
-    previous_parindent = getLength("parindent");
+    outer_verses.push_back({indent, getLength("parindent")});
     indent = 1134;
     setLength("parindent", -567);
     CmdStartParagraph(0);
     fprintRTF("\\ri1134\\keep ");
   } else {
-    setLength("parindent", previous_parindent);
-    indent = previous_indentation;
+    if (!outer_verses.empty()) {
+      setLength("parindent", outer_verses.back().parindent);
+      indent = outer_verses.back().indent;
+      outer_verses.pop_back();
+    }
     CmdIndent(2);
   }
 }

@@ -23,9 +23,20 @@ bool g_paragraph_no_indent = false;
 bool g_paragraph_inhibit_indent = false;
 
 namespace {
-// The alignment outside each open center, flushright and flushleft group, innermost
-// last, so that the end of an inner one gives back the outer one's.
+// The alignment outside each open center, flushright, flushleft and abstract group,
+// innermost last, so that the end of an inner one gives back the outer one's.
 std::vector<char> outer_alignments;
+
+// Space the next paragraph takes above (and, for a heading, below) itself, and
+// whether the last one started carried any: paragraphs go on without \pard, so
+// the next one sets its spacing back to nothing.
+int space_before = 0;
+int space_after = 0;
+bool spacing_in_force = false;
+// The paragraph being written has its spacing already: its start keeps it.
+bool own_spacing = false;
+int paragraphs_started = 0;
+}  // namespace
 
 void PushAlignment(char a) {
   outer_alignments.push_back(alignment);
@@ -40,17 +51,6 @@ void PopAlignment() {
   alignment = outer_alignments.back();
   outer_alignments.pop_back();
 }
-
-// Space the next paragraph takes above (and, for a heading, below) itself, and
-// whether the last one started carried any: paragraphs go on without \pard, so
-// the next one sets its spacing back to nothing.
-int space_before = 0;
-int space_after = 0;
-bool spacing_in_force = false;
-// The paragraph being written has its spacing already: its start keeps it.
-bool own_spacing = false;
-int paragraphs_started = 0;
-}  // namespace
 
 int ParagraphsStarted() { return paragraphs_started; }
 

@@ -29,7 +29,6 @@
 bool g_processing_table = false;
 
 namespace {
-char oldalignment = 'j';
 // Set by \appendix: the top unit is numbered A, B, ... from there on.
 bool g_appendix = false;
 // An abstract held for the title block that follows it: its \end writes nothing.
@@ -43,7 +42,6 @@ void ResetSections() {
   g_processing_table = false;
   g_appendix = false;
   matter_unnumbered = false;
-  oldalignment = 'j';
   abstract_held = false;
   for (bool& listed : contents_listed) listed = false;
 }
@@ -511,13 +509,12 @@ void CmdAbstract(int code) {
     CmdEndParagraph(0);
     indent += 1024;
     indent_right += 1024;
-    oldalignment = alignment;
-    alignment = 'j';
+    PushAlignment('j');
   } else {
     CmdEndParagraph(0);
     indent -= 1024;
     indent_right -= 1024;
-    alignment = oldalignment;
+    PopAlignment();
     AddSpaceBefore(ClassSkip(Skip::TopSep));
   }
 }
