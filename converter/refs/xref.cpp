@@ -774,7 +774,7 @@ void CmdHyperref(int code) {
           break;
         }
       PushSource(std::nullopt, delimiter + url + delimiter);
-      CmdVerb(3);
+      CmdVerb(VERB_URL);
       PopSource();
       fprintRTF("}}}");
       break;

@@ -123,18 +123,22 @@ std::string Upper(std::string s) {
 std::string FillLabelTemplate(const std::string& tmpl, int n, std::string* number, size_t* where = nullptr) {
   static const struct {
     const char* cmd;
-    int style;
-  } kStyles[] = {{"\\arabic*", 0}, {"\\alph*", 1}, {"\\Alph*", 2}, {"\\roman*", 3}, {"\\Roman*", 4}};
+    Numbering style;
+  } kStyles[] = {{"\\arabic*", Numbering::Arabic},
+                 {"\\alph*", Numbering::LowerAlpha},
+                 {"\\Alph*", Numbering::UpperAlpha},
+                 {"\\roman*", Numbering::LowerRoman},
+                 {"\\Roman*", Numbering::UpperRoman}};
   std::string out = tmpl;
   for (const auto& s : kStyles) {
     size_t at = out.find(s.cmd);
     if (at == std::string::npos) continue;
     std::string value;
     switch (s.style) {
-      case 0: value = FormatString("%d", n); break;
-      case 1: value = Alph(n, 'a'); break;
-      case 2: value = Alph(n, 'A'); break;
-      case 3: value = roman_item(n); break;
+      case Numbering::Arabic: value = FormatString("%d", n); break;
+      case Numbering::LowerAlpha: value = Alph(n, 'a'); break;
+      case Numbering::UpperAlpha: value = Alph(n, 'A'); break;
+      case Numbering::LowerRoman: value = roman_item(n); break;
       default: value = Upper(roman_item(n)); break;
     }
     if (number) *number = value;
@@ -559,7 +563,7 @@ int ListFor(OpenList* list, const LabelShape& shape, int n) {
 // Starts an item's paragraph: at the list's indent, with the label hanging in front.
 void StartItemParagraph() {
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   CmdStartParagraph(0);
 }
 
@@ -677,7 +681,7 @@ void CmdList(int code) {
   int shift = inline_items ? 0 : kListIndent;
   if (!inline_items) {
     CmdEndParagraph(0);
-    CmdIndent(2);
+    CmdIndent(INDENT_INHIBIT);
     // \topsep sets the outermost list apart from the text around it.
     if ((code & ON) && open_lists.empty()) AddSpaceBefore(ClassSkip(Skip::TopSep));
   }
@@ -860,10 +864,10 @@ void CmdQuote(int code) {
   if (code & ON) {
     diagnostics(4, "Entering CmdQuote");
     indent += kListIndent;
-    CmdIndent(1);
+    CmdIndent(INDENT_NONE);
   } else {
     diagnostics(4, "Exiting CmdQuote");
-    CmdIndent(2);
+    CmdIndent(INDENT_INHIBIT);
     indent -= kListIndent;
   }
 }
@@ -871,7 +875,7 @@ void CmdQuote(int code) {
 void CmdVerse(int code) {
   CmdEndParagraph(0);
   if (code & ON) {
-    CmdIndent(3);
+    CmdIndent(INDENT_NORMAL);
     outer_verses.push_back({indent, getLength("parindent")});
     indent = 1134;
     setLength("parindent", -567);
@@ -883,6 +887,6 @@ void CmdVerse(int code) {
       indent = outer_verses.back().indent;
       outer_verses.pop_back();
     }
-    CmdIndent(2);
+    CmdIndent(INDENT_INHIBIT);
   }
 }

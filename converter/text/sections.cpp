@@ -107,10 +107,10 @@ void CmdBook(int code) {
   std::string title = getBraceParam();
   (void)toc;
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   CmdStartParagraph(0);
   fprintRTF("\\page{%s\\qc\\b\\fs40 ", HeadingParagraphStyle(0).c_str());
-  if (code == 0) {
+  if (code == BOOK_NUMBERED) {
     stepCounter("book");
     // memoir heads a book "Book I".
     fprintRTF("Book %s\\line ", FormatCounterValue(getCounter("book"), CounterStyle::RomanCapital).c_str());
@@ -204,7 +204,7 @@ void CmdSection(int code) {
   else
     diagnostics(4, "entering CmdSection {%s}", title.c_str());
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   // A heading the splitter did not see as one (called through an alias or a
   // definition) finds its label in its title or right behind it.
   if (!g_section_label) {
@@ -311,7 +311,7 @@ void CmdSection(int code) {
     }
   }
   g_section_label.reset();
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
 }
 
 namespace {
@@ -448,7 +448,7 @@ void CmdCaption(int) {
   else
     diagnostics(4, "entering CmdCaption");
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   CmdStartParagraph(0);
   fprintRTF("{");
   const char* unit = g_processing_figure ? "figure" : "table";

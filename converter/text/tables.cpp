@@ -763,7 +763,7 @@ void WriteCaption(const std::string& text, const std::string& body) {
     CmdEndParagraph(0);
     char saved = alignment;
     alignment = 'c';
-    CmdIndent(1);
+    CmdIndent(INDENT_NONE);
     CmdStartParagraph(0);
     ConvertString("{" + BalanceBraces(arg) + "}");
     CmdEndParagraph(0);
@@ -781,7 +781,7 @@ void WriteCaption(const std::string& text, const std::string& body) {
 void TableStartParagraph() {
   if (GetTexMode() != MODE_VERTICAL || ParagraphsStarted() == paragraphs_at_last_table) {
     if (GetTexMode() == MODE_VERTICAL) {
-      CmdIndent(1);
+      CmdIndent(INDENT_NONE);
       CmdStartParagraph(0);
     }
     fprintRTF("\\par\n");
@@ -1234,7 +1234,7 @@ void CmdTable(int code) {
       getBraceParam();
     }
     CmdEndParagraph(0);
-    CmdIndent(1);
+    CmdIndent(INDENT_NONE);
     AddSpaceBefore(ClassSkip(Skip::InTextSep));
     float_alignments.push_back(alignment);
     g_processing_table = true;
