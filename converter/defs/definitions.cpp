@@ -12,7 +12,6 @@
 
 #include "base/diagnostics.h"
 #include "base/globals.h"
-#include "base/output.h"
 #include "base/scan.h"
 #include "defs/counters.h"
 #include "defs/packages.h"

@@ -4,10 +4,7 @@
 #include "driver/main.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdarg>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>

@@ -9,13 +9,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/dimension.h"
 #include "base/globals.h"
-#include "base/output.h"
 #include "base/util.h"
 #include "defs/lengths.h"
 #include "defs/packages.h"

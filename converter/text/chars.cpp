@@ -15,7 +15,6 @@
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/compose_table.h"
-#include "text/encode.h"
 #include "text/fonts.h"
 
 namespace {

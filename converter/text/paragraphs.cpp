@@ -9,7 +9,6 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
-#include "base/util.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"

@@ -21,7 +21,6 @@
 #include "input/parser.h"
 #include "refs/xref.h"
 #include "text/fonts.h"
-#include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
 #include "text/skips.h"
