@@ -26,6 +26,7 @@
 #include "defs/user_environments.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "engine/file_tests.h"
 #include "engine/ignore.h"
 #include "graphics/graphics.h"
 #include "input/parser.h"
@@ -106,6 +107,7 @@ void ResetAllModules() {
   ResetDefinitions();
   ResetPackages();
   ResetIgnore();
+  ResetFileTests();
   ResetUserEnvironments();
   ResetLists();
   ResetColors();
