@@ -261,7 +261,9 @@ void ResetFigures() {
 void CmdIgnoreEnviron(int code) {
   if (!(code & ON)) return;
   int kind = code & ~ON;
-  const char* end = kind == 1 ? "\\end{htmlonly}" : kind == 4 ? "\\end{rawhtml}" : nullptr;
+  const char* end = kind == IGNORE_ENV_HTMLONLY  ? "\\end{htmlonly}"
+                    : kind == IGNORE_ENV_RAWHTML ? "\\end{rawhtml}"
+                                                 : nullptr;
   if (!end) return;
   getTexUntil(end, false);
   ConvertString(end);

@@ -1343,7 +1343,7 @@ void CmdNewColumnType(int) {
 void CmdTableWrapper(int code) {
   int kind = code & ~ON;
   if (!(code & ON)) {
-    if (kind == 3) CmdList(LIST_DESCRIPTION);
+    if (kind == WRAPPER_TABLENOTES) CmdList(LIST_DESCRIPTION);
     return;
   }
   switch (kind) {
