@@ -2,7 +2,6 @@
 
 #include "base/output.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +17,6 @@
 #include "base/globals.h"
 #include "base/signals.h"
 #include "base/util.h"
-#include "input/stack.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 // in memory instead of reading it from the input.
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 struct GroupScan {

@@ -5,7 +5,6 @@
 // temporary files of the run.
 
 #include <signal.h>
-#include <sys/types.h>
 
 #include <string>
 

@@ -11,7 +11,6 @@
 #include "base/diagnostics.h"
 #include "base/escape.h"
 #include "base/output.h"
-#include "base/util.h"
 #include "defs/definitions.h"
 #include "input/parser.h"
 

@@ -12,7 +12,6 @@
 
 #include "base/diagnostics.h"
 #include "base/globals.h"
-#include "base/output.h"
 #include "base/scan.h"
 #include "defs/counters.h"
 #include "defs/packages.h"
@@ -589,7 +588,7 @@ void CmdChardef(int) {
 void CmdIgnoreDef(int code) {
   // A definition's body is read as tokens: \verb in it is no verbatim text yet.
   PlainBracesScope plain_braces;
-  if (code == 1) {
+  if (code == IGNORE_DEF_REGISTER) {
     // \newcount\name: the register's name alone, and the blanks after it.
     std::optional<std::string> name = getSimpleCommand();
     if (name) skipSpaces();

@@ -53,6 +53,9 @@ void DocumentArgSignature(const std::string& signature, const std::string& name,
                           std::optional<std::string>* opt_default);
 // \chardef\name=number: \name prints the character of that code.
 void CmdChardef(int code);
+// Codes of CmdIgnoreDef: a definition whose braced body is skipped, or \newcount's
+// register name alone.
+enum IgnoreDefCode : int { IGNORE_DEF_BODY = 0, IGNORE_DEF_REGISTER = 1 };
 void CmdIgnoreDef(int code);
 void CmdIgnoreLet(int code);
 void CmdCsname(int code);

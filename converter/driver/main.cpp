@@ -4,10 +4,7 @@
 #include "driver/main.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdarg>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -29,6 +26,7 @@
 #include "defs/user_environments.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
+#include "engine/file_tests.h"
 #include "engine/ignore.h"
 #include "graphics/drawings.h"
 #include "graphics/graphics.h"
@@ -110,6 +108,7 @@ void ResetAllModules() {
   ResetDefinitions();
   ResetPackages();
   ResetIgnore();
+  ResetFileTests();
   ResetUserEnvironments();
   ResetLists();
   ResetColors();

@@ -24,7 +24,7 @@ void CmdBeginEnd(int code) {
   } else {
     diagnostics(4, "\\end{%s}", name.c_str());
     CallParamFunc(name, 0);
-    CmdIndent(2);
+    CmdIndent(INDENT_INHIBIT);
   }
 }
 

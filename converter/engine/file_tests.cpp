@@ -9,6 +9,13 @@
 #include "engine/convert.h"
 #include "input/parser.h"
 
+namespace {
+// How many \InputIfFileExists are reading their files now.
+int input_depth = 0;
+}  // namespace
+
+void ResetFileTests() { input_depth = 0; }
+
 // A file is taken to exist when it lies beside the document or in a folder that
 // TEXINPUTS names, under its own name or with ".tex" added, as \input finds it. The
 // installation's own tree is not searched, so a test for a system package takes its
@@ -29,16 +36,15 @@ void CmdIfFileExists(int code) {
     return;
   }
   // A file that reads itself again stops here, as TeX would run out of input levels.
-  static int depth = 0;
   constexpr int kMostNested = 16;
-  if (depth >= kMostNested) {
+  if (input_depth >= kMostNested) {
     diagnostics(1, "\\InputIfFileExists{%s} nested more than %d deep - not read", file.c_str(), kMostNested);
     ConvertString(yes);
     return;
   }
   std::optional<std::string> text = ReadSideFile(*path, true);
   // One text, so that blanks between the branch and the file collapse as TeX's do.
-  depth++;
+  input_depth++;
   ConvertString(yes + text.value_or(""));
-  depth--;
+  input_depth--;
 }

@@ -5,3 +5,5 @@
 // (code 1, which reads the file after the yes branch).
 enum { FILE_TEST_IF_EXISTS = 0, FILE_TEST_INPUT_IF_EXISTS = 1 };
 void CmdIfFileExists(int code);
+
+void ResetFileTests();

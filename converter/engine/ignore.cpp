@@ -6,14 +6,12 @@
 #include <cctype>
 #include <set>
 
+#include "base/diagnostics.h"
 #include "base/globals.h"
-#include "base/output.h"
 #include "config/cfg.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "input/parser.h"
-#include "text/fonts.h"
-#include "text/paragraphs.h"
 
 namespace {
 constexpr size_t kMaxName = 100;

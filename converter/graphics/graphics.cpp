@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/dimension.h"
 #include "base/globals.h"
-#include "base/output.h"
 #include "base/util.h"
 #include "defs/lengths.h"
 #include "defs/packages.h"
@@ -754,19 +754,19 @@ void PsfigGraphic() {
 }  // namespace
 
 void CmdGraphics(int code) {
-  if (code == 2) {
+  if (code == GRAPHICS_PSFIG) {
     PsfigGraphic();
     return;
   }
   std::optional<std::string> first = getBracketParam();
-  std::optional<std::string> second = code == 0 ? getBracketParam() : std::nullopt;
+  std::optional<std::string> second = code == GRAPHICS_INCLUDE ? getBracketParam() : std::nullopt;
   std::string name = getBraceParam();
   // A file named by a macro (a class's \@illustration, set by its \illustration) is
   // the macro's text at this point.
   if (name.find('\\') != std::string::npos) name = Trim(ExpandUserCommands(name, ""));
   PictureSize size;
   // Two bracketed arguments are the old form's bounding box corners.
-  if (code == 0 && first && !second) size = ParseGraphicsOptions(*first);
+  if (code == GRAPHICS_INCLUDE && first && !second) size = ParseGraphicsOptions(*first);
   EmbedGraphic(name, &size);
 }
 

@@ -7,6 +7,8 @@
 
 #include "graphics/pictures.h"
 
+// Codes of CmdGraphics: \includegraphics, the epsf commands, and psfig's key list.
+enum GraphicsCode : int { GRAPHICS_INCLUDE = 0, GRAPHICS_EPSF = 1, GRAPHICS_PSFIG = 2 };
 void CmdGraphics(int code);
 void CmdGraphicsPath(int code);
 void CmdGraphicsExtensions(int code);

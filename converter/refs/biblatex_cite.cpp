@@ -637,7 +637,7 @@ void WriteHeading(const std::string& heading, const std::optional<std::string>& 
   bool chapters = HasChapters();
   int level = chapters ? (sub ? 3 : 2) : (sub ? 4 : 3);
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   // Only the headings biblatex puts in the contents are headings a contents update
   // collects; the others keep the unlisted style (or tocbibind lists them).
   int outline = HeadingOutlineLevel(level);

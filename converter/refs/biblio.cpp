@@ -637,7 +637,7 @@ namespace {
 // articles, \chapter* in books and reports (both heading 1), with the look it had.
 void WriteBibliographyHeading(bool listed = false) {
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   bool chapters = HasChapters();
   // The style first, as it resets the paragraph; the paragraph's layout follows it.
   int outline = HeadingOutlineLevel(chapters ? 2 : 3);

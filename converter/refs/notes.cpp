@@ -16,11 +16,15 @@
 #include "text/rtf_header.h"
 
 namespace {
-int thankno = 1;
-// Our own count of LaTeX's footnote counter, for \footnotemark and \footnotetext.
-int footnote_number = 0;
-// An RTF footnote cannot hold another; a footnote inside one is written inline.
-int footnote_depth = 0;
+// What the footnote commands keep between notes; a run starts from its defaults.
+struct NotesState {
+  int thankno = 1;
+  // Our own count of LaTeX's footnote counter, for \footnotemark and \footnotetext.
+  int footnote_number = 0;
+  // An RTF footnote cannot hold another; a footnote inside one is written inline.
+  int footnote_depth = 0;
+};
+NotesState notes_state;
 
 // A standard destination without \\*: readers that skip unknown \\* groups keep the note.
 void OpenFootnote(int size) {
@@ -44,32 +48,28 @@ int NoteSize() {
 }
 }  // namespace
 
-void ResetNotes() {
-  thankno = 1;
-  footnote_number = 0;
-  footnote_depth = 0;
-}
+void ResetNotes() { notes_state = NotesState{}; }
 
 void StartFootnoteText() {
   int size = NoteSize();
   int up = CurrentFontSize() * 8 / 10;
-  if (footnote_depth > 0) {
+  if (notes_state.footnote_depth > 0) {
     fprintRTF(" (");
-    footnote_depth++;
+    notes_state.footnote_depth++;
     return;
   }
-  footnote_depth++;
+  notes_state.footnote_depth++;
   WriteMark(up, std::nullopt);
   fprintRTF("\n");
   OpenFootnote(size);
   WriteMark(size * 8 / 10, std::nullopt);
   fprintRTF(" ");
-  footnote_number++;
+  notes_state.footnote_number++;
 }
 
 void EndFootnoteText() {
-  footnote_depth--;
-  if (footnote_depth > 0)
+  notes_state.footnote_depth--;
+  if (notes_state.footnote_depth > 0)
     fprintRTF(")");
   else
     fprintRTF("}\n");
@@ -90,24 +90,24 @@ void CmdFootNote(int code) {
     if (ok) fixed = std::stoi(digits);
   }
   if (code == FOOTNOTE_MARK) {  // \footnotemark: the mark alone
-    if (!fixed) fixed = ++footnote_number;
+    if (!fixed) fixed = ++notes_state.footnote_number;
     WriteMark(up, fixed);
     return;
   }
   std::string text = getBraceParam();
-  if (footnote_depth > 0) {
+  if (notes_state.footnote_depth > 0) {
     // A footnote in a footnote: its text in parentheses where it stands.
     diagnostics(1, "A footnote inside a footnote is written in parentheses");
     fprintRTF(" (");
-    footnote_depth++;
+    notes_state.footnote_depth++;
     ConvertString(text);
-    footnote_depth--;
+    notes_state.footnote_depth--;
     fprintRTF(")");
     return;
   }
   switch (code) {
     case FOOTNOTE:
-      if (!fixed) footnote_number++;
+      if (!fixed) notes_state.footnote_number++;
       WriteMark(up, fixed);
       fprintRTF("\n");
       OpenFootnote(size);
@@ -115,23 +115,24 @@ void CmdFootNote(int code) {
       break;
     case FOOTNOTE_TEXT:
       OpenFootnote(size);
-      if (fixed || footnote_number > 0) WriteMark(size * 8 / 10, fixed ? *fixed : footnote_number);
+      if (fixed || notes_state.footnote_number > 0)
+        WriteMark(size * 8 / 10, fixed ? *fixed : notes_state.footnote_number);
       break;
     case FOOTNOTE_THANKS:
-      thankno++;
-      WriteMark(up, thankno);
+      notes_state.thankno++;
+      WriteMark(up, notes_state.thankno);
       fprintRTF("\n");
       OpenFootnote(size);
-      WriteMark(size * 8 / 10, thankno);
+      WriteMark(size * 8 / 10, notes_state.thankno);
       break;
     default: ConvertString(text); return;
   }
-  footnote_depth++;
+  notes_state.footnote_depth++;
   // A space between the note's mark and its text, as on LaTeX's page.
-  fprintRTF(code == FOOTNOTE_TEXT && !fixed && footnote_number == 0 ? "{" : " {");
+  fprintRTF(code == FOOTNOTE_TEXT && !fixed && notes_state.footnote_number == 0 ? "{" : " {");
   ConvertString(text);
   fprintRTF("}");
-  footnote_depth--;
+  notes_state.footnote_depth--;
   diagnostics(4, "Exiting CmdFootNote");
   // No blank of our own after the note: the input's own blank, if any, follows.
   fprintRTF("}\n");

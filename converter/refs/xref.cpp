@@ -251,6 +251,9 @@ const BookmarkInfo* LabelBookmark(const std::string& raw, const std::string& nam
 std::vector<std::string> link_targets;
 std::unordered_set<std::string> link_target_set;
 std::unordered_set<std::string> warned_labels;
+// Inside an index entry's text, an index entry is none: a package's command that
+// indexes itself would otherwise call itself without end.
+bool in_index_entry = false;
 
 void NoteLinkTarget(const std::string& name) {
   if (link_target_set.insert(name).second) link_targets.push_back(name);
@@ -369,6 +372,7 @@ void ResetBookmarks() {
   link_targets.clear();
   link_target_set.clear();
   warned_labels.clear();
+  in_index_entry = false;
   aux_loaded = false;
   aux_texts.clear();
   aux_index.clear();
@@ -658,11 +662,8 @@ void CmdIndex(int) {
   char c = getNonBlank();
   std::string text = c == '{' ? getDelimitedText('{', '}', false) : std::string(1, c);
   diagnostics(4, "CmdIndex \\index{%s}", text.c_str());
-  // An entry's text is converted, but an index entry inside one is none: a package's
-  // command that indexes itself would otherwise call itself without end.
-  static bool in_entry = false;
-  if (in_entry) return;
-  in_entry = true;
+  if (in_index_entry) return;
+  in_index_entry = true;
   fprintRTF("{\\xe{\\v ");
   bool first = true;
   for (std::string level : SplitAt(text, '!')) {
@@ -673,7 +674,7 @@ void CmdIndex(int) {
     ConvertString(level);
   }
   fprintRTF("}}");
-  in_entry = false;
+  in_index_entry = false;
   diagnostics(4, "leaving CmdIndex");
 }
 
@@ -774,7 +775,7 @@ void CmdHyperref(int code) {
           break;
         }
       PushSource(std::nullopt, delimiter + url + delimiter);
-      CmdVerb(3);
+      CmdVerb(VERB_URL);
       PopSource();
       fprintRTF("}}}");
       break;

@@ -15,7 +15,6 @@
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/compose_table.h"
-#include "text/encode.h"
 #include "text/fonts.h"
 
 namespace {
@@ -345,7 +344,7 @@ void CmdOgonekChar(int) {
 
 void CmdDotlessChar(int code) {
   StartText();
-  fprintRTF("%s", code == 1 ? "j" : "i");
+  fprintRTF("%s", code == DOTLESS_J ? "j" : "i");
 }
 
 void CmdChar(int) {
@@ -398,25 +397,25 @@ void CmdLogo(int code) {
   StartText();
   fprintRTF("{");
   switch (code) {
-    case 1: TeXlogo(size); break;
-    case 2: LaTeXlogo(size); break;
-    case 3:
+    case LOGO_TEX: TeXlogo(size); break;
+    case LOGO_LATEX: LaTeXlogo(size); break;
+    case LOGO_SLITEX:
       fprintRTF("{\\scaps Sli}");
       TeXlogo(size);
       break;
-    case 4:
+    case LOGO_BIBTEX:
       fprintRTF("{\\scaps Bib}");
       TeXlogo(size);
       break;
-    case 5:
+    case LOGO_LATEXE:
       LaTeXlogo(size);
       fprintRTF("2{\\dn%d\\f%d e}", TexDrop(size), RtfFontNumber("Symbol"));
       break;
-    case 6:
+    case LOGO_AMSTEX:
       fprintRTF("{\\i AmS}-");
       TeXlogo(size);
       break;
-    case 7:
+    case LOGO_AMSLATEX:
       fprintRTF("{\\i AmS}-");
       LaTeXlogo(size);
       break;
@@ -430,9 +429,9 @@ void CmdFrenchAbbrev(int code) {
                                          "n",     "N",     "N",     "1",     "2",     "3",     "4",     nullptr};
   static const char* const superscript[17] = {nullptr, "er", "re", "ers", "res", "e", "es", nullptr, "o",
                                               "os",    "o",  "os", "o",   "o",   "o", "o",  nullptr};
-  if (code < 1 || code > 16 || code == 7) return;
+  if (code < FRENCH_IER || code > FRENCH_FUP || (superscript[code] == nullptr && code != FRENCH_FUP)) return;
   std::string arg;
-  if (code == 16) arg = getBraceParam();
+  if (code == FRENCH_FUP) arg = getBraceParam();
   StartText();
   if (prefix[code] != nullptr) fprintRTF("%s", prefix[code]);
   float f = static_cast<float>(CurrentFontSize());
@@ -440,7 +439,7 @@ void CmdFrenchAbbrev(int code) {
   int s = static_cast<int>(f + 0.45);
   int u = static_cast<int>(f * 0.3 + 0.45);
   fprintRTF("{\\fs%d\\up%d ", s, u);
-  if (code == 16)
+  if (code == FRENCH_FUP)
     ConvertString(arg);
   else
     fprintRTF("%s", superscript[code]);
@@ -548,11 +547,11 @@ void TranslateGerman() {
 
 void GermanPrint(int code) {
   switch (code) {
-    case 1: fprintRTF("ck"); break;
-    case 2: fprintRTF("{\\'84}"); break;
-    case 3: fprintRTF(","); break;
-    case 4: fprintRTF("\\lquote "); break;
-    case 5: fprintRTF("\\ldblquote "); break;
+    case GERMAN_CK: fprintRTF("ck"); break;
+    case GERMAN_GLQQ: fprintRTF("{\\'84}"); break;
+    case GERMAN_GLQ: fprintRTF(","); break;
+    case GERMAN_GRQ: fprintRTF("\\lquote "); break;
+    case GERMAN_GRQQ: fprintRTF("\\ldblquote "); break;
     default: break;
   }
 }

@@ -22,13 +22,41 @@ void CmdDoubleAcuteChar(int code);  // \H
 void CmdOgonekChar(int code);       // \k
 void CmdUnderbarChar(int code);
 
-// \i (code 0) and \j (code 1).
+// Codes of CmdDotlessChar.
+enum DotlessCode : int { DOTLESS_I = 0, DOTLESS_J = 1 };
 void CmdDotlessChar(int code);
 // \char followed by an apostrophe and three octal digits.
 void CmdChar(int code);
-// \TeX 1, \LaTeX 2, \SLiTeX 3, \BibTeX 4, \LaTeXe 5, \AmSTeX 6, \AmSLaTeX 7.
+// Codes of CmdLogo.
+enum LogoCode : int {
+  LOGO_TEX = 1,
+  LOGO_LATEX = 2,
+  LOGO_SLITEX = 3,
+  LOGO_BIBTEX = 4,
+  LOGO_LATEXE = 5,
+  LOGO_AMSTEX = 6,
+  LOGO_AMSLATEX = 7,
+};
 void CmdLogo(int code);
-// The superscript abbreviations of French mode, codes 1 to 16.
+// Codes of CmdFrenchAbbrev: each indexes its prefix and superscript; \fup takes its
+// superscript from its argument.
+enum FrenchAbbrevCode : int {
+  FRENCH_IER = 1,
+  FRENCH_IERE = 2,
+  FRENCH_IERS = 3,
+  FRENCH_IERES = 4,
+  FRENCH_IEME = 5,
+  FRENCH_IEMES = 6,
+  FRENCH_NUMERO = 8,
+  FRENCH_NUMEROS = 9,
+  FRENCH_NUMERO_CAP = 10,
+  FRENCH_NUMEROS_CAP = 11,
+  FRENCH_PRIMO = 12,
+  FRENCH_SECUNDO = 13,
+  FRENCH_TERTIO = 14,
+  FRENCH_QUARTO = 15,
+  FRENCH_FUP = 16,
+};
 void CmdFrenchAbbrev(int code);
 // A Windows-1251 letter by its code (192 to 255 for the Russian letter commands).
 void CmdCyrillicChar(int code);
@@ -47,5 +75,6 @@ struct CalendarDay {
 
 // The character after a '"' in German mode.
 void TranslateGerman();
-// \ck 1, \glqq 2, \glq 3, \grq 4, \grqq 5.
+// Codes of GermanPrint.
+enum GermanPrintCode : int { GERMAN_CK = 1, GERMAN_GLQQ = 2, GERMAN_GLQ = 3, GERMAN_GRQ = 4, GERMAN_GRQQ = 5 };
 void GermanPrint(int code);

@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
-#include "base/globals.h"
 #include "base/output.h"
-#include "base/util.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 

@@ -3,7 +3,6 @@
 // body fills, and the commands that colour text.
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 // Codes of CmdColor.

@@ -5,7 +5,6 @@
 #include <string>
 
 // The decoded characters are written as RTF by the one escaper (UnicodeCharRtf).
-#include "base/escape.h"
 
 // Writes the RTF form of one byte (0x80 to 0xFF) for the current encoding.
 void WriteEightBitChar(char cThis);

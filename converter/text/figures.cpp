@@ -159,7 +159,7 @@ void CmdLatexFigure(int code) {
     setUserPngScale(scale);
     CmdEndParagraph(0);
     fprintRTF("}");
-    CmdIndent(2);
+    CmdIndent(INDENT_INHIBIT);
     SetTexMode(MODE_HORIZONTAL);
     ConvertString(post);
     alignment = saved;
@@ -204,7 +204,7 @@ void CmdFigure(int code) {
     // A float stands apart from the paragraph around it, like a table float, and
     // its \centering ends with it.
     CmdEndParagraph(0);
-    CmdIndent(1);
+    CmdIndent(INDENT_NONE);
     AddSpaceBefore(ClassSkip(Skip::InTextSep));
     open_figures.push_back({alignment, g_figure_label});
     g_processing_figure = true;
@@ -261,7 +261,9 @@ void ResetFigures() {
 void CmdIgnoreEnviron(int code) {
   if (!(code & ON)) return;
   int kind = code & ~ON;
-  const char* end = kind == 1 ? "\\end{htmlonly}" : kind == 4 ? "\\end{rawhtml}" : nullptr;
+  const char* end = kind == IGNORE_ENV_HTMLONLY  ? "\\end{htmlonly}"
+                    : kind == IGNORE_ENV_RAWHTML ? "\\end{rawhtml}"
+                                                 : nullptr;
   if (!end) return;
   getTexUntil(end, false);
   ConvertString(end);

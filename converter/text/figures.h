@@ -10,6 +10,9 @@ enum {
 void CmdFigure(int code);
 void CmdSubfigure(int code);
 void CmdSubfloat(int code);
+// Codes of CmdIgnoreEnviron: the environments whose text is dropped up to their end,
+// and those whose text is converted as it stands.
+enum IgnoreEnvironCode : int { IGNORE_ENV_CONVERTED = 0, IGNORE_ENV_HTMLONLY = 1, IGNORE_ENV_RAWHTML = 4 };
 void CmdIgnoreEnviron(int code);
 
 // Forgets a figure's caption and label and the sub-figure count between runs.

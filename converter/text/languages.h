@@ -3,7 +3,6 @@
 // language, and the switches in the text that change the terms, \today and the
 // RTF language of what follows.
 
-#include <optional>
 #include <string>
 
 // A language papyrine knows, under one of the names babel or polyglossia give it.

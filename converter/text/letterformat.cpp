@@ -91,7 +91,7 @@ void WriteLetterDate() {
 void EndWithEmptyLine() {
   CmdEndParagraph(0);
   fprintRTF("\\par\n");
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
 }
 
 }  // namespace
@@ -138,7 +138,7 @@ void CmdOpening(int) {
   char saved = alignment;
   alignment = 'r';
   fprintRTF("\n\\par\\pard\\q%c ", alignment);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   diagnostics(5, "Entering ConvertString() from CmdAddress");
   ConvertString(ReturnAddressText());
   diagnostics(5, "Exiting ConvertString() from CmdAddress");
@@ -146,7 +146,7 @@ void CmdOpening(int) {
 
   alignment = 'l';
   fprintRTF("\n\\par\\pard\\q%c ", alignment);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   diagnostics(4, "Entering Convert() from CmdOpening");
   ConvertString(g_letterToAddress);
   diagnostics(4, "Exiting Convert() from CmdOpening");
@@ -170,7 +170,7 @@ void CmdClosing(int) {
   char saved = alignment;
   alignment = 'r';
   fprintRTF("\n\\par\\pard\\q%c ", alignment);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   std::string phrase = getBraceParam();
   diagnostics(5, "Entering ConvertString() from CmdClosing");
   ConvertString(phrase);
@@ -187,7 +187,7 @@ void CmdPs(int code) {
   std::string text = getBraceParam();
   // Each of them is a paragraph of its own, not the tail of the signature.
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   if (code == LETTER_ENCL)
     ConvertBabelName("ENCLNAME");
   else if (code == LETTER_CC)

@@ -36,8 +36,12 @@ constexpr int kListLevels = 9;
 // How far a label hangs in front of its item's text.
 constexpr int kLabelHang = 360;
 
-int previous_indentation = 0;
-int previous_parindent = 0;
+// The indent and \parindent outside each open verse, innermost last, so that the
+// end of an inner verse gives back the outer one's and the end of the outer the text's.
+struct OuterVerse {
+  int indent;
+  int parindent;
+};
 
 // How a reader numbers a level: RTF's number formats (\levelnfc).
 enum class Numbering : unsigned char {
@@ -59,20 +63,6 @@ struct LabelShape {
   }
 };
 
-// The labels seen, each kept once: a document of many lists has few kinds of label.
-std::vector<LabelShape> shapes;
-std::unordered_map<std::u32string, int> shape_index;
-
-int ShapeIndex(const LabelShape& shape) {
-  std::u32string key = shape.before;
-  key.push_back(0);
-  key.push_back(static_cast<char32_t>(shape.numbering));
-  key += shape.after;
-  auto [it, fresh] = shape_index.emplace(key, static_cast<int>(shapes.size()));
-  if (fresh) shapes.push_back(shape);
-  return it->second;
-}
-
 // One list of the list table: its items' level, the label of that level and the
 // number it starts at. The other levels get LaTeX's labels for their depth.
 struct ListRecord {
@@ -81,7 +71,6 @@ struct ListRecord {
   int shape;
   int start;
 };
-std::vector<ListRecord> list_records;
 
 // What an open list needs for its items beyond its command table: a label chosen
 // by the document (enumitem's label=, or the first argument of a list environment),
@@ -95,12 +84,33 @@ struct OpenList {
   int next = 0;
   bool inline_items = false;
 };
-std::vector<OpenList> open_lists;
-// Set once an item's paragraph was written: its list properties stay in force in the
-// RTF until a \pard, which the next paragraph then writes.
-bool list_paragraph_open = false;
-// The number an enumerate of each depth would go on with (enumitem's resume).
-int resume_number[kCountedDepths + 1] = {};
+
+// What the list commands keep between lists; a run starts from its defaults.
+struct ListsState {
+  std::vector<OuterVerse> outer_verses;
+  // The labels seen, each kept once: a document of many lists has few kinds of label.
+  std::vector<LabelShape> shapes;
+  std::unordered_map<std::u32string, int> shape_index;
+  std::vector<ListRecord> list_records;
+  std::vector<OpenList> open_lists;
+  // Set once an item's paragraph was written: its list properties stay in force in the
+  // RTF until a \pard, which the next paragraph then writes.
+  bool list_paragraph_open = false;
+  // The number an enumerate of each depth would go on with (enumitem's resume).
+  int resume_number[kCountedDepths + 1] = {1, 1, 1, 1, 1};
+};
+static_assert(kCountedDepths + 1 == 5, "one resume number a depth");
+ListsState lists_state;
+
+int ShapeIndex(const LabelShape& shape) {
+  std::u32string key = shape.before;
+  key.push_back(0);
+  key.push_back(static_cast<char32_t>(shape.numbering));
+  key += shape.after;
+  auto [it, fresh] = lists_state.shape_index.emplace(key, static_cast<int>(lists_state.shapes.size()));
+  if (fresh) lists_state.shapes.push_back(shape);
+  return it->second;
+}
 
 std::string Alph(int n, char first) {
   if (n < 1 || n > 26) return FormatString("%d", n);
@@ -118,18 +128,22 @@ std::string Upper(std::string s) {
 std::string FillLabelTemplate(const std::string& tmpl, int n, std::string* number, size_t* where = nullptr) {
   static const struct {
     const char* cmd;
-    int style;
-  } kStyles[] = {{"\\arabic*", 0}, {"\\alph*", 1}, {"\\Alph*", 2}, {"\\roman*", 3}, {"\\Roman*", 4}};
+    Numbering style;
+  } kStyles[] = {{"\\arabic*", Numbering::Arabic},
+                 {"\\alph*", Numbering::LowerAlpha},
+                 {"\\Alph*", Numbering::UpperAlpha},
+                 {"\\roman*", Numbering::LowerRoman},
+                 {"\\Roman*", Numbering::UpperRoman}};
   std::string out = tmpl;
   for (const auto& s : kStyles) {
     size_t at = out.find(s.cmd);
     if (at == std::string::npos) continue;
     std::string value;
     switch (s.style) {
-      case 0: value = FormatString("%d", n); break;
-      case 1: value = Alph(n, 'a'); break;
-      case 2: value = Alph(n, 'A'); break;
-      case 3: value = roman_item(n); break;
+      case Numbering::Arabic: value = FormatString("%d", n); break;
+      case Numbering::LowerAlpha: value = Alph(n, 'a'); break;
+      case Numbering::UpperAlpha: value = Alph(n, 'A'); break;
+      case Numbering::LowerRoman: value = roman_item(n); break;
       default: value = Upper(roman_item(n)); break;
     }
     if (number) *number = value;
@@ -269,7 +283,7 @@ std::string CounterLabelTemplate(std::string text, int depth) {
 
 int ItemizeDepth() {
   int depth = 0;
-  for (const OpenList& l : open_lists)
+  for (const OpenList& l : lists_state.open_lists)
     if (l.kind == LIST_ITEMIZE) depth++;
   return depth;
 }
@@ -504,17 +518,17 @@ void AppendLevel(std::string* out, int level, const LabelShape& shape, int start
 // The RTF list and list override tables of the lists written, each list with nine
 // levels.
 void EmitListTables(void (*emit)(std::string_view)) {
-  if (list_records.empty()) return;
+  if (lists_state.list_records.empty()) return;
   emit("{\\*\\listtable\n");
   std::string text;
-  for (size_t i = 0; i < list_records.size(); i++) {
-    const ListRecord& r = list_records[i];
+  for (size_t i = 0; i < lists_state.list_records.size(); i++) {
+    const ListRecord& r = lists_state.list_records[i];
     text.clear();
     int id = static_cast<int>(i) + 1;
     text += FormatString("{\\list\\listtemplateid%d\\listhybrid", id);
     for (int level = 0; level < kListLevels; level++) {
       if (level == r.level)
-        AppendLevel(&text, level, shapes[static_cast<size_t>(r.shape)], r.start);
+        AppendLevel(&text, level, lists_state.shapes[static_cast<size_t>(r.shape)], r.start);
       else
         AppendLevel(&text, level, r.numbered ? DefaultNumbering(level + 1) : DefaultBullet(level + 1), 1);
     }
@@ -522,7 +536,7 @@ void EmitListTables(void (*emit)(std::string_view)) {
     emit(text);
   }
   emit("}\n{\\*\\listoverridetable\n");
-  for (size_t i = 0; i < list_records.size(); i++) {
+  for (size_t i = 0; i < lists_state.list_records.size(); i++) {
     int id = static_cast<int>(i) + 1;
     text = FormatString("{\\listoverride\\listid%d\\listoverridecount0\\ls%d}\n", id, id);
     emit(text);
@@ -531,7 +545,7 @@ void EmitListTables(void (*emit)(std::string_view)) {
 }
 
 int TotalListLevel() {
-  int depth = static_cast<int>(open_lists.size());
+  int depth = static_cast<int>(lists_state.open_lists.size());
   int level = depth - 1;
   if (level < 0) level = 0;
   if (level >= kListLevels) level = kListLevels - 1;
@@ -543,9 +557,11 @@ int TotalListLevel() {
 int ListFor(OpenList* list, const LabelShape& shape, int n) {
   int s = ShapeIndex(shape);
   bool numbered = shape.numbering != Numbering::Bullet;
-  if (list->record < 0 || list_records[static_cast<size_t>(list->record)].shape != s || (numbered && n != list->next)) {
-    list->record = static_cast<int>(list_records.size());
-    list_records.push_back({list->kind == LIST_ENUMERATE, static_cast<uint8_t>(TotalListLevel()), s, numbered ? n : 1});
+  if (list->record < 0 || lists_state.list_records[static_cast<size_t>(list->record)].shape != s ||
+      (numbered && n != list->next)) {
+    list->record = static_cast<int>(lists_state.list_records.size());
+    lists_state.list_records.push_back(
+        {list->kind == LIST_ENUMERATE, static_cast<uint8_t>(TotalListLevel()), s, numbered ? n : 1});
   }
   list->next = n + 1;
   return list->record;
@@ -554,7 +570,7 @@ int ListFor(OpenList* list, const LabelShape& shape, int n) {
 // Starts an item's paragraph: at the list's indent, with the label hanging in front.
 void StartItemParagraph() {
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   CmdStartParagraph(0);
 }
 
@@ -562,7 +578,7 @@ const char* const kEnumCounters[] = {"", "enumi", "enumii", "enumiii", "enumiv"}
 // An item of a list that runs on in the paragraph: its label and a blank, in the text.
 void InlineItem(int code, int depth, int n, bool counted) {
   if (GetTexMode() == MODE_VERTICAL) SetTexMode(MODE_HORIZONTAL);
-  const OpenList& list = open_lists.back();
+  const OpenList& list = lists_state.open_lists.back();
   std::optional<std::string> given = getBracketParam();
   if (given) {
     UpdateLineNumber(*given);
@@ -597,13 +613,7 @@ void InlineItem(int code, int depth, int n, bool counted) {
 }  // namespace
 
 void ResetLists() {
-  for (int& n : resume_number) n = 1;
-  shapes.clear();
-  shape_index.clear();
-  list_records.clear();
-  list_paragraph_open = false;
-  previous_indentation = previous_parindent = 0;
-  open_lists.clear();
+  lists_state = ListsState{};
   g_enumerate_depth = 0;
 }
 
@@ -672,9 +682,9 @@ void CmdList(int code) {
   int shift = inline_items ? 0 : kListIndent;
   if (!inline_items) {
     CmdEndParagraph(0);
-    CmdIndent(2);
+    CmdIndent(INDENT_INHIBIT);
     // \topsep sets the outermost list apart from the text around it.
-    if ((code & ON) && open_lists.empty()) AddSpaceBefore(ClassSkip(Skip::TopSep));
+    if ((code & ON) && lists_state.open_lists.empty()) AddSpaceBefore(ClassSkip(Skip::TopSep));
   }
   switch (code) {
     case ON | LIST_LIST: {
@@ -683,15 +693,16 @@ void CmdList(int code) {
       UpdateLineNumber(label);
       UpdateLineNumber(getBraceParam());
       PushEnvironment(ITEMIZE_MODE);
-      open_lists.push_back({LIST_LIST, label.empty() ? std::nullopt : std::optional<std::string>(label), std::nullopt});
+      lists_state.open_lists.push_back(
+          {LIST_LIST, label.empty() ? std::nullopt : std::optional<std::string>(label), std::nullopt});
       indent += kListIndent;
       break;
     }
     case ON | LIST_ITEMIZE: {
       PushEnvironment(ITEMIZE_MODE);
       ListOptions options = ReadListOptions();
-      open_lists.push_back({LIST_ITEMIZE, options.label, std::nullopt});
-      open_lists.back().inline_items = inline_items;
+      lists_state.open_lists.push_back({LIST_ITEMIZE, options.label, std::nullopt});
+      lists_state.open_lists.back().inline_items = inline_items;
       indent += shift;
       break;
     }
@@ -702,18 +713,18 @@ void CmdList(int code) {
       int depth = g_enumerate_depth;
       if (depth <= kCountedDepths) {
         // The counter holds the last number given; the first item steps it.
-        int first = options.start ? *options.start : options.resume ? resume_number[depth] : 1;
+        int first = options.start ? *options.start : options.resume ? lists_state.resume_number[depth] : 1;
         setCounter(kEnumCounters[depth], first - 1);
       }
-      open_lists.push_back({LIST_ENUMERATE, options.label, options.start});
-      open_lists.back().inline_items = inline_items;
+      lists_state.open_lists.push_back({LIST_ENUMERATE, options.label, options.start});
+      lists_state.open_lists.back().inline_items = inline_items;
       indent += shift;
       break;
     }
     case ON | LIST_DESCRIPTION:
       PushEnvironment(DESCRIPTION_MODE);
-      open_lists.push_back({LIST_DESCRIPTION, ReadListOptions().label, std::nullopt});
-      open_lists.back().inline_items = inline_items;
+      lists_state.open_lists.push_back({LIST_DESCRIPTION, ReadListOptions().label, std::nullopt});
+      lists_state.open_lists.back().inline_items = inline_items;
       indent += shift;
       break;
     case LIST_ITEMIZE:
@@ -721,14 +732,14 @@ void CmdList(int code) {
     case LIST_ENUMERATE:
     case LIST_DESCRIPTION:
       PopEnvironment();
-      if (!open_lists.empty()) open_lists.pop_back();
+      if (!lists_state.open_lists.empty()) lists_state.open_lists.pop_back();
       if (code == LIST_ENUMERATE && g_enumerate_depth > 0) {
         if (g_enumerate_depth <= kCountedDepths)
-          resume_number[g_enumerate_depth] = getCounter(kEnumCounters[g_enumerate_depth]) + 1;
+          lists_state.resume_number[g_enumerate_depth] = getCounter(kEnumCounters[g_enumerate_depth]) + 1;
         g_enumerate_depth--;
       }
       indent -= shift;
-      if (!inline_items && open_lists.empty()) AddSpaceBefore(ClassSkip(Skip::TopSep));
+      if (!inline_items && lists_state.open_lists.empty()) AddSpaceBefore(ClassSkip(Skip::TopSep));
       break;
     default: break;
   }
@@ -739,7 +750,7 @@ void CmdItem(int code) {
   bool counted = code == LIST_ENUMERATE && depth >= 1 && depth <= kCountedDepths;
   int n = counted ? getCounter(kEnumCounters[depth]) + 1 : 0;
   diagnostics(4, "Entering CmdItem depth=%d item=%d", depth, n);
-  if (!open_lists.empty() && open_lists.back().inline_items) {
+  if (!lists_state.open_lists.empty() && lists_state.open_lists.back().inline_items) {
     InlineItem(code, depth, n, counted);
     return;
   }
@@ -765,7 +776,7 @@ void CmdItem(int code) {
     fprintRTF("\\tab ");
     return;
   }
-  OpenList* list = open_lists.empty() ? nullptr : &open_lists.back();
+  OpenList* list = lists_state.open_lists.empty() ? nullptr : &lists_state.open_lists.back();
   std::optional<std::string> chosen = list ? list->label : std::nullopt;
   // Without a label of its own, the list uses the document's \labelitem or \labelenum.
   if (!chosen && list && list->kind == LIST_ITEMIZE && code == LIST_ITEMIZE)
@@ -780,7 +791,7 @@ void CmdItem(int code) {
       if (real) {
         fprintRTF("\\ls%d\\ilvl%d\\fi-%d {\\listtext\\pard\\plain ", ListFor(list, shape, 1) + 1, TotalListLevel(),
                   kLabelHang);
-        list_paragraph_open = true;
+        lists_state.list_paragraph_open = true;
       } else {
         fprintRTF("\\fi-%d ", kLabelHang);
       }
@@ -823,7 +834,7 @@ void CmdItem(int code) {
       if (real && counted && Representable(shape.numbering, n)) {
         fprintRTF("\\ls%d\\ilvl%d\\fi-%d {\\listtext\\pard\\plain ", ListFor(list, shape, n) + 1, TotalListLevel(),
                   kLabelHang);
-        list_paragraph_open = true;
+        lists_state.list_paragraph_open = true;
         ConvertString(shown);
         fprintRTF("\\tab}");
         // The number is the reader's, so no bookmark can enclose it: a reference to
@@ -845,8 +856,8 @@ void CmdItem(int code) {
 void WriteListTables(void (*emit)(std::string_view text)) { EmitListTables(emit); }
 
 bool TakeListParagraphReset() {
-  bool was = list_paragraph_open;
-  list_paragraph_open = false;
+  bool was = lists_state.list_paragraph_open;
+  lists_state.list_paragraph_open = false;
   return was;
 }
 
@@ -855,10 +866,10 @@ void CmdQuote(int code) {
   if (code & ON) {
     diagnostics(4, "Entering CmdQuote");
     indent += kListIndent;
-    CmdIndent(1);
+    CmdIndent(INDENT_NONE);
   } else {
     diagnostics(4, "Exiting CmdQuote");
-    CmdIndent(2);
+    CmdIndent(INDENT_INHIBIT);
     indent -= kListIndent;
   }
 }
@@ -866,16 +877,18 @@ void CmdQuote(int code) {
 void CmdVerse(int code) {
   CmdEndParagraph(0);
   if (code & ON) {
-    CmdIndent(3);
-    previous_indentation = indent;
-    previous_parindent = getLength("parindent");
+    CmdIndent(INDENT_NORMAL);
+    lists_state.outer_verses.push_back({indent, getLength("parindent")});
     indent = 1134;
     setLength("parindent", -567);
     CmdStartParagraph(0);
     fprintRTF("\\ri1134\\keep ");
   } else {
-    setLength("parindent", previous_parindent);
-    indent = previous_indentation;
-    CmdIndent(2);
+    if (!lists_state.outer_verses.empty()) {
+      setLength("parindent", lists_state.outer_verses.back().parindent);
+      indent = lists_state.outer_verses.back().indent;
+      lists_state.outer_verses.pop_back();
+    }
+    CmdIndent(INDENT_INHIBIT);
   }
 }

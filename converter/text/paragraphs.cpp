@@ -9,7 +9,6 @@
 #include "base/diagnostics.h"
 #include "base/globals.h"
 #include "base/output.h"
-#include "base/util.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
@@ -23,57 +22,61 @@ bool g_paragraph_no_indent = false;
 bool g_paragraph_inhibit_indent = false;
 
 namespace {
-// The alignment outside each open center, flushright and flushleft group, innermost
-// last, so that the end of an inner one gives back the outer one's.
-std::vector<char> outer_alignments;
+// What the paragraph layer keeps between paragraphs; a run starts from its defaults.
+struct ParagraphState {
+  // The alignment outside each open center, flushright, flushleft and abstract group,
+  // innermost last, so that the end of an inner one gives back the outer one's.
+  std::vector<char> outer_alignments;
+
+  // Space the next paragraph takes above (and, for a heading, below) itself, and
+  // whether the last one started carried any: paragraphs go on without \pard, so
+  // the next one sets its spacing back to nothing.
+  int space_before = 0;
+  int space_after = 0;
+  bool spacing_in_force = false;
+  // The paragraph being written has its spacing already: its start keeps it.
+  bool own_spacing = false;
+  int paragraphs_started = 0;
+};
+ParagraphState paragraph_state;
+}  // namespace
 
 void PushAlignment(char a) {
-  outer_alignments.push_back(alignment);
+  paragraph_state.outer_alignments.push_back(alignment);
   alignment = a;
 }
 
 void PopAlignment() {
-  if (outer_alignments.empty()) {
+  if (paragraph_state.outer_alignments.empty()) {
     alignment = 'j';
     return;
   }
-  alignment = outer_alignments.back();
-  outer_alignments.pop_back();
+  alignment = paragraph_state.outer_alignments.back();
+  paragraph_state.outer_alignments.pop_back();
 }
 
-// Space the next paragraph takes above (and, for a heading, below) itself, and
-// whether the last one started carried any: paragraphs go on without \pard, so
-// the next one sets its spacing back to nothing.
-int space_before = 0;
-int space_after = 0;
-bool spacing_in_force = false;
-// The paragraph being written has its spacing already: its start keeps it.
-bool own_spacing = false;
-int paragraphs_started = 0;
-}  // namespace
-
-int ParagraphsStarted() { return paragraphs_started; }
+int ParagraphsStarted() { return paragraph_state.paragraphs_started; }
 
 void AddSpaceBefore(int twips) {
-  if (twips > space_before) space_before = twips;
+  if (twips > paragraph_state.space_before) paragraph_state.space_before = twips;
 }
 
 int TakeSpaceBefore() {
-  int v = space_before;
-  space_before = 0;
+  int v = paragraph_state.space_before;
+  paragraph_state.space_before = 0;
   return v;
 }
 
 void SetNextParagraphSpacing(int before, int after) {
-  space_before = std::max(space_before, before);
-  space_after = after;
+  paragraph_state.space_before = std::max(paragraph_state.space_before, before);
+  paragraph_state.space_after = after;
 }
 
-void NoteParagraphSpacing() { spacing_in_force = true; }
+void NoteParagraphSpacing() { paragraph_state.spacing_in_force = true; }
 
 std::string ParagraphSpacing(int before, int after) {
-  spacing_in_force = true;
-  own_spacing = true;
+  paragraph_state.spacing_in_force = true;
+  paragraph_state.own_spacing = true;
   return FormatString("\\sb%d\\sa%d", before, after);
 }
 
@@ -82,11 +85,8 @@ void ResetParagraphState() {
   indent_right = 0;
   alignment = 'j';
   g_paragraph_no_indent = g_paragraph_inhibit_indent = false;
-  outer_alignments.clear();
   twocolumn = false;
-  space_before = space_after = 0;
-  spacing_in_force = own_spacing = false;
-  paragraphs_started = 0;
+  paragraph_state = ParagraphState{};
 }
 
 void CmdStartParagraph(int) {
@@ -100,17 +100,17 @@ void CmdStartParagraph(int) {
   fprintRTF("\\q%c\\li%d ", alignment, indent);
   if (indent_right != 0) fprintRTF("\\ri%d ", indent_right);
   fprintRTF("\\fi%d ", (g_paragraph_no_indent || g_paragraph_inhibit_indent) ? 0 : parindent);
-  if (own_spacing) {
-    own_spacing = false;
-  } else if (space_before > 0 || space_after > 0 || spacing_in_force) {
-    fprintRTF("\\sb%d\\sa%d ", space_before, space_after);
-    spacing_in_force = space_before > 0 || space_after > 0;
-    space_before = space_after = 0;
+  if (paragraph_state.own_spacing) {
+    paragraph_state.own_spacing = false;
+  } else if (paragraph_state.space_before > 0 || paragraph_state.space_after > 0 || paragraph_state.spacing_in_force) {
+    fprintRTF("\\sb%d\\sa%d ", paragraph_state.space_before, paragraph_state.space_after);
+    paragraph_state.spacing_in_force = paragraph_state.space_before > 0 || paragraph_state.space_after > 0;
+    paragraph_state.space_before = paragraph_state.space_after = 0;
   }
   // Set directly: going through SetTexMode would start the paragraph a second time.
   if (g_TeX_mode != MODE_HORIZONTAL && g_verbosity_level >= 4) diagnostics(4, "TeX mode now %s", "horizontal");
   g_TeX_mode = MODE_HORIZONTAL;
-  paragraphs_started++;
+  paragraph_state.paragraphs_started++;
   g_paragraph_no_indent = false;
   g_paragraph_inhibit_indent = false;
 }

@@ -68,4 +68,9 @@ std::string ParagraphSpacing(int before, int after);
 // two places.
 int ParagraphsStarted();
 
+// An environment's own alignment, kept on a stack: the pop gives back the alignment
+// outside it, however such environments nest.
+void PushAlignment(char a);
+void PopAlignment();
+
 void ResetParagraphState();  // for tests

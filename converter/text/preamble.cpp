@@ -1269,7 +1269,7 @@ void CmdMakeTitle(int) {
   g_TeX_mode = MODE_VERTICAL;
   FlushHeldFrontMatter();
   for (const std::string& detail : g_title_details) {
-    CmdIndent(1);
+    CmdIndent(INDENT_NONE);
     CmdStartParagraph(0);
     ConvertString(detail);
     CmdEndParagraph(0);
@@ -1360,7 +1360,7 @@ void CmdKeywordEnv(int code) {
     }
     text.erase(0, text.find_first_not_of(" \n"));
     CmdEndParagraph(0);
-    CmdIndent(1);
+    CmdIndent(INDENT_NONE);
     CmdStartParagraph(0);
     // IEEEtran prints "Index Terms" and a dash, elsarticle "Keywords:".
     fprintRTF(ieee ? "{\\b\\i Index Terms}\\emdash " : "{\\i Keywords:} ");

@@ -16,7 +16,6 @@
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/fonts.h"
-#include "text/preamble.h"
 
 namespace {
 

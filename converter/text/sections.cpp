@@ -21,7 +21,6 @@
 #include "input/parser.h"
 #include "refs/xref.h"
 #include "text/fonts.h"
-#include "text/lists.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
 #include "text/skips.h"
@@ -29,32 +28,33 @@
 bool g_processing_table = false;
 
 namespace {
-char oldalignment = 'j';
-// Set by \appendix: the top unit is numbered A, B, ... from there on.
-bool g_appendix = false;
-// An abstract held for the title block that follows it: its \end writes nothing.
-bool abstract_held = false;
-bool contents_listed[4] = {false, false, false, false};
-// Between \frontmatter and \mainmatter, and after \backmatter, chapters are not numbered.
-bool matter_unnumbered = false;
+// What the sectioning commands keep between them; a run starts from its defaults.
+struct SectionsState {
+  // Set by \appendix: the top unit is numbered A, B, ... from there on.
+  bool appendix = false;
+  // An abstract held for the title block that follows it: its \end writes nothing.
+  bool abstract_held = false;
+  bool contents_listed[4] = {false, false, false, false};
+  // Between \frontmatter and \mainmatter, and after \backmatter, chapters are not numbered.
+  bool matter_unnumbered = false;
+};
+SectionsState sections_state;
 }  // namespace
 
 void ResetSections() {
   g_processing_table = false;
-  g_appendix = false;
-  matter_unnumbered = false;
-  oldalignment = 'j';
-  abstract_held = false;
-  for (bool& listed : contents_listed) listed = false;
+  sections_state = SectionsState{};
 }
 
-void SetContentsListed(ContentsEntry which, bool listed) { contents_listed[static_cast<int>(which)] = listed; }
+void SetContentsListed(ContentsEntry which, bool listed) {
+  sections_state.contents_listed[static_cast<int>(which)] = listed;
+}
 
-bool ContentsListed(ContentsEntry which) { return contents_listed[static_cast<int>(which)]; }
+bool ContentsListed(ContentsEntry which) { return sections_state.contents_listed[static_cast<int>(which)]; }
 
 void UseTocbibind(const std::string& options) {
   // tocbibind lists all of them unless told otherwise.
-  for (bool& listed : contents_listed) listed = true;
+  for (bool& listed : sections_state.contents_listed) listed = true;
   for (const std::string& option : SplitAt(options, ',')) {
     size_t first = option.find_first_not_of(" \t\n"), last = option.find_last_not_of(" \t\n");
     std::string o = first == std::string::npos ? "" : option.substr(first, last - first + 1);
@@ -87,7 +87,7 @@ std::string ContentsHeadingStyle(ContentsEntry which, int outline) {
 }
 
 void CmdMatter(int code) {
-  matter_unnumbered = code != MATTER_MAIN;
+  sections_state.matter_unnumbered = code != MATTER_MAIN;
   if (code != MATTER_FRONT) CmdEndParagraph(0);
 }
 
@@ -109,10 +109,10 @@ void CmdBook(int code) {
   std::string title = getBraceParam();
   (void)toc;
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   CmdStartParagraph(0);
   fprintRTF("\\page{%s\\qc\\b\\fs40 ", HeadingParagraphStyle(0).c_str());
-  if (code == 0) {
+  if (code == BOOK_NUMBERED) {
     stepCounter("book");
     // memoir heads a book "Book I".
     fprintRTF("Book %s\\line ", FormatCounterValue(getCounter("book"), CounterStyle::RomanCapital).c_str());
@@ -125,7 +125,7 @@ void CmdBook(int code) {
 }
 
 void CmdAppendix(int) {
-  g_appendix = true;
+  sections_state.appendix = true;
   // The appendices count from A within the unit that numbers the top level.
   AppendixCounters(HasChapters());
 }
@@ -206,7 +206,7 @@ void CmdSection(int code) {
   else
     diagnostics(4, "entering CmdSection {%s}", title.c_str());
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   // A heading the splitter did not see as one (called through an alias or a
   // definition) finds its label in its title or right behind it.
   if (!g_section_label) {
@@ -226,7 +226,7 @@ void CmdSection(int code) {
     bool chapters = HasChapters();
     int depth = level == SECTION_PART && !chapters ? 0 : depths[level - 1];
     bool numbered = !starred && getCounter("secnumdepth") >= depth &&
-                    !(level == SECTION_CHAPTER && matter_unnumbered && HasChapters());
+                    !(level == SECTION_CHAPTER && sections_state.matter_unnumbered && HasChapters());
     std::string number;
     if (numbered) {
       // The counters numbered within this unit start again.
@@ -267,7 +267,7 @@ void CmdSection(int code) {
         char saved = alignment;
         alignment = 'l';
         if (numbered) {
-          ConvertBabelName(g_appendix ? "APPENDIXNAME" : "CHAPTERNAME");
+          ConvertBabelName(sections_state.appendix ? "APPENDIXNAME" : "CHAPTERNAME");
           fprintRTF(" ");
           BookmarkSectionNumber(number);
           fprintRTF("\\line\\line ");
@@ -313,7 +313,7 @@ void CmdSection(int code) {
     }
   }
   g_section_label.reset();
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
 }
 
 namespace {
@@ -450,7 +450,7 @@ void CmdCaption(int) {
   else
     diagnostics(4, "entering CmdCaption");
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   CmdStartParagraph(0);
   fprintRTF("{");
   const char* unit = g_processing_figure ? "figure" : "table";
@@ -492,12 +492,12 @@ std::optional<std::string> ExtractCaptionTag(std::string* text) {
 }
 
 void CmdAbstract(int code) {
-  if (abstract_held && !(code & ON)) {
-    abstract_held = false;
+  if (sections_state.abstract_held && !(code & ON)) {
+    sections_state.abstract_held = false;
     return;
   }
   if ((code & ON) && HoldForTitleBlock("abstract")) {
-    abstract_held = true;
+    sections_state.abstract_held = true;
     ConvertString("\\end{abstract}");
     return;
   }
@@ -511,13 +511,12 @@ void CmdAbstract(int code) {
     CmdEndParagraph(0);
     indent += 1024;
     indent_right += 1024;
-    oldalignment = alignment;
-    alignment = 'j';
+    PushAlignment('j');
   } else {
     CmdEndParagraph(0);
     indent -= 1024;
     indent_right -= 1024;
-    alignment = oldalignment;
+    PopAlignment();
     AddSpaceBefore(ClassSkip(Skip::TopSep));
   }
 }

@@ -56,7 +56,8 @@ enum {
 void CmdMatter(int code);
 // KOMA-Script's \minisec: a small unnumbered heading outside the outline.
 void CmdMinisec(int code);
-// memoir's \book (code 0) and \book* (1): a heading above the parts.
+// Codes of CmdBook: memoir's \book and \book*, a heading above the parts.
+enum BookCode : int { BOOK_NUMBERED = 0, BOOK_STARRED = 1 };
 void CmdBook(int code);
 // \appendix: the top unit is lettered from here on.
 void CmdAppendix(int code);

@@ -153,13 +153,13 @@ void TabbingWriteRow(const std::string& line, int height) {
   }
   ConvertString(line);
   CmdEndParagraph(0);
-  CmdIndent(2);
+  CmdIndent(INDENT_INHIBIT);
 }
 
 void ConvertTabbing(const std::string& body) {
   // Tabbing is a display: its first line does not run on from the text before it.
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   g_processing_tabbing = true;
   stops = TabStops();
   pushed.clear();

@@ -39,9 +39,6 @@ char ColumnAlignment(int col) {
 }
 
 namespace {
-// The paragraph count when the last table was written.
-int paragraphs_at_last_table = -1;
-
 // A format like *{1000000000}{c} stops growing here; no real table comes close.
 constexpr size_t kMaxColumns = 100000;
 // Formats that expand into themselves (a user column type naming itself) stop here.
@@ -53,13 +50,18 @@ struct ColumnType {
   int args = 0;
   std::string format_text;
 };
-// Column types defined with \newcolumntype, by their letter.
-std::map<char, ColumnType> column_types;
-
-// Tables being written; a table met inside a cell of another is written as text.
-int table_depth = 0;
-// Alignments saved by the table floats, innermost last.
-std::vector<char> float_alignments;
+// What the table commands keep between tables; a run starts from its defaults.
+struct TablesState {
+  // The paragraph count when the last table was written.
+  int paragraphs_at_last_table = -1;
+  // Column types defined with \newcolumntype, by their letter.
+  std::map<char, ColumnType> column_types;
+  // Tables being written; a table met inside a cell of another is written as text.
+  int table_depth = 0;
+  // Alignments saved by the table floats, innermost last.
+  std::vector<char> float_alignments;
+};
+TablesState tables_state;
 
 bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 bool IsLetter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
@@ -249,8 +251,8 @@ void ParseInto(std::string_view f, TableFormat* out, int depth, const std::strin
       case '\r': i++; break;
       default: {
         i++;
-        auto type = column_types.find(c);
-        if (type != column_types.end()) {
+        auto type = tables_state.column_types.find(c);
+        if (type != tables_state.column_types.end()) {
           std::string format_text = type->second.format_text;
           for (int k = 1; k <= type->second.args && k <= 9; k++) {
             std::string value;
@@ -763,7 +765,7 @@ void WriteCaption(const std::string& text, const std::string& body) {
     CmdEndParagraph(0);
     char saved = alignment;
     alignment = 'c';
-    CmdIndent(1);
+    CmdIndent(INDENT_NONE);
     CmdStartParagraph(0);
     ConvertString("{" + BalanceBraces(arg) + "}");
     CmdEndParagraph(0);
@@ -779,15 +781,15 @@ void WriteCaption(const std::string& text, const std::string& body) {
 // The running paragraph ends before the table. Between two tables with nothing
 // else between them an empty paragraph stays: the readers would join their rows.
 void TableStartParagraph() {
-  if (GetTexMode() != MODE_VERTICAL || ParagraphsStarted() == paragraphs_at_last_table) {
+  if (GetTexMode() != MODE_VERTICAL || ParagraphsStarted() == tables_state.paragraphs_at_last_table) {
     if (GetTexMode() == MODE_VERTICAL) {
-      CmdIndent(1);
+      CmdIndent(INDENT_NONE);
       CmdStartParagraph(0);
     }
     fprintRTF("\\par\n");
     SetTexMode(MODE_VERTICAL);
   }
-  paragraphs_at_last_table = ParagraphsStarted();
+  tables_state.paragraphs_at_last_table = ParagraphsStarted();
 }
 
 // A table inside a cell of another: its cells as text, its rows as lines.
@@ -1167,11 +1169,8 @@ std::string ReadEnvironmentBody(const std::string& name, bool raw) {
 void ResetTables() {
   actCol = 0;
   colFmt.clear();
-  column_types.clear();
-  table_depth = 0;
-  float_alignments.clear();
+  tables_state = TablesState{};
   ResetTabbing();
-  paragraphs_at_last_table = -1;
 }
 
 namespace {
@@ -1189,7 +1188,7 @@ void CmdTabular(int code) {
     diagnostics(4, "Exiting CmdTabular");
     g_processing_tabular = false;
     g_processing_tabbing = false;
-    if (table_depth == 0) colFmt.clear();
+    if (tables_state.table_depth == 0) colFmt.clear();
     return;
   }
   std::string name = kTableNames[variant];
@@ -1210,12 +1209,12 @@ void CmdTabular(int code) {
   diagnostics(3, "Entering CmdTabular() options [%s], format {%s}", req.position ? req.position->c_str() : "",
               req.format.c_str());
   diagnostics(2, "table_table_table_table_table\n%stable_table_table_table_table", body.c_str());
-  if (table_depth > 0) {
+  if (tables_state.table_depth > 0) {
     WriteTableAsText(body);
   } else {
-    table_depth++;
+    tables_state.table_depth++;
     WriteTable(req, body);
-    table_depth--;
+    tables_state.table_depth--;
   }
   ConvertString(marker);
 }
@@ -1234,9 +1233,9 @@ void CmdTable(int code) {
       getBraceParam();
     }
     CmdEndParagraph(0);
-    CmdIndent(1);
+    CmdIndent(INDENT_NONE);
     AddSpaceBefore(ClassSkip(Skip::InTextSep));
-    float_alignments.push_back(alignment);
+    tables_state.float_alignments.push_back(alignment);
     g_processing_table = true;
     std::string body = ReadEnvironmentBody(name, true);
     g_table_label = ExtractLabelTag(body);
@@ -1247,9 +1246,9 @@ void CmdTable(int code) {
     CmdEndParagraph(0);
     AddSpaceBefore(ClassSkip(Skip::InTextSep));
     g_table_label.reset();
-    if (!float_alignments.empty()) {
-      alignment = float_alignments.back();
-      float_alignments.pop_back();
+    if (!tables_state.float_alignments.empty()) {
+      alignment = tables_state.float_alignments.back();
+      tables_state.float_alignments.pop_back();
     }
   }
 }
@@ -1299,7 +1298,7 @@ void CmdHline(int code) {
 
 void CmdCentering(int code) {
   char a = code == CENTERING ? 'c' : (code == RAGGED_LEFT ? 'r' : 'l');
-  if (table_depth > 0) {
+  if (tables_state.table_depth > 0) {
     // In a cell: the cell's paragraph.
     alignment = a;
     fprintRTF("\\q%c ", a);
@@ -1338,13 +1337,13 @@ void CmdNewColumnType(int) {
   ColumnType t;
   t.args = args ? std::clamp(atoi(args->c_str()), 0, 9) : 0;
   t.format_text = format_text;
-  column_types[letter[0]] = t;
+  tables_state.column_types[letter[0]] = t;
 }
 
 void CmdTableWrapper(int code) {
   int kind = code & ~ON;
   if (!(code & ON)) {
-    if (kind == 3) CmdList(LIST_DESCRIPTION);
+    if (kind == WRAPPER_TABLENOTES) CmdList(LIST_DESCRIPTION);
     return;
   }
   switch (kind) {

@@ -11,7 +11,6 @@
 #include "input/parser.h"
 #include "input/stack.h"
 #include "refs/xref.h"
-#include "text/encode.h"
 #include "text/lists.h"
 #include "text/paragraphs.h"
 

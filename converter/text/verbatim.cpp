@@ -158,7 +158,7 @@ void CmdVerbatim(int code) {
   }
   diagnostics(4, "Entering CmdVerbatim");
   CmdEndParagraph(0);
-  CmdIndent(1);
+  CmdIndent(INDENT_NONE);
   CmdStartParagraph(0);
   fprintRTF("\\pard\\ql\\b0\\i0\\scaps0\\f%d ", TexFontNumber("Typewriter"));
   const char* marker = variant == VERBATIM_FANCY     ? "\\end{Verbatim}"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/escape.h"
 #include "base/globals.h"
 #include "text/encode.h"
 #include "text/encode_tables.h"
