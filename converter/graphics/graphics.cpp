@@ -18,6 +18,7 @@
 #include "base/diagnostics.h"
 #include "base/dimension.h"
 #include "base/globals.h"
+#include "base/output.h"
 #include "base/util.h"
 #include "defs/lengths.h"
 #include "defs/packages.h"
