@@ -67,6 +67,18 @@ void StartFootnoteText() {
   footnote_number++;
 }
 
+void StartFootnoteTextOnly() {
+  if (footnote_depth > 0) {
+    StartFootnoteText();
+    return;
+  }
+  footnote_depth++;
+  int size = NoteSize();
+  OpenFootnote(size);
+  if (footnote_number > 0) WriteMark(size * 8 / 10, footnote_number);
+  fprintRTF(" ");
+}
+
 void EndFootnoteText() {
   footnote_depth--;
   if (footnote_depth > 0)
