@@ -162,6 +162,9 @@ void ReadEntryBody(const std::string& body, BblEntry* e) {
         e->more_lists.insert(role);
       }
       at = p;
+    } else if (name == "inset") {
+      if (std::optional<std::string> set = Arg(body, &p)) e->inset = *strdup_noblanks(*set);
+      at = p;
     } else if (name == "set") {
       if (std::optional<std::string> members = Arg(body, &p))
         for (const std::string& m : SplitAt(*members, ','))
@@ -1602,6 +1605,31 @@ std::vector<BblSection> ParseBiblatexBbl(const std::string& text, bool* cut_off)
       s.entries.push_back(std::move(e));
     }
   }
+  // Entries without labels of their own (a set's members) take no number; the
+  // members take their set's, and their places in it.
+  for (BblSection& sec : sections) {
+    int n = 0;
+    for (BblEntry& e : sec.entries) {
+      auto skiplab = e.options.find("skiplab");
+      if (skiplab != e.options.end() && skiplab->second == "true") continue;
+      if (std::string label = Field(e, "labelnumber"); IsNumber(label))
+        n = e.number;
+      else
+        e.number = ++n;
+    }
+    std::map<std::string, size_t> by_key;
+    for (size_t i = 0; i < sec.entries.size(); i++) by_key.emplace(sec.entries[i].key, i);
+    for (const BblEntry& set : sec.entries) {
+      for (size_t m = 0; m < set.set_members.size(); m++) {
+        auto it = by_key.find(set.set_members[m]);
+        if (it == by_key.end() || !sec.entries[it->second].set_members.empty()) continue;
+        BblEntry& member = sec.entries[it->second];
+        member.number = set.number;
+        member.set_index = static_cast<int>(m) + 1;
+        member.inset = set.key;
+      }
+    }
+  }
   return sections;
 }
 
@@ -1664,6 +1692,7 @@ void ApplyBiblatexOptions(const std::string& options, BiblatexSettings* s) {
     if (k == "url") s->url = on;
     if (k == "doi") s->doi = on;
     if (k == "eprint") s->eprint = on;
+    if (k == "subentry") s->subentry = on;
     if (k == "language") s->german = v == "german" || v == "ngerman" || v == "austrian" || v == "naustrian";
   }
   if (s->minbibnames > s->maxbibnames) s->minbibnames = s->maxbibnames;
@@ -1731,6 +1760,7 @@ std::string CiteLabel(const BblEntry& e, const BiblatexSettings& s) {
     if (!extra.empty()) label += static_cast<char>('a' + std::atoi(extra.c_str()) - 1);
     if (!label.empty()) return label;
   }
+  if (e.set_index && s.subentry) return std::to_string(e.number) + static_cast<char>('a' + (e.set_index - 1) % 26);
   return std::to_string(e.number);
 }
 

@@ -30,6 +30,8 @@ struct BblEntry {
   std::map<std::string, std::string> verbs;  // url, doi, eprint: written as they stand
   std::vector<std::string> keywords;
   std::vector<std::string> set_members;  // a set entry's members (\set{a,b})
+  std::string inset;                     // a member's set
+  int set_index = 0;                     // a member's place in its set, from 1
   int number = 0;                        // the label number within its reference section
   int section = 0;
 };
@@ -63,6 +65,7 @@ struct BiblatexSettings {
   bool cite_ampersand = false;   // "Lamarr & Antheil" inside parentheses
   bool cite_name_comma = false;  // "Goossens et al., 1994"
   bool cite_brackets = false;    // author-year citations in brackets: [Knuth 1973]
+  bool subentry = false;         // a set's members cited and listed with letters: [4a]
 };
 // Reads a biblatex option list (\usepackage[...]{biblatex}, \ExecuteBibliographyOptions)
 // into the settings; a style= option sets the style's defaults first.

@@ -116,7 +116,8 @@ void Link(const std::string& key, const std::string& text) {
 
 void WriteLabel(const BblEntry& e) {
   std::string label = CiteLabel(e, settings);
-  WriteCitationField(e.key, label, false);
+  // A set's member is cited as the set, unless its letter tells it apart.
+  WriteCitationField(e.set_index && !settings.subentry ? e.inset : e.key, label, false);
   ends_with_point = false;
 }
 
@@ -605,7 +606,8 @@ bool ReadBiblatexData(const std::string& text, const std::string& file_name) {
 
 bool BiblatexWillEnclose(const std::string& key, const std::string& shown) {
   const BblEntry* e = Find(key);
-  return e && Numbered() && CiteLabel(*e, settings) == shown;
+  // A set's members have empty bookmarks in the set's entry.
+  return e && !e->set_index && Numbered() && CiteLabel(*e, settings) == shown;
 }
 
 namespace {
@@ -825,19 +827,24 @@ void WriteEntry(const BblEntry& e, const BblEntry* previous) {
     return;
   }
   // A set: its members' entries one after the other, each but the last ending in a
-  // semicolon instead of its point.
-  std::string text;
-  for (const std::string& key : e.set_members) {
-    const BblEntry* member = Find(key);
-    if (!member) continue;
-    std::string one = BiblatexEntryText(*member, settings, EntryForm::Bibliography, nullptr);
-    if (!text.empty()) {
-      if (text.back() == '.' && !(text.size() >= 3 && text.compare(text.size() - 3, 2, "\\@") == 0)) text.pop_back();
-      text += "; ";
+  // semicolon instead of its point; each member is a link target of its own.
+  std::vector<const BblEntry*> members;
+  for (const std::string& key : e.set_members)
+    if (const BblEntry* member = Find(key)) members.push_back(member);
+  for (size_t i = 0; i < members.size(); i++) {
+    std::string text = BiblatexEntryText(*members[i], settings, EntryForm::Bibliography, nullptr);
+    if (i + 1 < members.size() && !text.empty() && text.back() == '.' &&
+        !(text.size() >= 3 && text.compare(text.size() - 3, 2, "\\@") == 0))
+      text.pop_back();
+    if (i) ConvertString("; ");
+    std::string member_name = CitationBookmarkName(members[i]->key);
+    if (!ExistsBookmark(member_name)) {
+      BeginBookmark(member_name);
+      EndBookmark(member_name, "");
     }
-    text += one;
+    if (settings.subentry && Numbered()) ConvertString(std::string("(") + static_cast<char>('a' + i % 26) + ") ");
+    ConvertString(text);
   }
-  ConvertString(text);
 }
 
 void LoadIfNeeded() {
