@@ -1376,7 +1376,12 @@ class Driver {
       }
       out += inverted ? FamilyGiven(name, s_) : GivenFamily(name, s_);
     }
-    if (cut && shown) out += ", \\dots";
+    // More than the style's count: the first nineteen, an ellipsis and the last.
+    if (cut && shown) {
+      out += ", . . .";
+      if (n > shown && !list.more)
+        out += " " + (inverted ? FamilyGiven(list.names.back(), s_) : GivenFamily(list.names.back(), s_));
+    }
     return out;
   }
 

@@ -829,8 +829,12 @@ void WriteEntry(const BblEntry& e, const BblEntry* previous) {
   // A set: its members' entries one after the other, each but the last ending in a
   // semicolon instead of its point; each member is a link target of its own.
   std::vector<const BblEntry*> members;
-  for (const std::string& key : e.set_members)
-    if (const BblEntry* member = Find(key)) members.push_back(member);
+  for (const std::string& key : e.set_members) {
+    const BblEntry* member = Find(key);
+    // Sets do not nest, and a member is printed once.
+    if (member && member->set_members.empty() && std::find(members.begin(), members.end(), member) == members.end())
+      members.push_back(member);
+  }
   for (size_t i = 0; i < members.size(); i++) {
     std::string text = BiblatexEntryText(*members[i], settings, EntryForm::Bibliography, nullptr);
     if (i + 1 < members.size() && !text.empty() && text.back() == '.' &&
