@@ -1363,7 +1363,7 @@ class Driver {
     size_t n = list.names.size();
     size_t max = static_cast<size_t>(std::max(s_.maxbibnames, 1));
     bool cut = list.more || n > max;
-    size_t shown = n > max ? std::min(n, static_cast<size_t>(19)) : n;
+    size_t shown = n > max ? std::max(max, static_cast<size_t>(2)) - 1 : n;
     std::string out;
     for (size_t i = 0; i < shown; i++) {
       const BblName& name = list.names[i];
@@ -1376,7 +1376,8 @@ class Driver {
       }
       out += inverted ? FamilyGiven(name, s_) : GivenFamily(name, s_);
     }
-    // More than the style's count: the first nineteen, an ellipsis and the last.
+    // More than the count: one name fewer than it (nineteen of twenty), an ellipsis
+    // and the last name.
     if (cut && shown) {
       out += ", . . .";
       if (n > shown && !list.more)
@@ -1547,7 +1548,7 @@ std::vector<BblSection> ParseBiblatexBbl(const std::string& text, bool* cut_off)
   auto section_for = [&](int number) -> BblSection& {
     for (BblSection& s : sections)
       if (s.number == number) return s;
-    sections.push_back(BblSection{number, {}});
+    sections.push_back(BblSection{number, {}, {}});
     return sections.back();
   };
   int current = 0;
