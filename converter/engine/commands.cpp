@@ -614,6 +614,7 @@ const CommandArray commands[] = {
     {"Smartcites", CmdBiblatexCite, kCiteMulti | kCiteCapital | static_cast<int>(BlxCite::Smartcite)},
     {"supercites", CmdBiblatexCite, kCiteMulti | static_cast<int>(BlxCite::Supercite)},
     {"printbibheading", CmdPrintBibheading, 0},
+    {"printshorthands", CmdPrintShorthands, 0},
     {"defbibheading", CmdDefbibheading, 0},
     {"addtocategory", CmdAddtocategory, 0},
     {"newrefsection", CmdRefsection, ON | BLX_REFSECTION},

@@ -162,6 +162,14 @@ void ReadEntryBody(const std::string& body, BblEntry* e) {
         e->more_lists.insert(role);
       }
       at = p;
+    } else if (name == "inset") {
+      if (std::optional<std::string> set = Arg(body, &p)) e->inset = *strdup_noblanks(*set);
+      at = p;
+    } else if (name == "set") {
+      if (std::optional<std::string> members = Arg(body, &p))
+        for (const std::string& m : SplitAt(*members, ','))
+          if (!m.empty()) e->set_members.push_back(*strdup_noblanks(m));
+      at = p;
     } else if (name == "keyw") {
       if (std::optional<std::string> k = Arg(body, &p))
         for (const std::string& w : SplitAt(*k, ','))
@@ -220,6 +228,7 @@ const Word kWords[] = {
     {"editor", "ed.\\@", "Hrsg.\\@"},
     {"editors", "eds.\\@", "Hrsg.\\@"},
     {"number", "no.\\@", "Nr.\\@"},
+    {"shorthands", "Abbreviations", "Abkürzungen"},
 };
 
 const char* kMonthsEnglish[] = {"Jan.\\@", "Feb.\\@", "Mar.\\@",  "Apr.\\@", "May",     "June",
@@ -242,6 +251,11 @@ class Units {
     if (text.empty()) return;
     if (!out_.empty()) {
       std::string p = pending_;
+      // American punctuation: a comma or full stop goes inside the closing quote.
+      if (american_ && !p.empty() && (p[0] == ',' || p[0] == '.') && EndsWithQuote()) {
+        out_.insert(out_.size() - 2, 1, p[0]);
+        p.erase(0, 1);
+      }
       // A full stop after an abbreviation's point, or after ? and !, is not doubled.
       char last = LastChar();
       if (!p.empty() && p[0] == '.' && (last == '.' || last == '?' || last == '!')) p.erase(0, 1);
@@ -261,6 +275,11 @@ class Units {
   // Whether the next text begins a sentence (its bibliography word is capitalised).
   bool SentenceStart() const { return out_.empty() || (!pending_.empty() && pending_[0] == '.'); }
   std::string Finish() {
+    if (american_ && EndsWithQuote()) {
+      char before = out_.size() > 2 ? out_[out_.size() - 3] : '\0';
+      if (before != '.' && before != '?' && before != '!') out_.insert(out_.size() - 2, 1, '.');
+      return out_;
+    }
     if (!out_.empty()) {
       char last = LastChar();
       if (last != '.' && last != '?' && last != '!') out_ += ".";
@@ -268,8 +287,13 @@ class Units {
     return out_;
   }
   bool Empty() const { return out_.empty(); }
+  void SetAmerican(bool on) { american_ = on; }
+  const std::string& Text() const { return out_; }
+  // Drops the punctuation that waits (a unit that ends the block without a mark).
+  void ClearUnit() { pending_.clear(); }
 
  private:
+  bool EndsWithQuote() const { return out_.size() >= 2 && out_.compare(out_.size() - 2, 2, "''") == 0; }
   // The last character that shows, behind closing braces, quotes' markup and \@.
   char LastChar() const {
     size_t i = out_.size();
@@ -286,6 +310,7 @@ class Units {
   }
   std::string out_, pending_;
   bool last_printed_ = false;
+  bool american_ = false;
 };
 
 // ---------------------------------------------------------------- fields
@@ -411,7 +436,7 @@ std::string FamilyGiven(const BblName& n, const BiblatexSettings& s) {
   return out;
 }
 
-enum class NameForm { GivenFamily, FirstInverted, FamilyOnly };
+enum class NameForm { GivenFamily, FirstInverted, FamilyOnly, AllInverted };
 
 // A name list with "et al." after min names where the list is longer than max.
 std::string Names(const BblNameList& list, NameForm form, int max, int min, const BiblatexSettings& s) {
@@ -426,13 +451,14 @@ std::string Names(const BblNameList& list, NameForm form, int max, int min, cons
       bool final = i + 1 == shown && !cut;
       // English writes the serial comma before the last of three or more.
       if (final)
-        out += (shown > 2 && !s.german ? ", " : " ") + BibString("and", s) + " ";
+        out += ((shown > 2 || form == NameForm::AllInverted) && !s.german ? ", " : " ") + BibString("and", s) + " ";
       else
         out += ", ";
     }
     switch (form) {
       case NameForm::GivenFamily: out += GivenFamily(name, s); break;
       case NameForm::FirstInverted: out += i == 0 ? FamilyGiven(name, s) : GivenFamily(name, s); break;
+      case NameForm::AllInverted: out += FamilyGiven(name, s); break;
       case NameForm::FamilyOnly:
         // uniquename: the initials or the given name where the family name is shared.
         if (name.uniquename == 1 && !name.giveni.empty()) out += name.giveni + " ";
@@ -441,7 +467,8 @@ std::string Names(const BblNameList& list, NameForm form, int max, int min, cons
         break;
     }
   }
-  if (cut && shown) out += " " + BibString("andothers", s);
+  // ieee sets a comma before "et al." after two names or more.
+  if (cut && shown) out += (shown > 1 && s.layout == BibLayout::Ieee ? ", " : " ") + BibString("andothers", s);
   return out;
 }
 
@@ -483,7 +510,113 @@ std::string Parens(const std::string& s, const BiblatexSettings& settings) {
 }
 
 std::string Emph(const std::string& s) { return s.empty() ? s : "\\emph{" + s + "}"; }
-std::string Quote(const std::string& s) { return s.empty() ? s : "``" + s + "''"; }
+// Quotation marks around a text; the double marks inside it become single ones, as
+// quotes nest.
+std::string Quote(const std::string& s) {
+  if (s.empty()) return s;
+  std::string inner = ReplaceAll(ReplaceAll(s, "``", "`"), "''", "'");
+  return "``" + inner + "''";
+}
+
+// A title in sentence case, as \MakeSentenceCase writes it: the first letter a
+// capital, the others small, except in a braced group (a name the data protects) and
+// in command names.
+std::string SentenceCase(const std::string& s) {
+  std::string out;
+  bool first = true, after_command = false;
+  int protect = 0;
+  std::vector<bool> groups;  // whether each open group protects its letters
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\\') {
+      out += s[i];
+      if (i + 1 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1]))) {
+        while (i + 1 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1]))) out += s[++i];
+        after_command = true;
+      } else if (i + 1 < s.size()) {
+        out += s[++i];
+      }
+      continue;
+    }
+    if (c == '{') {
+      groups.push_back(!after_command);
+      if (!after_command) protect++;
+      after_command = false;
+      out += s[i];
+      continue;
+    }
+    if (c == '}') {
+      if (!groups.empty()) {
+        if (groups.back()) protect--;
+        groups.pop_back();
+      }
+      out += s[i];
+      continue;
+    }
+    after_command = false;
+    if (std::isalpha(c) && !protect) {
+      out += static_cast<char>(first ? std::toupper(c) : std::tolower(c));
+      first = false;
+      continue;
+    }
+    if (std::isalpha(c) || c >= 0x80) first = false;
+    out += s[i];
+  }
+  return out;
+}
+
+// Title and subtitle with the style's delimiter, each in sentence case on request.
+std::string StyledTitle(const std::string& title, const std::string& subtitle, bool sentence, const char* delim) {
+  std::string t = sentence ? SentenceCase(title) : title;
+  std::string st = sentence ? SentenceCase(subtitle) : subtitle;
+  if (st.empty()) return t;
+  if (t.empty()) return st;
+  char last = t.back();
+  if (last == '?' || last == '!' || last == '.') return t + " " + st;
+  return t + delim + st;
+}
+
+// The month names the styles with their own layout print.
+const char* kMonthsIeee[] = {"Jan.\\@", "Feb.\\@", "Mar.\\@", "Apr.\\@", "May",     "Jun.\\@",
+                             "Jul.\\@", "Aug.\\@", "Sep.\\@", "Oct.\\@", "Nov.\\@", "Dec.\\@"};
+const char* kMonthsLong[] = {"January", "February", "March",     "April",   "May",      "June",
+                             "July",    "August",   "September", "October", "November", "December"};
+
+// A date as Month~day, year with the given month names.
+std::string MonthDayYear(const BblEntry& e, const std::string& prefix, const char* const* months) {
+  std::string year = Field(e, prefix + "year");
+  if (year.empty()) return "";
+  int month = std::atoi(Field(e, prefix + "month").c_str());
+  std::string day = Field(e, prefix + "day");
+  if (month < 1 || month > 12) return year;
+  return std::string(months[month - 1]) + (day.empty() ? "" : "~" + day + ",") + " " + year;
+}
+
+// APA's date: 1959a, June 12 (the year alone for a journal's article).
+std::string ApaDateText(const BblEntry& e, bool with_month) {
+  std::string year = Field(e, "year");
+  std::string extra = Field(e, "extradate");
+  std::string letter = extra.empty() ? "" : std::string(1, static_cast<char>('a' + std::atoi(extra.c_str()) - 1));
+  if (year.empty()) return "n.d." + std::string(letter.empty() ? "" : "-" + letter);
+  std::string out = year + letter;
+  int month = std::atoi(Field(e, "month").c_str());
+  if (with_month && month >= 1 && month <= 12) {
+    out += std::string(", ") + kMonthsLong[month - 1];
+    if (Has(e, "day")) out += " " + Field(e, "day");
+  }
+  return out;
+}
+
+// Digits in groups of three, with thin spaces: 2\,292\,387.
+std::string GroupedDigits(const std::string& n) {
+  if (!IsNumber(n) || n.size() <= 4) return n;
+  std::string out;
+  for (size_t i = 0; i < n.size(); i++) {
+    if (i && (n.size() - i) % 3 == 0) out += "\\,";
+    out += n[i];
+  }
+  return out;
+}
 
 // ---------------------------------------------------------------- the drivers
 
@@ -503,6 +636,9 @@ class Driver {
     if (type == "techreport") type = "report";
     if (type == "phdthesis" || type == "mastersthesis") type = "thesis";
     if (type == "www") type = "online";
+    if (s_.layout == BibLayout::Ieee) return RunIeee(type);
+    if (s_.layout == BibLayout::Apa) return RunApa(type);
+    if (s_.layout == BibLayout::AcmNumeric || s_.layout == BibLayout::AcmAuthorYear) return RunAcm(type);
 
     bool by_type_names = type == "book" || type == "misc" || type == "online" || type == "booklet";
     if (type == "collection" || type == "proceedings")
@@ -536,7 +672,8 @@ class Driver {
       bool in = type == "inbook" || type == "incollection" || type == "inproceedings";
       if (in) {
         In();
-        u_.Print(Emph(JoinTitle(Field(e_, "booktitle"), Field(e_, "booksubtitle"))));
+        std::string book = JoinTitle(Field(e_, "booktitle"), Field(e_, "booksubtitle"));
+        if (!MainTitle(book)) u_.Print(Emph(book));
         u_.NewUnit();
       }
       if (type == "inproceedings" || type == "proceedings") {
@@ -549,7 +686,7 @@ class Driver {
         u_.Print(Edition());
         u_.NewUnit();
       }
-      if (!Field(e_, "volume").empty())
+      if (!Field(e_, "volume").empty() && !volume_done_)
         u_.Print(BibString("volume", s_, u_.SentenceStart()) + "~" + Field(e_, "volume") + Field(e_, "part"));
       u_.NewUnit();
       SeriesNumber();
@@ -697,7 +834,7 @@ class Driver {
     const BblNameList* list = NameList(e_, role);
     if (!list) return;
     if (Repeated(role))
-      u_.Print("---{}---{}---" + suffix);
+      u_.Print("---" + suffix);
     else
       u_.Print(BibNames(*list) + suffix);
     names_done_ = true;
@@ -743,11 +880,28 @@ class Driver {
     LabelDate();
   }
 
+  // The title of a multi-volume work and the volume before the volume's own title:
+  // Main Title. Vol. 2: Title.
+  bool MainTitle(const std::string& title) {
+    std::string main = JoinTitle(Field(e_, "maintitle"), Field(e_, "mainsubtitle"));
+    if (main.empty()) return false;
+    u_.Print(Emph(main));
+    u_.NewUnit();
+    if (Has(e_, "volume")) {
+      u_.Print(BibString("volume", s_, u_.SentenceStart()) + "~" + Field(e_, "volume") + Field(e_, "part"));
+      u_.SetUnit(": ");
+      volume_done_ = true;
+    }
+    u_.Print(Emph(title));
+    return true;
+  }
+
   void Title(const std::string& type) {
     std::string title = JoinTitle(Field(e_, "title"), Field(e_, "subtitle"));
     std::string addon = Field(e_, "titleaddon");
     if (title.empty()) return;
-    u_.Print(QuotedTitle(type) ? Quote(title) : Emph(title));
+    bool own_volume = type == "book" || type == "collection" || type == "proceedings";
+    if (!(own_volume && MainTitle(title))) u_.Print(QuotedTitle(type) ? Quote(title) : Emph(title));
     if (!addon.empty()) {
       u_.NewUnit();
       u_.Print(addon);
@@ -895,12 +1049,454 @@ class Driver {
     }
   }
 
+  // ---------------------------------------------------------------- ieee
+
+  std::string EditorsWord(const BblNameList& list, bool capital) {
+    std::string w = BibString(list.names.size() > 1 ? "editors" : "editor", s_, capital);
+    return w;
+  }
+
+  // Location: Publisher, Date
+  void IeeePublication(const std::string& who, bool with_date) {
+    std::string loc = List(e_, "location", s_), pub = who.empty() ? "" : List(e_, who, s_);
+    u_.Print(loc.empty() ? pub : pub.empty() ? loc : loc + ": " + pub);
+    u_.SetUnit(", ");
+    if (with_date) u_.Print(MonthDayYear(e_, "", kMonthsIeee));
+    u_.SetUnit(", ");
+  }
+
+  std::string RunIeee(const std::string& type) {
+    u_.SetAmerican(true);
+    PrintNames("author", "");
+    if (!names_done_ && type != "inbook" && type != "incollection" && type != "inproceedings")
+      if (const BblNameList* ed = NameList(e_, "editor")) {
+        PrintNames("editor", ", " + EditorsWord(*ed, true));
+        editor_done_ = true;
+      }
+    bool book_like = type == "book" || type == "collection" || type == "proceedings";
+    bool italic = book_like || type == "misc" || type == "manual";
+    u_.SetUnit(type == "online" ? ". " : ", ");
+    std::string title = StyledTitle(Field(e_, "title"), Field(e_, "subtitle"), !book_like, ", ");
+    u_.Print(italic ? Emph(title) : Quote(title));
+    u_.SetUnit(", ");
+    std::string date = MonthDayYear(e_, "", kMonthsIeee);
+    if (type == "article") {
+      u_.Print(Emph(JoinTitle(Field(e_, "journaltitle"), Field(e_, "journalsubtitle"))));
+      u_.SetUnit(", ");
+      if (Has(e_, "volume")) u_.Print(BibString("volume", s_) + "~" + Field(e_, "volume"));
+      u_.SetUnit(", ");
+      if (Has(e_, "number")) u_.Print(BibString("number", s_) + "~" + Field(e_, "number"));
+      u_.SetUnit(", ");
+      u_.Print(PagesText(Field(e_, "pages"), s_));
+      u_.SetUnit(", ");
+      u_.Print(date);
+      u_.SetUnit(", ");
+      u_.Print(Field(e_, "note"));
+      u_.SetUnit(", ");
+      if (s_.isbn) u_.Print(Acronym("issn", Field(e_, "issn")));
+    } else if (book_like) {
+      std::string series = Field(e_, "series");
+      if (!series.empty()) {
+        u_.SetUnit(" ");
+        u_.Print(Parens(series + (Has(e_, "number") ? " " + Field(e_, "number") : ""), s_));
+      }
+      u_.SetUnit(", ");
+      u_.Print(Edition());
+      u_.SetUnit(", ");
+      if (!editor_done_)
+        if (const BblNameList* ed = NameList(e_, "editor")) {
+          u_.Print(BibString("byeditor", s_) + " " +
+                   Names(*ed, NameForm::GivenFamily, s_.maxbibnames, s_.minbibnames, s_));
+          u_.SetUnit(", ");
+        }
+      if (const BblNameList* tr = NameList(e_, "translator"))
+        u_.Print(BibString("bytranslator", s_) + " " +
+                 Names(*tr, NameForm::GivenFamily, s_.maxbibnames, s_.minbibnames, s_));
+      u_.SetUnit(", ");
+      u_.Print(Field(e_, "note"));
+      u_.SetUnit(". ");
+      IeeePublication("publisher", true);
+      if (Has(e_, "volume")) u_.Print(BibString("volume", s_) + "~" + Field(e_, "volume"));
+      u_.SetUnit(", ");
+      u_.Print(PageTotal());
+      u_.SetUnit(", ");
+      if (s_.isbn) u_.Print(Acronym("isbn", Field(e_, "isbn")));
+    } else if (type == "inbook" || type == "incollection" || type == "inproceedings") {
+      std::string book = JoinTitle(Field(e_, "booktitle"), Field(e_, "booksubtitle"));
+      if (!book.empty()) u_.Print(BibString("in", s_) + " " + Emph(book));
+      u_.SetUnit(". ");
+      if (const BblNameList* ed = NameList(e_, "editor")) {
+        u_.SetUnit(", ");
+        u_.Print(Names(*ed, NameForm::GivenFamily, s_.maxbibnames, s_.minbibnames, s_) + ", " + EditorsWord(*ed, true));
+        u_.SetUnit(", ");
+      }
+      IeeePublication("publisher", true);
+      u_.Print(PagesText(Field(e_, "pages"), s_));
+    } else if (type == "report") {
+      u_.Print(List(e_, "institution", s_));
+      u_.SetUnit(", ");
+      u_.Print(List(e_, "location", s_));
+      u_.SetUnit(", ");
+      std::string t = Field(e_, "type");
+      std::string word = t == "techreport" || t.empty() ? "Tech.~Rep." : TypeText(true);
+      u_.Print(word + (Has(e_, "number") ? " " + Field(e_, "number") : ""));
+      u_.SetUnit(", ");
+      u_.Print(date);
+    } else if (type == "thesis") {
+      std::string t = Field(e_, "type");
+      if (t.empty() && e_.type == "phdthesis") t = "phdthesis";
+      if (t.empty() && e_.type == "mastersthesis") t = "mathesis";
+      u_.Print(t == "phdthesis" ? "Ph.D. dissertation" : t == "mathesis" ? "M.S. thesis" : TypeText(true));
+      u_.SetUnit(", ");
+      u_.Print(List(e_, "institution", s_));
+      u_.SetUnit(", ");
+      IeeePublication("", true);
+    } else if (type == "online") {
+      u_.SetUnit(". ");
+      if (!date.empty()) u_.Print(Parens(date, s_));
+      u_.SetUnit(", ");
+    } else if (type == "patent") {
+      u_.Print(GroupedDigits(Field(e_, "number")));
+      u_.SetUnit(", ");
+      u_.Print(date);
+    } else {
+      // misc, manual and the rest
+      u_.Print(Edition());
+      u_.SetUnit(", ");
+      u_.Print(Field(e_, "howpublished"));
+      u_.SetUnit(", ");
+      u_.Print(Field(e_, "note"));
+      u_.SetUnit(", ");
+      u_.Print(List(e_, "organization", s_));
+      u_.SetUnit(", ");
+      IeeePublication("publisher", true);
+    }
+    u_.SetUnit(". ");
+    auto doi = e_.verbs.find("doi");
+    if (s_.doi && doi != e_.verbs.end() && !doi->second.empty())
+      u_.Print("{\\scshape doi}: \\url{" + doi->second + "}");
+    u_.SetUnit(". ");
+    PrintEprint();
+    u_.SetUnit(type == "online" ? ", " : ". ");
+    auto url = e_.verbs.find("url");
+    if (s_.url && url != e_.verbs.end() && !url->second.empty()) {
+      u_.Print("[Online]. Available: " + Url(url->second));
+      std::string seen = UrlDate(e_, s_);
+      u_.SetUnit(" ");
+      if (!seen.empty()) u_.Print(Parens(BibString("urlseen", s_) + " " + seen, s_));
+    }
+    u_.SetUnit(", ");
+    u_.Print(Field(e_, "addendum"));
+    return u_.Finish();
+  }
+
+  void PrintEprint() {
+    auto eprint = e_.verbs.find("eprint");
+    std::string ep = eprint != e_.verbs.end() ? eprint->second : Field(e_, "eprint");
+    if (!s_.eprint || ep.empty()) return;
+    std::string type = Field(e_, "eprinttype");
+    std::string lower;
+    for (char c : type) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "arxiv")
+      u_.Print("arXiv: " + ep);
+    else if (lower == "jstor")
+      u_.Print("JSTOR: " + ep);
+    else if (lower == "pubmed")
+      u_.Print("PMID: " + ep);
+    else if (!type.empty())
+      u_.Print(type + ": " + ep);
+    else
+      u_.Print("eprint: " + ep);
+  }
+
+  // ---------------------------------------------------------------- ACM
+
+  std::string RunAcm(const std::string& type) {
+    bool ay = s_.layout == BibLayout::AcmAuthorYear;
+    // The chapter of a book is printed under the book's author.
+    bool names = type != "inbook";
+    if (names) PrintNames("author", "");
+    if (names && !names_done_ && (type == "collection" || type == "proceedings" || type == "book"))
+      if (const BblNameList* ed = NameList(e_, "editor")) {
+        PrintNames("editor", ", " + std::string(ed->names.size() > 1 ? "editors" : "editor"));
+        editor_done_ = true;
+      }
+    u_.SetUnit(". ");
+    std::string extra = Field(e_, "extradate");
+    std::string letter = extra.empty() ? "" : std::string(1, static_cast<char>('a' + std::atoi(extra.c_str()) - 1));
+    std::string date = DateText(e_, "", s_);
+    if (ay) {
+      if (names_done_) u_.Print(date.empty() ? "n.d." : date + letter);
+    } else {
+      u_.Print(Field(e_, "year") + letter);
+    }
+    u_.NewUnit();
+    bool quoted = ay && QuotedTitle(type);
+    bool sentence = !ay && (type == "article" || type == "inbook" || type == "incollection" ||
+                            type == "inproceedings" || type == "patent" || type == "online" || type == "misc");
+    std::string title = StyledTitle(Field(e_, "title"), Field(e_, "subtitle"), sentence, ". ");
+    bool plain = sentence && type != "online" && type != "misc";
+    u_.Print(quoted ? Quote(title) : plain ? title : Emph(title));
+    u_.NewUnit();
+    auto in_book = [&]() {
+      std::string book = JoinTitle(Field(e_, "booktitle"), Field(e_, "booksubtitle"));
+      if (book.empty()) return;
+      if (type == "inbook")
+        u_.Print(Emph(book));
+      else
+        u_.Print(std::string(ay ? "In: " : "In ") + Emph(book));
+      u_.NewUnit();
+    };
+    auto editors = [&]() {
+      if (editor_done_) return;
+      const BblNameList* ed = NameList(e_, "editor");
+      if (!ed) return;
+      std::string list = Names(*ed, NameForm::GivenFamily, s_.maxbibnames, s_.minbibnames, s_);
+      u_.Print(ay ? BibString("byeditor", s_, true) + " " + list
+                  : list + ", " + (ed->names.size() > 1 ? "editors" : "editor"));
+      u_.NewUnit();
+    };
+    auto publisher = [&](const std::string& who) {
+      u_.Print(List(e_, who, s_));
+      u_.SetUnit(", ");
+      u_.Print(List(e_, "location", s_));
+    };
+    if (type == "article") {
+      u_.Print(Emph(JoinTitle(Field(e_, "journaltitle"), Field(e_, "journalsubtitle"))));
+      u_.SetUnit(", ");
+      u_.Print(Field(e_, "volume"));
+      u_.SetUnit(", ");
+      u_.Print(Field(e_, "number"));
+      u_.SetUnit(", ");
+      if (!date.empty()) u_.Print(Parens(date, s_));
+      u_.SetUnit(", ");
+      u_.Print(Range(Field(e_, "pages")));
+      u_.NewUnit();
+      u_.Print(Field(e_, "note"));
+    } else if (type == "book" || type == "collection" || type == "proceedings") {
+      if (const BblNameList* tr = NameList(e_, "translator"))
+        u_.Print(BibString("bytranslator", s_, true) + " " +
+                 Names(*tr, NameForm::GivenFamily, s_.maxbibnames, s_.minbibnames, s_));
+      u_.NewUnit();
+      editors();
+      std::string ed = Edition();
+      if (!ed.empty()) u_.Print(Parens(ed, s_));
+      u_.NewUnit();
+      std::string series = Field(e_, "series"), number = Field(e_, "number");
+      if (!series.empty()) {
+        if (number.empty())
+          u_.Print(series);
+        else
+          u_.Print(ay ? series + " " + number : "Number " + number + " in " + series);
+      }
+      u_.NewUnit();
+      if (Has(e_, "volume")) u_.Print(BibString("volume", s_, true) + "~" + Field(e_, "volume"));
+      u_.NewUnit();
+      u_.Print(Field(e_, "note"));
+      u_.NewUnit();
+      publisher("publisher");
+      u_.NewUnit();
+      u_.Print(PageTotal());
+      u_.NewUnit();
+      if (s_.isbn) u_.Print(Acronym("isbn", Field(e_, "isbn")));
+    } else if (type == "inbook" || type == "incollection" || type == "inproceedings") {
+      in_book();
+      editors();
+      publisher("publisher");
+      u_.SetUnit(", ");
+      if (type == "inproceedings" && !date.empty()) u_.Print(Parens(date, s_));
+      u_.SetUnit(", ");
+      u_.Print(Range(Field(e_, "pages")));
+    } else if (type == "report" || type == "thesis") {
+      u_.Print(TypeText(true));
+      u_.SetUnitStar(" ");
+      if (type == "report") u_.Print(Field(e_, "number"));
+      u_.NewUnit();
+      u_.Print(Field(e_, "note"));
+      u_.NewUnit();
+      publisher("institution");
+    } else if (type == "patent") {
+      if (!date.empty()) u_.Print(Parens(date, s_));
+      u_.NewUnit();
+      std::string location = List(e_, "location", s_);
+      u_.Print("Patent No.~" + Field(e_, "number") + (location.empty() ? "" : " " + Parens(location, s_)));
+    } else if (type == "manual") {
+      std::string ed = Edition();
+      if (!ed.empty()) u_.Print(Parens(ed, s_));
+      u_.NewUnit();
+      u_.Print(List(e_, "organization", s_));
+      u_.NewUnit();
+      u_.Print(List(e_, "publisher", s_));
+      u_.NewUnit();
+      u_.Print(List(e_, "location", s_));
+    } else {
+      // online, misc and the rest
+      u_.Print(Field(e_, "howpublished"));
+      u_.NewUnit();
+      u_.Print(Field(e_, "note"));
+      u_.NewUnit();
+      u_.Print(List(e_, "organization", s_));
+      u_.NewUnit();
+      if (!date.empty()) u_.Print(Parens(date, s_));
+    }
+    u_.NewUnit();
+    auto doi = e_.verbs.find("doi");
+    if (s_.doi && doi != e_.verbs.end() && !doi->second.empty())
+      u_.Print("{\\scshape doi}: \\url{" + doi->second + "}");
+    u_.NewUnit();
+    PrintEprint();
+    u_.NewUnit();
+    auto url = e_.verbs.find("url");
+    if (s_.url && url != e_.verbs.end() && !url->second.empty()) {
+      std::string seen = DateText(e_, "url", s_);
+      u_.Print(seen.empty() ? Url(url->second) : "Retrieved " + seen + " from " + Url(url->second));
+    }
+    u_.NewUnit();
+    u_.Print(Field(e_, "addendum"));
+    return u_.Finish();
+  }
+
+  // ---------------------------------------------------------------- APA
+
+  // Family, G., Family, G., & Family, G. (or G. Family & G. Family in an editor list).
+  std::string ApaNames(const BblNameList& list, bool inverted) {
+    size_t n = list.names.size();
+    size_t max = static_cast<size_t>(std::max(s_.maxbibnames, 1));
+    bool cut = list.more || n > max;
+    size_t shown = n > max ? std::max(max, static_cast<size_t>(2)) - 1 : n;
+    std::string out;
+    for (size_t i = 0; i < shown; i++) {
+      const BblName& name = list.names[i];
+      if (i) {
+        bool final = i + 1 == shown && !cut;
+        if (inverted)
+          out += final ? ", \\& " : ", ";
+        else
+          out += final ? (shown > 2 ? ", \\& " : " \\& ") : ", ";
+      }
+      out += inverted ? FamilyGiven(name, s_) : GivenFamily(name, s_);
+    }
+    // More than the count: one name fewer than it (nineteen of twenty), an ellipsis
+    // and the last name.
+    if (cut && shown) {
+      out += ", . . .";
+      if (n > shown && !list.more)
+        out += " " + (inverted ? FamilyGiven(list.names.back(), s_) : GivenFamily(list.names.back(), s_));
+    }
+    return out;
+  }
+
+  std::string ApaDate(const std::string& type) { return ApaDateText(e_, type != "article"); }
+
+  std::string RunApa(const std::string& type) {
+    const BblNameList* authors = NameList(e_, "author");
+    const BblNameList* eds = NameList(e_, "editor");
+    if (authors) {
+      u_.Print(ApaNames(*authors, true));
+    } else if (eds && type != "inbook" && type != "incollection" && type != "inproceedings") {
+      u_.Print(ApaNames(*eds, true) + " " + Parens(eds->names.size() > 1 ? "Eds.\\@" : "Ed.\\@", s_));
+      editor_done_ = true;
+    }
+    u_.SetUnit(" ");
+    u_.Print(Parens(ApaDate(type), s_));
+    u_.NewUnit();
+    bool in = type == "inbook" || type == "incollection" || type == "inproceedings";
+    std::string title = StyledTitle(Field(e_, "title"), Field(e_, "subtitle"), true, ": ");
+    u_.Print(type == "article" || in ? title : Emph(title));
+    std::string note = Field(e_, "note");
+    std::vector<std::string> parts;  // what the parentheses after the title hold
+    if (type == "book" || type == "collection" || type == "proceedings" || type == "manual") {
+      std::string people;
+      if (const BblNameList* tr = NameList(e_, "translator")) people = ApaNames(*tr, false) + ", Trans.\\@";
+      if (eds && !editor_done_)
+        people = ApaNames(*eds, false) + (eds->names.size() > 1 ? ", Eds.\\@" : ", Ed.\\@") +
+                 (people.empty() ? "" : "; " + people);
+      std::string rest = Edition();
+      if (Has(e_, "volume")) rest += (rest.empty() ? "" : ", ") + std::string("Vol.~") + Field(e_, "volume");
+      std::string all = people + (people.empty() || rest.empty() ? "" : "; ") + rest;
+      if (!all.empty()) {
+        u_.SetUnit(" ");
+        u_.Print(Parens(all, s_));
+      }
+    } else if (type == "report") {
+      std::string t = TypeText(false);
+      if (Has(e_, "number")) t += (t.empty() ? "" : " ") + std::string("No.~") + Field(e_, "number");
+      u_.SetUnit(" ");
+      if (!t.empty()) u_.Print(Parens(t, s_));
+    } else if (type == "patent") {
+      u_.SetUnit(" ");
+      if (Has(e_, "number")) u_.Print(Parens("No.~" + Field(e_, "number"), s_));
+    } else if (type == "thesis") {
+      std::string t = Field(e_, "type");
+      if (t.empty() && e_.type == "phdthesis") t = "phdthesis";
+      std::string word = t == "phdthesis"  ? "Doctoral dissertation"
+                         : t == "mathesis" ? "Master's thesis"
+                                           : TypeText(true);
+      std::string inst = List(e_, "institution", s_);
+      u_.SetUnit(" ");
+      u_.Print("[" + word + (inst.empty() ? "" : ", " + inst) + "]");
+    }
+    if (!note.empty() && (type == "article" || type == "misc" || type == "online" || type == "book")) {
+      u_.SetUnit(" ");
+      u_.Print("[" + note + "]");
+    }
+    u_.NewUnit();
+    if (type == "article") {
+      u_.Print(Emph(JoinTitle(Field(e_, "journaltitle"), Field(e_, "journalsubtitle"))));
+      u_.SetUnit(", ");
+      std::string vol = Field(e_, "volume");
+      if (!vol.empty()) u_.Print(Emph(vol) + (Has(e_, "number") ? " (" + Field(e_, "number") + ")" : ""));
+      u_.SetUnit(", ");
+      u_.Print(Range(Field(e_, "pages")));
+    } else if (in) {
+      std::string book = StyledTitle(Field(e_, "booktitle"), Field(e_, "booksubtitle"), true, ": ");
+      std::string who =
+          eds ? ApaNames(*eds, false) + " " + Parens(eds->names.size() > 1 ? "Eds.\\@" : "Ed.\\@", s_) + ", " : "";
+      std::string pages = Field(e_, "pages");
+      std::string p =
+          pages.empty() ? "" : " " + Parens(BibString(IsRange(pages) ? "pages" : "page", s_) + "~" + Range(pages), s_);
+      u_.Print("In " + who + Emph(book) + p);
+      u_.NewUnit();
+      u_.Print(List(e_, "publisher", s_));
+    } else if (type == "report" || type == "thesis") {
+      u_.Print(List(e_, type == "report" ? "institution" : "location", s_));
+    } else if (type == "patent") {
+      u_.Print(List(e_, "location", s_));
+    } else if (type == "manual") {
+      u_.Print(List(e_, "organization", s_));
+      u_.NewUnit();
+      u_.Print(List(e_, "publisher", s_));
+      u_.NewUnit();
+      u_.Print(List(e_, "location", s_));
+    } else {
+      u_.Print(List(e_, "publisher", s_));
+    }
+    u_.NewUnit();
+    // A link ends the entry without a point; an addendum after it follows a space.
+    bool link = false;
+    auto doi = e_.verbs.find("doi");
+    if (s_.doi && doi != e_.verbs.end() && !doi->second.empty()) {
+      u_.Print(Url("https://doi.org/" + doi->second));
+      link = true;
+    } else if (auto url = e_.verbs.find("url"); s_.url && url != e_.verbs.end() && !url->second.empty()) {
+      std::string seen = MonthDayYear(e_, "url", kMonthsLong);
+      u_.Print(seen.empty() ? Url(url->second) : "Retrieved " + seen + ", from " + Url(url->second));
+      link = true;
+    }
+    std::string addendum = Field(e_, "addendum");
+    if (link && addendum.empty()) return u_.Text();
+    if (link) u_.SetUnit(" ");
+    u_.Print(addendum);
+    return u_.Finish();
+  }
+
   const BblEntry& e_;
   BiblatexSettings s_;
   EntryForm form_;
   const BblEntry* previous_;
   Units u_;
   bool names_done_ = false, date_done_ = false, editor_done_ = false, translator_done_ = false;
+  bool volume_done_ = false;
 };
 
 }  // namespace
@@ -909,25 +1505,36 @@ namespace {
 
 // ---------------------------------------------------------------- the styles
 
-// What a style prints, by the start of its name (the last matching row wins).
-// Styles beyond biblatex's own are written as the standard style nearest them.
+// What a style prints, by the start of its name (the last matching row wins); -1
+// leaves a number at biblatex's default.
 struct StyleRow {
   const char* prefix;
   BibLabel label;
   CiteFamily cite;
   bool date_after_names;
   bool inverted_first;  // "Family, Given" first, and dashes for repeated authors
+  BibLayout layout;
+  int maxbibnames, maxcitenames, mincitenames;
+  bool giveninits;
+  bool cite_ampersand, cite_name_comma, cite_brackets;
 };
 const StyleRow kStyleRows[] = {
-    {"numeric", BibLabel::Number, CiteFamily::Numeric, false, false},
-    {"alphabetic", BibLabel::Alpha, CiteFamily::Alphabetic, false, false},
-    {"authoryear", BibLabel::None, CiteFamily::AuthorYear, true, true},
-    {"authortitle", BibLabel::None, CiteFamily::AuthorTitle, false, true},
-    {"verbose", BibLabel::None, CiteFamily::Verbose, false, true},
-    {"ieee", BibLabel::Number, CiteFamily::Numeric, false, false},
-    {"apa", BibLabel::None, CiteFamily::AuthorYear, true, true},
-    {"acmnumeric", BibLabel::Number, CiteFamily::Numeric, false, false},
-    {"acmauthoryear", BibLabel::None, CiteFamily::AuthorYear, true, true},
+    {"numeric", BibLabel::Number, CiteFamily::Numeric, false, false, BibLayout::Standard, -1, -1, -1, false, false,
+     false, false},
+    {"alphabetic", BibLabel::Alpha, CiteFamily::Alphabetic, false, false, BibLayout::Standard, -1, -1, -1, false, false,
+     false, false},
+    {"authoryear", BibLabel::None, CiteFamily::AuthorYear, true, true, BibLayout::Standard, -1, -1, -1, false, false,
+     false, false},
+    {"authortitle", BibLabel::None, CiteFamily::AuthorTitle, false, true, BibLayout::Standard, -1, -1, -1, false, false,
+     false, false},
+    {"verbose", BibLabel::None, CiteFamily::Verbose, false, true, BibLayout::Standard, -1, -1, -1, false, false, false,
+     false},
+    {"ieee", BibLabel::Number, CiteFamily::Numeric, false, false, BibLayout::Ieee, 6, 3, 3, true, false, false, false},
+    {"apa", BibLabel::None, CiteFamily::AuthorYear, true, true, BibLayout::Apa, 20, 2, -1, true, true, true, false},
+    {"acmnumeric", BibLabel::Number, CiteFamily::Numeric, false, false, BibLayout::AcmNumeric, 9999, 2, -1, false,
+     false, false, false},
+    {"acmauthoryear", BibLabel::None, CiteFamily::AuthorYear, false, false, BibLayout::AcmAuthorYear, 9999, 2, -1,
+     false, false, false, true},
 };
 
 }  // namespace
@@ -941,11 +1548,11 @@ std::vector<BblSection> ParseBiblatexBbl(const std::string& text, bool* cut_off)
   auto section_for = [&](int number) -> BblSection& {
     for (BblSection& s : sections)
       if (s.number == number) return s;
-    sections.push_back(BblSection{number, {}});
+    sections.push_back(BblSection{number, {}, {}});
     return sections.back();
   };
   int current = 0;
-  bool in_list = false, in_other_list = false;
+  bool in_list = false, in_other_list = false, in_shorthands = false;
   bool first_list_done = false;
   std::set<std::string> seen;
   while (at < text.size()) {
@@ -966,10 +1573,16 @@ std::vector<BblSection> ParseBiblatexBbl(const std::string& text, bool* cut_off)
       // only some of the entries.
       in_list = !first_list_done && text.compare(p, 7, "[entry]") == 0;
       in_other_list = !in_list;
+      in_shorthands = text.compare(p, 17, "[list]{shorthand:") == 0;
     } else if (name == "enddatalist") {
       if (in_list) first_list_done = true;
       in_list = false;
       in_other_list = false;
+      in_shorthands = false;
+    } else if (name == "entry" && in_shorthands) {
+      if (std::optional<std::string> key = Arg(text, &p)) section_for(current).shorthands.push_back(*key);
+      size_t end = text.find("\\endentry", p);
+      at = end == std::string::npos ? text.size() : end + 9;
     } else if (name == "entry" && (in_list || (!first_list_done && !in_other_list))) {
       std::optional<std::string> key = Arg(text, &p);
       std::optional<std::string> type = key ? Arg(text, &p) : std::nullopt;
@@ -998,6 +1611,31 @@ std::vector<BblSection> ParseBiblatexBbl(const std::string& text, bool* cut_off)
       s.entries.push_back(std::move(e));
     }
   }
+  // Entries without labels of their own (a set's members) take no number; the
+  // members take their set's, and their places in it.
+  for (BblSection& sec : sections) {
+    int n = 0;
+    for (BblEntry& e : sec.entries) {
+      auto skiplab = e.options.find("skiplab");
+      if (skiplab != e.options.end() && skiplab->second == "true") continue;
+      if (std::string label = Field(e, "labelnumber"); IsNumber(label))
+        n = e.number;
+      else
+        e.number = ++n;
+    }
+    std::map<std::string, size_t> by_key;
+    for (size_t i = 0; i < sec.entries.size(); i++) by_key.emplace(sec.entries[i].key, i);
+    for (const BblEntry& set : sec.entries) {
+      for (size_t m = 0; m < set.set_members.size(); m++) {
+        auto it = by_key.find(set.set_members[m]);
+        if (it == by_key.end() || !sec.entries[it->second].set_members.empty()) continue;
+        BblEntry& member = sec.entries[it->second];
+        member.number = set.number;
+        member.set_index = static_cast<int>(m) + 1;
+        member.inset = set.key;
+      }
+    }
+  }
   return sections;
 }
 
@@ -1011,12 +1649,20 @@ void ApplyBiblatexOptions(const std::string& options, BiblatexSettings* s) {
       s->label = row->label;
       s->date_after_names = row->date_after_names;
       s->inverted_first = row->inverted_first;
-      s->dashed = row->inverted_first;
+      s->dashed = row->inverted_first && row->layout == BibLayout::Standard;
+      s->layout = row->layout;
+      if (row->maxbibnames > 0) s->maxbibnames = row->maxbibnames;
+      s->giveninits = row->giveninits;
     }
     if (cite) {
       s->citestyle = style;
       s->cite = row->cite;
       s->compress = style.find("-comp") != std::string::npos;
+      if (row->maxcitenames > 0) s->maxcitenames = row->maxcitenames;
+      if (row->mincitenames > 0) s->mincitenames = row->mincitenames;
+      s->cite_ampersand = row->cite_ampersand;
+      s->cite_name_comma = row->cite_name_comma;
+      s->cite_brackets = row->cite_brackets;
     }
   };
   std::vector<std::pair<std::string, std::string>> pairs;
@@ -1052,6 +1698,7 @@ void ApplyBiblatexOptions(const std::string& options, BiblatexSettings* s) {
     if (k == "url") s->url = on;
     if (k == "doi") s->doi = on;
     if (k == "eprint") s->eprint = on;
+    if (k == "subentry") s->subentry = on;
     if (k == "language") s->german = v == "german" || v == "ngerman" || v == "austrian" || v == "naustrian";
   }
   if (s->minbibnames > s->maxbibnames) s->minbibnames = s->maxbibnames;
@@ -1096,6 +1743,7 @@ std::string CiteYear(const BblEntry& e) {
 }
 
 std::string CiteDate(const BblEntry& e, const BiblatexSettings& s) {
+  if (s.layout == BibLayout::Apa) return ApaDateText(e, true);
   std::string d = DateText(e, "", s);
   std::string extra = Field(e, "extradate");
   if (!d.empty() && !extra.empty()) d += static_cast<char>('a' + std::atoi(extra.c_str()) - 1);
@@ -1118,6 +1766,7 @@ std::string CiteLabel(const BblEntry& e, const BiblatexSettings& s) {
     if (!extra.empty()) label += static_cast<char>('a' + std::atoi(extra.c_str()) - 1);
     if (!label.empty()) return label;
   }
+  if (e.set_index && s.subentry) return std::to_string(e.number) + static_cast<char>('a' + (e.set_index - 1) % 26);
   return std::to_string(e.number);
 }
 
@@ -1128,7 +1777,8 @@ std::string CiteUrl(const BblEntry& e) {
 
 std::string CiteFieldText(const BblEntry& e, const std::string& field, const BiblatexSettings& s) {
   if (const BblNameList* list = NameList(e, field))
-    return Names(*list, NameForm::GivenFamily, s.maxcitenames, s.mincitenames, s);
+    return Names(*list, s.layout == BibLayout::Apa ? NameForm::AllInverted : NameForm::GivenFamily, s.maxcitenames,
+                 s.mincitenames, s);
   if (e.lists.count(field)) return List(e, field, s);
   auto verb = e.verbs.find(field);
   if (verb != e.verbs.end()) return verb->second;

@@ -29,12 +29,16 @@ struct BblEntry {
   std::map<std::string, std::string> fields;
   std::map<std::string, std::string> verbs;  // url, doi, eprint: written as they stand
   std::vector<std::string> keywords;
-  int number = 0;  // the label number within its reference section
+  std::vector<std::string> set_members;  // a set entry's members (\set{a,b})
+  std::string inset;                     // a member's set
+  int set_index = 0;                     // a member's place in its set, from 1
+  int number = 0;                        // the label number within its reference section
   int section = 0;
 };
 struct BblSection {
   int number = 0;
-  std::vector<BblEntry> entries;  // in the order of the first data list
+  std::vector<BblEntry> entries;        // in the order of the first data list
+  std::vector<std::string> shorthands;  // the keys of the shorthand list, in its order
 };
 // Reads biber's .bbl text. Returns the sections; sets *cut_off when an entry lacks its
 // end (the entries before it are kept).
@@ -42,6 +46,8 @@ std::vector<BblSection> ParseBiblatexBbl(const std::string& text, bool* cut_off)
 
 enum class BibLabel { Number, Alpha, None };
 enum class CiteFamily { Numeric, Alphabetic, AuthorYear, AuthorTitle, Verbose };
+// The entry layouts: biblatex's standard one and those of the styles with their own.
+enum class BibLayout { Standard, Ieee, Apa, AcmNumeric, AcmAuthorYear };
 struct BiblatexSettings {
   std::string bibstyle = "numeric", citestyle = "numeric";
   BibLabel label = BibLabel::Number;
@@ -55,6 +61,11 @@ struct BiblatexSettings {
   bool isbn = true, url = true, doi = true, eprint = true;
   bool german = false;     // the language of the bibliography's words
   bool in_parens = false;  // an entry inside a parenthetical citation: (a [b])
+  BibLayout layout = BibLayout::Standard;
+  bool cite_ampersand = false;   // "Lamarr & Antheil" inside parentheses
+  bool cite_name_comma = false;  // "Goossens et al., 1994"
+  bool cite_brackets = false;    // author-year citations in brackets: [Knuth 1973]
+  bool subentry = false;         // a set's members cited and listed with letters: [4a]
 };
 // Reads a biblatex option list (\usepackage[...]{biblatex}, \ExecuteBibliographyOptions)
 // into the settings; a style= option sets the style's defaults first.

@@ -65,6 +65,16 @@ const BblEntry* Find(const std::string& key) {
   return nullptr;
 }
 
+// Where a key stands in the bibliography of its section; keys not there come last.
+size_t Position(const std::string& key) {
+  const BblEntry* e = Find(key);
+  if (!e) return std::string::npos;
+  for (const BblSection& s : sections)
+    if (!s.entries.empty() && e >= &s.entries.front() && e <= &s.entries.back())
+      return static_cast<size_t>(e - &s.entries.front());
+  return std::string::npos;
+}
+
 bool Numbered() { return settings.label != BibLabel::None; }
 
 void Convert(const std::string& s) { ConvertString(s); }
@@ -106,7 +116,8 @@ void Link(const std::string& key, const std::string& text) {
 
 void WriteLabel(const BblEntry& e) {
   std::string label = CiteLabel(e, settings);
-  WriteCitationField(e.key, label, false);
+  // A set's member is cited as the set, unless its letter tells it apart.
+  WriteCitationField(e.set_index && !settings.subentry ? e.inset : e.key, label, false);
   ends_with_point = false;
 }
 
@@ -183,14 +194,45 @@ std::string ShortAuthorTitle(const BblEntry& e, bool capital) {
   return names.empty() ? title : names + ", " + title;
 }
 
+std::string FieldOf(const BblEntry& e, const char* name) {
+  auto it = e.fields.find(name);
+  return it == e.fields.end() ? std::string() : it->second;
+}
+
+// The year of a citation without its letter.
+std::string PlainYear(const BblEntry& e) {
+  std::string y = FieldOf(e, "labelyear");
+  return y.empty() ? FieldOf(e, "year") : y;
+}
+
+// "Lamarr and Antheil" as a parenthetical citation of the style writes it.
+std::string WithAmpersand(std::string names) {
+  size_t at = names.rfind(" and ");
+  if (at != std::string::npos) names.replace(at, 5, " \\& ");
+  return names;
+}
+
 // One work in the body of a citation (no brackets, no notes).
 void WriteWork(const BblEntry& e, bool capital) {
+  // A work with a shorthand is cited by it where no number or label stands for it.
+  bool labelled = settings.cite == CiteFamily::Numeric || settings.cite == CiteFamily::Alphabetic;
+  if (std::string shorthand = FieldOf(e, "shorthand"); !shorthand.empty() && !labelled) {
+    Link(e.key, shorthand);
+    MarkCited(e.key);
+    return;
+  }
+  // A set has no names or date of its own for these styles to print.
+  if (!e.set_members.empty() && !labelled) {
+    MarkCited(e.key);
+    return;
+  }
   switch (settings.cite) {
     case CiteFamily::Numeric:
     case CiteFamily::Alphabetic: WriteLabel(e); break;
     case CiteFamily::AuthorYear: {
       std::string names = names_omitted ? "" : CiteNames(e, settings, capital);
-      Link(e.key, names.empty() ? CiteYear(e) : names + " " + CiteYear(e));
+      if (inside_parens && settings.cite_ampersand) names = WithAmpersand(names);
+      Link(e.key, names.empty() ? CiteYear(e) : names + (settings.cite_name_comma ? ", " : " ") + CiteYear(e));
       break;
     }
     case CiteFamily::AuthorTitle:
@@ -213,8 +255,10 @@ void WriteGroupBody(const Group& g, bool capital) {
   WritePre(g.pre, capital);
   std::vector<const BblEntry*> found;
   bool first = true;
+  // ieee brackets each number of a bracketed citation: [1], [2].
+  bool apart = inside_parens && settings.layout == BibLayout::Ieee;
   auto sep = [&]() {
-    if (!first) fprintRTF("%s", MultiDelim());
+    if (!first) fprintRTF("%s", apart ? "], [" : MultiDelim());
     first = false;
   };
   if (settings.compress && settings.cite == CiteFamily::Numeric) {
@@ -234,12 +278,50 @@ void WriteGroupBody(const Group& g, bool capital) {
         sep();
         WriteMissing(k);
       }
+  } else if (settings.compress && settings.cite == CiteFamily::AuthorYear) {
+    // authoryear-comp: the names once for the works of one author list in a row,
+    // and the letters of one year together: Knuth 1984a,b, 1986.
+    std::string names, year;
+    // The works in the bibliography's order (sortcites).
+    std::vector<std::string> keys = g.keys;
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const std::string& a, const std::string& b) { return Position(a) < Position(b); });
+    for (const std::string& k : keys) {
+      const BblEntry* e = Find(k);
+      if (!e) {
+        sep();
+        WriteMissing(k);
+        names.clear();
+        continue;
+      }
+      std::string these = names_omitted ? "" : CiteNames(*e, settings, capital && first);
+      if (!first && !these.empty() && these == names) {
+        std::string y = CiteYear(*e);
+        std::string plain = PlainYear(*e);
+        if (!FieldOf(*e, "extradate").empty() && !plain.empty() && plain == year && y.size() == plain.size() + 1) {
+          fprintRTF(",");
+          Link(e->key, y.substr(plain.size()));
+        } else {
+          fprintRTF(", ");
+          Link(e->key, y);
+        }
+        year = plain;
+        MarkCited(k);
+        continue;
+      }
+      bool cap = capital && first;
+      sep();
+      WriteWork(*e, cap);
+      names = these;
+      year = PlainYear(*e);
+    }
   } else {
     for (const std::string& k : g.keys) {
+      bool cap = capital && first;
       sep();
       const BblEntry* e = Find(k);
       if (e)
-        WriteWork(*e, capital && first);
+        WriteWork(*e, cap);
       else
         WriteMissing(k);
     }
@@ -254,16 +336,19 @@ void WriteGroups(const std::vector<Group>& groups, bool capital) {
   }
 }
 
+bool SquareBrackets() { return (Numbered() && settings.cite != CiteFamily::AuthorYear) || settings.cite_brackets; }
 void Open() {
-  fprintRTF(Numbered() && settings.cite != CiteFamily::AuthorYear ? "[" : "(");
+  fprintRTF(SquareBrackets() ? "[" : "(");
   inside_parens = true;
 }
 void Close() {
   inside_parens = false;
-  fprintRTF(Numbered() && settings.cite != CiteFamily::AuthorYear ? "]" : ")");
+  fprintRTF(SquareBrackets() ? "]" : ")");
   ends_with_point = false;
 }
-bool BracketedCite() { return settings.cite == CiteFamily::Numeric || settings.cite == CiteFamily::Alphabetic; }
+bool BracketedCite() {
+  return settings.cite == CiteFamily::Numeric || settings.cite == CiteFamily::Alphabetic || settings.cite_brackets;
+}
 
 // \autocite's footnote mark goes after the punctuation that follows it.
 void MovePunctuation() {
@@ -276,9 +361,12 @@ void MovePunctuation() {
   }
 }
 
-void InFootnote(const std::vector<Group>& groups, bool capital, bool move) {
+void InFootnote(const std::vector<Group>& groups, bool capital, bool move, bool text_only = false) {
   if (move) MovePunctuation();
-  StartFootnoteText();
+  if (text_only)
+    StartFootnoteTextOnly();
+  else
+    StartFootnoteText();
   WriteGroups(groups, true || capital);
   if (!ends_with_point) fprintRTF(".");
   EndFootnoteText();
@@ -318,10 +406,10 @@ void WriteTextcite(const std::vector<Group>& groups, bool capital) {
         break;
       case CiteFamily::AuthorYear:
         Link(key, names);
-        fprintRTF(" (");
+        fprintRTF(settings.cite_brackets ? " [" : " (");
         Link(key, CiteYear(*e));
         if (last_of_group) WritePost(g.post);
-        fprintRTF(")");
+        fprintRTF(settings.cite_brackets ? "]" : ")");
         break;
       case CiteFamily::AuthorTitle:
         Link(key, names);
@@ -341,18 +429,26 @@ void WriteTextcite(const std::vector<Group>& groups, bool capital) {
   }
 }
 
+// Whether no key of the citation is in the .bbl: ieee brackets only the numbers it has.
+bool NoneFound(const std::vector<Group>& groups) {
+  for (const Group& g : groups)
+    for (const std::string& k : g.keys)
+      if (Find(k)) return false;
+  return true;
+}
+
 void WriteCitation(BlxCite kind, bool capital, const std::vector<Group>& groups) {
   bool footnote_style = settings.cite == CiteFamily::Verbose || settings.cite == CiteFamily::AuthorTitle;
   bool autocite = kind == BlxCite::Autocite;
   if (kind == BlxCite::Autocite) kind = footnote_style ? BlxCite::Footcite : BlxCite::Parencite;
   if (kind == BlxCite::Smartcite) kind = BlxCite::Footcite;
   if (kind == BlxCite::Autocite || kind == BlxCite::Footcite || kind == BlxCite::Footcitetext) {
-    InFootnote(groups, capital, autocite && footnote_style);
+    InFootnote(groups, capital, autocite && footnote_style, kind == BlxCite::Footcitetext);
     return;
   }
   switch (kind) {
     case BlxCite::Cite:
-      if (BracketedCite()) {
+      if (BracketedCite() && !(settings.layout == BibLayout::Ieee && NoneFound(groups))) {
         Open();
         WriteGroups(groups, capital);
         Close();
@@ -396,17 +492,36 @@ void WritePartCitation(BlxCite kind, bool capital, bool starred, const Group& g,
       case BlxCite::Citeauthor: {
         BiblatexSettings s = settings;
         if (starred) s.maxcitenames = 1, s.mincitenames = 1;
-        Link(e->key, CiteNames(*e, starred ? settings : s, capital && i == 0));
+        Link(e->key, CiteNames(*e, s, capital && i == 0));
         break;
       }
-      case BlxCite::Citetitle: Link(e->key, CiteTitle(*e, starred)); break;
+      case BlxCite::Citetitle: {
+        std::string title = CiteTitle(*e, starred);
+        // ieee's American punctuation: a point or comma after a quoted title goes inside.
+        if (settings.layout == BibLayout::Ieee && i + 1 == g.keys.size() && !g.post && title.size() > 2 &&
+            title.compare(title.size() - 2, 2, "''") == 0) {
+          char c = getTexChar();
+          if (c == '.' || c == ',')
+            title.insert(title.size() - 2, 1, c);
+          else
+            ungetTexChar(c);
+        }
+        Link(e->key, title);
+        ends_with_point = false;
+        break;
+      }
       case BlxCite::Citeyear: Link(e->key, CiteYear(*e)); break;
       case BlxCite::Citedate: Link(e->key, CiteDate(*e, settings)); break;
       case BlxCite::Citeurl: ConvertString(CiteUrl(*e)); break;
       case BlxCite::Fullcite: Link(e->key, FullText(*e)); break;
       case BlxCite::Citefield:
       case BlxCite::Citelist:
-      case BlxCite::Citename: ConvertString(CiteFieldText(*e, field, settings)); break;
+      case BlxCite::Citename: {
+        std::string text = CiteFieldText(*e, field, settings);
+        ConvertString(text);
+        ends_with_point = EndsWithPoint(text);
+        break;
+      }
       default: break;
     }
   }
@@ -491,7 +606,8 @@ bool ReadBiblatexData(const std::string& text, const std::string& file_name) {
 
 bool BiblatexWillEnclose(const std::string& key, const std::string& shown) {
   const BblEntry* e = Find(key);
-  return e && Numbered() && CiteLabel(*e, settings) == shown;
+  // A set's members have empty bookmarks in the set's entry.
+  return e && !e->set_index && Numbered() && CiteLabel(*e, settings) == shown;
 }
 
 namespace {
@@ -706,7 +822,33 @@ void WriteEntry(const BblEntry& e, const BblEntry* previous) {
     BeginBookmark(name);
     EndBookmark(name, "");
   }
-  ConvertString(BiblatexEntryText(e, settings, EntryForm::Bibliography, previous));
+  if (e.set_members.empty()) {
+    ConvertString(BiblatexEntryText(e, settings, EntryForm::Bibliography, previous));
+    return;
+  }
+  // A set: its members' entries one after the other, each but the last ending in a
+  // semicolon instead of its point; each member is a link target of its own.
+  std::vector<const BblEntry*> members;
+  for (const std::string& key : e.set_members) {
+    const BblEntry* member = Find(key);
+    // Sets do not nest, and a member is printed once.
+    if (member && member->set_members.empty() && std::find(members.begin(), members.end(), member) == members.end())
+      members.push_back(member);
+  }
+  for (size_t i = 0; i < members.size(); i++) {
+    std::string text = BiblatexEntryText(*members[i], settings, EntryForm::Bibliography, nullptr);
+    if (i + 1 < members.size() && !text.empty() && text.back() == '.' &&
+        !(text.size() >= 3 && text.compare(text.size() - 3, 2, "\\@") == 0))
+      text.pop_back();
+    if (i) ConvertString("; ");
+    std::string member_name = CitationBookmarkName(members[i]->key);
+    if (!ExistsBookmark(member_name)) {
+      BeginBookmark(member_name);
+      EndBookmark(member_name, "");
+    }
+    if (settings.subentry && Numbered()) ConvertString(std::string("(") + static_cast<char>('a' + i % 26) + ") ");
+    ConvertString(text);
+  }
 }
 
 void LoadIfNeeded() {
@@ -737,8 +879,34 @@ void PrintBiblatexEntries(const std::string& options) {
   const BblEntry* previous = nullptr;
   for (const BblEntry& e : data->entries) {
     if (!Selected(e, options)) continue;
+    // A set's members are printed in the set's entry.
+    if (auto skip = e.options.find("skipbib"); skip != e.options.end() && skip->second == "true") continue;
     WriteEntry(e, previous);
     previous = &e;
+  }
+  CmdEndParagraph(0);
+}
+
+void CmdPrintShorthands(int) {
+  std::string options = getBracketParam().value_or("");
+  if (!BiblatexActive()) return;
+  BblSection* data = Section(refsection);
+  if (!data && !sections.empty()) data = &sections.front();
+  if (!data || data->shorthands.empty()) return;
+  std::string title = OptionValue(options, "title");
+  WriteHeading("biblist", title.empty() ? std::optional<std::string>(BibString("shorthands", settings)) : title);
+  for (const std::string& key : data->shorthands) {
+    const BblEntry* e = Find(key);
+    if (!e) continue;
+    CmdEndParagraph(0);
+    int saved = getLength("parindent");
+    setLength("parindent", -450);
+    CmdStartParagraph(0);
+    fprintRTF("\\li450 {\\b ");
+    ConvertString(FieldOf(*e, "shorthand"));
+    fprintRTF("}\\tab ");
+    setLength("parindent", saved);
+    ConvertString(BiblatexEntryText(*e, settings, EntryForm::Full, nullptr));
   }
   CmdEndParagraph(0);
 }

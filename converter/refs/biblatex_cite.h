@@ -49,6 +49,8 @@ void CmdPrintBiblatexBibliography(int code);
 // The same with the options given.
 void PrintBiblatexEntries(const std::string& options);
 void CmdPrintBibheading(int code);
+// \printshorthands[options]: the shorthands with their entries.
+void CmdPrintShorthands(int code);
 void CmdDefbibheading(int code);
 // \ExecuteBibliographyOptions[types]{options}
 void CmdExecuteBibliographyOptions(int code);

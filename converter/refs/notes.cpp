@@ -67,6 +67,18 @@ void StartFootnoteText() {
   notes_state.footnote_number++;
 }
 
+void StartFootnoteTextOnly() {
+  if (footnote_depth > 0) {
+    StartFootnoteText();
+    return;
+  }
+  footnote_depth++;
+  int size = NoteSize();
+  OpenFootnote(size);
+  if (footnote_number > 0) WriteMark(size * 8 / 10, footnote_number);
+  fprintRTF(" ");
+}
+
 void EndFootnoteText() {
   notes_state.footnote_depth--;
   if (notes_state.footnote_depth > 0)

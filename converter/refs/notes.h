@@ -11,6 +11,9 @@ enum {
 void CmdFootNote(int code);
 // A footnote whose text the caller writes between the two (citations in footnotes).
 void StartFootnoteText();
+// The same for a note's text alone (\footnotetext): no mark in the text, the note
+// numbered as the last mark.
+void StartFootnoteTextOnly();
 void EndFootnoteText();
 
 void ResetNotes();  // for tests

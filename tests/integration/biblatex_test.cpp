@@ -66,8 +66,10 @@ std::string Citations(const std::string& text) {
 struct Style {
   const char* name;
 };
-const Style kStyles[] = {{"numeric"},         {"numeric-comp"}, {"alphabetic"}, {"authoryear"},
-                         {"authoryear-comp"}, {"authortitle"},  {"verbose"}};
+// biblatex's standard styles and the common ones with layouts of their own.
+const Style kStyles[] = {{"numeric"},      {"numeric-comp"}, {"alphabetic"}, {"authoryear"}, {"authoryear-comp"},
+                         {"authortitle"},  {"verbose"},      {"ieee"},       {"apa"},        {"acmnumeric"},
+                         {"acmauthoryear"}};
 
 class BiblatexStyles : public ::testing::TestWithParam<Style> {};
 
@@ -92,6 +94,43 @@ TEST_P(BiblatexStyles, BibliographyAndCitationsReadAsLatexPrintedThem) {
   EXPECT_EQ(Bibliography(*page), Bibliography(latex)) << *page;
   ASSERT_FALSE(Citations(latex).empty());
   EXPECT_EQ(Citations(*page), Citations(latex)) << *page;
+  RemoveTree(dir);
+}
+
+// Sets, a multi-volume work's main title, an original date, a title quoted inside a
+// quoted title, authoryear-comp's merged names and letters, a shorthand (in its
+// citation and the list of shorthands) and \footcitetext.
+TEST(BiblatexExtras, ReadAsLatexPrintedThem) {
+  SKIP_OR_FAIL_WITHOUT(!FindProgram("soffice").empty() || !FindProgram("libreoffice").empty(), "LibreOffice");
+  std::string fixtures = std::string(FIXTURES_DIR) + "/biblatex/";
+  std::string dir = MakeTempDir("papyrine-biblatex-");
+  for (const char* ext : {".tex", ".aux", ".bbl"})
+    WriteFile(dir + "/extras" + ext, ReadFile(fixtures + "extras" + ext));
+  RunResult r = RunProgram({PAPYRINE_BIN, "-P", CFG_DIR, "./extras.tex"}, "", 60, dir);
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  std::string rtf = ReadFile(dir + "/extras.rtf");
+  ASSERT_EQ(CheckRtf(rtf), "");
+  // \footcitetext's note belongs to the \footnotemark before it: no mark of its own.
+  EXPECT_EQ(rtf.find("\\chftn"), std::string::npos);
+  size_t note = rtf.find("{\\footnote");
+  ASSERT_NE(note, std::string::npos);
+  EXPECT_NE(rtf.find("Knuth 1986", note), std::string::npos);
+  std::optional<std::string> page = RtfToTextWithLibreOffice(dir + "/extras.rtf");
+  ASSERT_TRUE(page);
+  std::string latex = ReadFile(fixtures + "extras.latex.txt");
+  ASSERT_FALSE(Bibliography(latex).empty());
+  EXPECT_EQ(Bibliography(*page), Bibliography(latex)) << *page;
+  ASSERT_FALSE(Citations(latex).empty());
+  EXPECT_EQ(Citations(*page), Citations(latex)) << *page;
+  // The list of shorthands: its heading, the shorthand and the entry (which ends with
+  // its publisher).
+  auto shorthands = [](const std::string& text) {
+    size_t from = text.find("Abbreviations");
+    size_t to = from == std::string::npos ? from : text.find("Hackett.", from);
+    return to == std::string::npos ? std::string() : Squeezed(text.substr(from, to - from));
+  };
+  ASSERT_FALSE(shorthands(latex).empty());
+  EXPECT_EQ(shorthands(*page), shorthands(latex)) << *page;
   RemoveTree(dir);
 }
 

@@ -993,6 +993,21 @@ const BblPatho kBblCases[] = {
            "\\begin{thebibliography}{1}\n\\bibitem{a}\nA. Author.\n\\newblock Old.\n\\end{thebibliography}\n");
      },
      "holds no biblatex data: run biber", "A. Author."},
+    {"set_holding_itself_and_a_missing_member", [] { return BiblatexDoc("style=ieee,subentry", "\\cite{s,m}"); },
+     [] {
+       return Bbl(
+           "\\entry{s}{set}{}\n\\set{s,nobody,m,m}\n\\endentry\n"
+           "\\entry{m}{article}{skipbib=true,skiplab=true}\n\\inset{s}\n\\field{title}{Member}\n\\endentry\n");
+     },
+     nullptr, "]\\tab {\\*\\bkmkstart BIB_m}{\\*\\bkmkend BIB_m}(a) \\ldblquote Member.\\rdblquote \\par"},
+    {"five_thousand_authors_in_apa", [] { return BiblatexDoc("style=apa", "\\cite{many}"); },
+     [] {
+       std::string names;
+       for (int i = 0; i < 5000; i++) names += BblName("Family" + std::to_string(i), "Given");
+       return Bbl("\\entry{many}{book}{}\n\\name{author}{5000}{}{%\n" + names +
+                  "}\n\\field{title}{Many}\n\\field{year}{2000}\n\\endentry\n");
+     },
+     nullptr, "Family18, G., . . . Family4999, G. (2000)."},
     // Five thousand: the sanitizer build on a loaded machine needs most of the limit for
     // them; the scaling itself is the benchmark's (10 000 and 100 000 entries).
     {"five_thousand_entries", [] { return BiblatexDoc("", "\\cite{k4999}"); },
