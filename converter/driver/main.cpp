@@ -35,6 +35,7 @@
 #include "input/stack.h"
 #include "math/equation.h"
 #include "refs/xref.h"
+#include "text/algorithms.h"
 #include "text/colors.h"
 #include "text/encode.h"
 #include "text/figures.h"
@@ -123,6 +124,7 @@ void ResetAllModules() {
   ResetEquations();
   ResetGraphics();
   ResetFigures();
+  ResetAlgorithms();
   InstallHooks();
 }
 

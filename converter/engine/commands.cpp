@@ -27,6 +27,7 @@
 #include "refs/biblio.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
+#include "text/algorithms.h"
 #include "text/boxes.h"
 #include "text/chars.h"
 #include "text/colors.h"
@@ -804,6 +805,9 @@ const CommandArray params[] = {
     {"figure", CmdFigure, FIGURE},
     {"figure*", CmdFigure, FIGURE_STAR},
     {"subfigure", CmdSubfigure, 0},
+    {"algorithm", CmdAlgorithm, 0},
+    {"algorithm*", CmdAlgorithm, 1},
+    {"algorithmic", CmdAlgorithmic, 0},
     {"picture", CmdPicture, 0},
     {"htmlonly", CmdIgnoreEnviron, 1},
     {"rawhtml", CmdIgnoreEnviron, 4},
