@@ -30,6 +30,7 @@
 #include "text/algorithms.h"
 #include "text/boxes.h"
 #include "text/chars.h"
+#include "text/code_files.h"
 #include "text/colors.h"
 #include "text/figures.h"
 #include "text/fonts.h"
@@ -430,6 +431,11 @@ const CommandArray commands[] = {
     {"Verb", CmdVerb, VERB_FANCY},
     {"Verb*", CmdVerb, VERB_FANCY_STAR},
     {"mintinline", CmdVerb, VERB_MINTINLINE},
+    {"lstinputlisting", CmdCodeFile, CODE_FILE_LISTING},
+    {"VerbatimInput", CmdCodeFile, CODE_FILE_VERBATIM},
+    {"BVerbatimInput", CmdCodeFile, CODE_FILE_VERBATIM},
+    {"LVerbatimInput", CmdCodeFile, CODE_FILE_VERBATIM},
+    {"inputminted", CmdCodeFile, CODE_FILE_MINTED},
     {"url", CmdHyperref, HYPER_URL},  // read as the verbatim command reads it, written as a live link
     {"detokenize", CmdDetokenize, 0},
     {"newcount", CmdIgnoreDef, 1},
@@ -742,6 +748,7 @@ const CommandArray params[] = {
     {"Verbatim", CmdVerbatim, VERBATIM_FANCY},
     {"alltt", CmdVerbatim, VERBATIM_ALLTT},
     {"lstlisting", CmdVerbatim, VERBATIM_LISTING},
+    {"minted", CmdMinted, 0},
     {"verse", CmdVerse, 0},
     {"abstract", CmdAbstract, 0},
     {"otherlanguage", CmdOtherLanguage, 0},

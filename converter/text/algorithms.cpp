@@ -141,16 +141,16 @@ std::string Bold(const std::string& word) { return "\\textbf{" + word + "}"; }
 // --- algorithmic (upper-case names) and algpseudocode (mixed case) ---
 
 enum class Step {
-  Statement,  // a new line
-  Open,       // a new line, then the block inside it
-  Middle,     // out of the block, a new line, into it again (else)
-  Close,      // out of the block, a new line
-  Header,     // an unnumbered line at the margin (Require:)
-  Word,       // a bold word in the line
-  Comment,    // text at the right margin
-  OldComment, // algorithmic's {text} in the line
-  Call,       // \Call{Name}{args}: the name in small capitals
-  Skip,       // a setting with so many arguments
+  Statement,   // a new line
+  Open,        // a new line, then the block inside it
+  Middle,      // out of the block, a new line, into it again (else)
+  Close,       // out of the block, a new line
+  Header,      // an unnumbered line at the margin (Require:)
+  Word,        // a bold word in the line
+  Comment,     // text at the right margin
+  OldComment,  // algorithmic's {text} in the line
+  Call,        // \Call{Name}{args}: the name in small capitals
+  Skip,        // a setting with so many arguments
 };
 
 struct Keyword {
@@ -520,7 +520,7 @@ void Read2e(std::string_view s, int depth, Lines* out, std::vector<UserWord2e>* 
       out->Start(depth, true, Bold("if") + " " + Inline2e(cond, *words) + " " + Bold("then") + " ");
       if (name == "leIf") {
         out->Append(depth, Inline2e(then_part, *words) + " " + Bold("else") + " " + Inline2e(else_part, *words) +
-                           (g_options.e_semicolon ? ";" : ""));
+                               (g_options.e_semicolon ? ";" : ""));
         out->End();
         continue;
       }
