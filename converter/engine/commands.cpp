@@ -42,6 +42,7 @@
 #include "text/preamble.h"
 #include "text/running_heads.h"
 #include "text/sections.h"
+#include "text/subfloats.h"
 #include "text/tabbing.h"
 #include "text/tables.h"
 #include "text/theorems.h"
@@ -518,6 +519,8 @@ const CommandArray commands[] = {
 
     {"label", CmdLabel, LABEL_LABEL},
     {"ref", CmdLabel, LABEL_REF},
+    {"subref", CmdSubref, 0},
+    {"subref*", CmdSubref, 0},
     {"ref*", CmdLabel, LABEL_REF},
     {"pageref", CmdLabel, LABEL_PAGEREF},
     {"pageref*", CmdLabel, LABEL_PAGEREF},
@@ -811,7 +814,9 @@ const CommandArray params[] = {
     {"alignedat", CmdMatrix, MATRIX_ALIGNEDAT},
     {"figure", CmdFigure, FIGURE},
     {"figure*", CmdFigure, FIGURE_STAR},
-    {"subfigure", CmdSubfigure, 0},
+    {"subfigure", CmdSubfigure, SUBFLOAT_FIGURE},
+    {"subtable", CmdSubfigure, SUBFLOAT_TABLE},
+    {"wrapfigure", CmdWrapFigure, 0},
     {"algorithm", CmdAlgorithm, 0},
     {"algorithm*", CmdAlgorithm, 1},
     {"algorithmic", CmdAlgorithmic, 0},
