@@ -34,6 +34,7 @@
 #include "text/colors.h"
 #include "text/figures.h"
 #include "text/fonts.h"
+#include "text/framed.h"
 #include "text/inclusion.h"
 #include "text/languages.h"
 #include "text/letterformat.h"
@@ -190,6 +191,10 @@ const CommandArray PreambleCommands[] = {
     {"newcount", CmdIgnoreDef, 1},
     {"newtheorem*", CmdNewTheorem, THEOREM_UNNUMBERED},
     {"theoremstyle", CmdTheoremStyle, 0},
+    {"declaretheorem", CmdDeclareTheorem, 0},
+    {"newtcolorbox", CmdNewFramedBox, NEW_TCOLORBOX},
+    {"renewtcolorbox", CmdNewFramedBox, NEW_TCOLORBOX},
+    {"newmdenv", CmdNewFramedBox, NEW_MDENV},
     {"include", CmdInclude, 0},
     {"input", CmdInclude, 0},
     {"graphicspath", CmdGraphicsPath, 0},
@@ -520,6 +525,10 @@ const CommandArray commands[] = {
     {"label", CmdLabel, LABEL_LABEL},
     {"ref", CmdLabel, LABEL_REF},
     {"subref", CmdSubref, 0},
+    {"adjustbox", CmdAdjustbox, 0},
+    {"declaretheorem", CmdDeclareTheorem, 0},
+    {"newtcolorbox", CmdNewFramedBox, NEW_TCOLORBOX},
+    {"newmdenv", CmdNewFramedBox, NEW_MDENV},
     {"subref*", CmdSubref, 0},
     {"ref*", CmdLabel, LABEL_REF},
     {"pageref", CmdLabel, LABEL_PAGEREF},
@@ -817,6 +826,14 @@ const CommandArray params[] = {
     {"subfigure", CmdSubfigure, SUBFLOAT_FIGURE},
     {"subtable", CmdSubfigure, SUBFLOAT_TABLE},
     {"wrapfigure", CmdWrapFigure, 0},
+    {"tcolorbox", CmdFramedBox, FRAMED_TCOLORBOX},
+    {"mdframed", CmdFramedBox, FRAMED_MDFRAMED},
+    {"framed", CmdFramedBox, FRAMED_FRAMED},
+    {"oframed", CmdFramedBox, FRAMED_OFRAMED},
+    {"shaded", CmdFramedBox, FRAMED_SHADED},
+    {"snugshade", CmdFramedBox, FRAMED_SNUGSHADE},
+    {"leftbar", CmdFramedBox, FRAMED_LEFTBAR},
+    {"adjustbox", CmdFramedBox, FRAMED_WRAPPER},
     {"algorithm", CmdAlgorithm, 0},
     {"algorithm*", CmdAlgorithm, 1},
     {"algorithmic", CmdAlgorithmic, 0},
