@@ -75,6 +75,28 @@ std::string Border(const char* side, int width, const std::optional<int>& color)
   return rtf;
 }
 
+// The box's [options], read to the ']' outside braces. Unlike an ordinary optional
+// argument, options the input ends in (a heading inside them split the document
+// there) are taken as they are, not as a fault of the document.
+std::optional<std::string> ReadBoxOptions() {
+  char c = getNonSpace();
+  if (c != '[') {
+    ungetTexChar(c);
+    return std::nullopt;
+  }
+  std::string text;
+  int depth = 0;
+  for (;;) {
+    c = getTexChar();
+    if (c == 0 && !StillSource()) break;
+    if (c == '{') depth++;
+    if (c == '}') depth--;
+    if (c == ']' && depth <= 0) break;
+    text += c;
+  }
+  return text;
+}
+
 const char* EnvironmentName(int kind) {
   switch (kind) {
     case FRAMED_TCOLORBOX: return "tcolorbox";
@@ -95,7 +117,7 @@ void CmdFramedBox(int code) {
   int kind = code & ~ON;
   std::string name = EnvironmentName(kind);
   std::optional<std::string> options;
-  if (kind == FRAMED_TCOLORBOX || kind == FRAMED_MDFRAMED) options = getBracketParam();
+  if (kind == FRAMED_TCOLORBOX || kind == FRAMED_MDFRAMED) options = ReadBoxOptions();
   if (kind == FRAMED_WRAPPER) getBraceParam();
   std::string body = ReadEnvironmentBody(name, true);
   UpdateLineNumber(body);
@@ -114,6 +136,17 @@ void CmdFramedBox(int code) {
     borders = "\\shading1500";
   } else {
     for (const char* side : {"t", "l", "b", "r"}) borders += Border(side, 10, color);
+  }
+  // A heading as the title (a raster of boxes under \section{...}) is read here
+  // in the box, where a heading's own group cannot nest: its words stay, bold.
+  if (title && title->size() > 1 && (*title)[0] == '\\') {
+    size_t open = title->find('{');
+    std::string command = title->substr(1, open == std::string::npos ? std::string::npos : open - 1);
+    if (open != std::string::npos &&
+        (command == "section" || command == "subsection" || command == "chapter" || command == "section*")) {
+      size_t close = GroupClose(*title, open);
+      if (close != std::string::npos) title = title->substr(open + 1, close - open - 1);
+    }
   }
   fprintRTF("{\\pard%s ", borders.c_str());
   if (title && !title->empty()) {
@@ -149,8 +182,7 @@ void CmdNewFramedBox(int code) {
   }
   std::optional<std::string> options = getBracketParam();
   std::string name = getBraceParam();
-  ConvertString("\\newenvironment{" + name + "}{\\begin{mdframed}[" + options.value_or("") +
-                "]}{\\end{mdframed}}");
+  ConvertString("\\newenvironment{" + name + "}{\\begin{mdframed}[" + options.value_or("") + "]}{\\end{mdframed}}");
 }
 
 void CmdDeclareTheorem(int) {
