@@ -696,7 +696,8 @@ void CmdAlgorithm(int code) {
   bool two_e = g_options.algorithm2e && body.find("\\begin{algorithmic}") == std::string::npos;
   bool above = two_e ? g_options.e_ruled : g_options.float_ruled;
   CmdEndParagraph(0);
-  if (above) WriteCaption(caption, label, two_e);
+  // A float without a caption has no number either.
+  if (above && caption) WriteCaption(caption, label, two_e);
   if (two_e) {
     Lines lines;
     lines.colon = false;
@@ -708,7 +709,7 @@ void CmdAlgorithm(int code) {
   } else {
     ConvertString(body);
   }
-  if (!above) WriteCaption(caption, label, true);
+  if (!above && caption) WriteCaption(caption, label, true);
   CmdIndent(INDENT_INHIBIT);
   ConvertString("\\end{" + name + "}");
 }
