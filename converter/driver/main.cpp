@@ -34,6 +34,7 @@
 #include "input/stack.h"
 #include "math/equation.h"
 #include "refs/xref.h"
+#include "text/algorithms.h"
 #include "text/colors.h"
 #include "text/encode.h"
 #include "text/figures.h"
@@ -124,6 +125,7 @@ void ResetAllModules() {
   ResetGraphics();
   ResetDrawings();
   ResetFigures();
+  ResetAlgorithms();
   InstallHooks();
 }
 

@@ -28,11 +28,14 @@
 #include "refs/biblio.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
+#include "text/algorithms.h"
 #include "text/boxes.h"
 #include "text/chars.h"
+#include "text/code_files.h"
 #include "text/colors.h"
 #include "text/figures.h"
 #include "text/fonts.h"
+#include "text/framed.h"
 #include "text/inclusion.h"
 #include "text/languages.h"
 #include "text/letterformat.h"
@@ -41,6 +44,7 @@
 #include "text/preamble.h"
 #include "text/running_heads.h"
 #include "text/sections.h"
+#include "text/subfloats.h"
 #include "text/tabbing.h"
 #include "text/tables.h"
 #include "text/theorems.h"
@@ -188,6 +192,16 @@ const CommandArray PreambleCommands[] = {
     {"newcount", CmdIgnoreDef, IGNORE_DEF_REGISTER},
     {"newtheorem*", CmdNewTheorem, THEOREM_UNNUMBERED},
     {"theoremstyle", CmdTheoremStyle, 0},
+    {"declaretheorem", CmdDeclareTheorem, 0},
+    {"newtcolorbox", CmdNewFramedBox, NEW_TCOLORBOX},
+    {"renewtcolorbox", CmdNewFramedBox, NEW_TCOLORBOX},
+    {"newmdenv", CmdNewFramedBox, NEW_MDENV},
+    // The settings of the box packages: how the boxes look, not what they hold.
+    {"mdfsetup", CmdIgnoreParameter, 1},
+    {"mdfdefinestyle", CmdIgnoreParameter, 2},
+    {"surroundwithmdframed", CmdIgnoreParameter, 11},
+    {"tcbset", CmdIgnoreParameter, 1},
+    {"tcbuselibrary", CmdIgnoreParameter, 1},
     {"include", CmdInclude, 0},
     {"input", CmdInclude, 0},
     {"graphicspath", CmdGraphicsPath, 0},
@@ -430,6 +444,11 @@ const CommandArray commands[] = {
     {"Verb", CmdVerb, VERB_FANCY},
     {"Verb*", CmdVerb, VERB_FANCY_STAR},
     {"mintinline", CmdVerb, VERB_MINTINLINE},
+    {"lstinputlisting", CmdCodeFile, CODE_FILE_LISTING},
+    {"VerbatimInput", CmdCodeFile, CODE_FILE_VERBATIM},
+    {"BVerbatimInput", CmdCodeFile, CODE_FILE_VERBATIM},
+    {"LVerbatimInput", CmdCodeFile, CODE_FILE_VERBATIM},
+    {"inputminted", CmdCodeFile, CODE_FILE_MINTED},
     {"url", CmdHyperref, HYPER_URL},  // read as the verbatim command reads it, written as a live link
     {"detokenize", CmdDetokenize, 0},
     {"newcount", CmdIgnoreDef, IGNORE_DEF_REGISTER},
@@ -512,6 +531,20 @@ const CommandArray commands[] = {
 
     {"label", CmdLabel, LABEL_LABEL},
     {"ref", CmdLabel, LABEL_REF},
+    {"subref", CmdSubref, 0},
+    // A box's lower part starts a paragraph of its own.
+    {"tcblower", CmdEndParagraph, 0},
+    {"adjustbox", CmdAdjustbox, 0},
+    {"declaretheorem", CmdDeclareTheorem, 0},
+    {"newtcolorbox", CmdNewFramedBox, NEW_TCOLORBOX},
+    {"newmdenv", CmdNewFramedBox, NEW_MDENV},
+    // The settings of the box packages: how the boxes look, not what they hold.
+    {"mdfsetup", CmdIgnoreParameter, 1},
+    {"mdfdefinestyle", CmdIgnoreParameter, 2},
+    {"surroundwithmdframed", CmdIgnoreParameter, 11},
+    {"tcbset", CmdIgnoreParameter, 1},
+    {"tcbuselibrary", CmdIgnoreParameter, 1},
+    {"subref*", CmdSubref, 0},
     {"ref*", CmdLabel, LABEL_REF},
     {"pageref", CmdLabel, LABEL_PAGEREF},
     {"pageref*", CmdLabel, LABEL_PAGEREF},
@@ -743,6 +776,7 @@ const CommandArray params[] = {
     {"Verbatim", CmdVerbatim, VERBATIM_FANCY},
     {"alltt", CmdVerbatim, VERBATIM_ALLTT},
     {"lstlisting", CmdVerbatim, VERBATIM_LISTING},
+    {"minted", CmdMinted, 0},
     {"verse", CmdVerse, 0},
     {"abstract", CmdAbstract, 0},
     {"otherlanguage", CmdOtherLanguage, 0},
@@ -805,7 +839,20 @@ const CommandArray params[] = {
     {"alignedat", CmdMatrix, MATRIX_ALIGNEDAT},
     {"figure", CmdFigure, FIGURE},
     {"figure*", CmdFigure, FIGURE_STAR},
-    {"subfigure", CmdSubfigure, 0},
+    {"subfigure", CmdSubfigure, SUBFLOAT_FIGURE},
+    {"subtable", CmdSubfigure, SUBFLOAT_TABLE},
+    {"wrapfigure", CmdWrapFigure, 0},
+    {"tcolorbox", CmdFramedBox, FRAMED_TCOLORBOX},
+    {"mdframed", CmdFramedBox, FRAMED_MDFRAMED},
+    {"framed", CmdFramedBox, FRAMED_FRAMED},
+    {"oframed", CmdFramedBox, FRAMED_OFRAMED},
+    {"shaded", CmdFramedBox, FRAMED_SHADED},
+    {"snugshade", CmdFramedBox, FRAMED_SNUGSHADE},
+    {"leftbar", CmdFramedBox, FRAMED_LEFTBAR},
+    {"adjustbox", CmdFramedBox, FRAMED_WRAPPER},
+    {"algorithm", CmdAlgorithm, 0},
+    {"algorithm*", CmdAlgorithm, 1},
+    {"algorithmic", CmdAlgorithmic, 0},
     {"picture", CmdPicture, 0},
     {"htmlonly", CmdIgnoreEnviron, IGNORE_ENV_HTMLONLY},
     {"rawhtml", CmdIgnoreEnviron, IGNORE_ENV_RAWHTML},

@@ -68,14 +68,14 @@ void StartFootnoteText() {
 }
 
 void StartFootnoteTextOnly() {
-  if (footnote_depth > 0) {
+  if (notes_state.footnote_depth > 0) {
     StartFootnoteText();
     return;
   }
-  footnote_depth++;
+  notes_state.footnote_depth++;
   int size = NoteSize();
   OpenFootnote(size);
-  if (footnote_number > 0) WriteMark(size * 8 / 10, footnote_number);
+  if (notes_state.footnote_number > 0) WriteMark(size * 8 / 10, notes_state.footnote_number);
   fprintRTF(" ");
 }
 

@@ -90,19 +90,24 @@ void WriteSubCaption(const std::optional<std::string>& caption, const std::optio
   }
 }
 
-// The figure's text without its sub-figures, where the figure's own label is.
+}  // namespace
+
+// The float's text without its sub-figures and sub-tables, where its own label is.
 std::string WithoutSubfigures(const std::string& body) {
   std::string out;
   size_t i = 0;
   while (i < body.size()) {
-    size_t env = body.find("\\begin{subfigure}", i);
+    size_t figure = body.find("\\begin{subfigure}", i);
+    size_t table = body.find("\\begin{subtable}", i);
+    size_t env = std::min(figure, table);
     size_t cmd = std::min(body.find("\\subfloat", i), body.find("\\subfigure", i));
     size_t at = std::min(env, cmd);
     if (at == std::string::npos) break;
     out += body.substr(i, at - i);
     if (at == env) {
-      size_t end = body.find("\\end{subfigure}", at);
-      i = end == std::string::npos ? body.size() : end + 15;
+      const char* end_tag = at == figure ? "\\end{subfigure}" : "\\end{subtable}";
+      size_t end = body.find(end_tag, at);
+      i = end == std::string::npos ? body.size() : end + strlen(end_tag);
       continue;
     }
     // The command's bracketed and braced arguments, matched by nesting.
@@ -118,6 +123,8 @@ std::string WithoutSubfigures(const std::string& body) {
   if (i < body.size()) out += body.substr(i);
   return out;
 }
+
+namespace {
 
 void SubfigureParagraph(const std::string& body, const std::optional<std::string>& caption,
                         const std::optional<std::string>& label) {
@@ -229,16 +236,17 @@ void CmdFigure(int code) {
 
 void CmdSubfigure(int code) {
   if (!(code & ON)) return;
+  std::string end = (code & ~ON) == SUBFLOAT_TABLE ? "\\end{subtable}" : "\\end{subfigure}";
   // The position does not matter here; the width is the line width inside.
   getBracketParam();
   std::string width = getBraceParam();
-  std::string body = getTexUntil("\\end{subfigure}", true);
+  std::string body = getTexUntil(end, true);
   std::optional<std::string> label = ExtractLabelTag(body);
   std::optional<std::string> caption = ExtractCaptionTag(&body);
   OpenBoxWidth(width);
   SubfigureParagraph(body, caption, label);
   CloseBoxWidth();
-  ConvertString("\\end{subfigure}");
+  ConvertString(end);
 }
 
 void CmdSubfloat(int) {

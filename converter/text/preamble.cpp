@@ -29,6 +29,7 @@
 #include "engine/ignore.h"
 #include "input/parser.h"
 #include "refs/biblio.h"
+#include "text/algorithms.h"
 #include "text/chars.h"
 #include "text/encode.h"
 #include "text/fonts.h"
@@ -1044,6 +1045,7 @@ void CmdUsepackage(int) {
   else
     diagnostics(4, "Package {%s} with no options", package.c_str());
   NoteCitationPackage(package, options);
+  NoteAlgorithmPackage(package, options);
   for (const std::string& name : SplitAt(package, ','))
     if (!name.empty()) NotePackageLoaded(name);
   if (package == "inputenc" && options) {

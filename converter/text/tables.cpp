@@ -16,12 +16,14 @@
 #include "base/globals.h"
 #include "base/output.h"
 #include "base/scan.h"
+#include "defs/counters.h"
 #include "defs/lengths.h"
 #include "engine/commands.h"
 #include "engine/convert.h"
 #include "graphics/graphics.h"
 #include "graphics/pictures.h"
 #include "input/parser.h"
+#include "text/figures.h"
 #include "text/fonts.h"
 #include "text/lists.h"
 #include "text/paragraphs.h"
@@ -1237,8 +1239,9 @@ void CmdTable(int code) {
     AddSpaceBefore(ClassSkip(Skip::InTextSep));
     tables_state.float_alignments.push_back(alignment);
     g_processing_table = true;
+    setCounter("subfigure", 0);  // its sub-tables count from (a)
     std::string body = ReadEnvironmentBody(name, true);
-    g_table_label = ExtractLabelTag(body);
+    g_table_label = ExtractLabelTag(WithoutSubfigures(body));
     ConvertString(body);
     ConvertString("\\end{" + name + "}");
   } else {

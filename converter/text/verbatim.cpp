@@ -192,6 +192,16 @@ void CmdVerbatim(int code) {
   ConvertString(std::string(marker));
 }
 
+void WriteVerbatimBlock(const std::string& text) {
+  CmdEndParagraph(0);
+  CmdIndent(1);
+  CmdStartParagraph(0);
+  fprintRTF("{\\pard\\ql\\b0\\i0\\scaps0\\f%d ", TexFontNumber("Typewriter"));
+  WriteVerbatimText(text, false);
+  CmdEndParagraph(0);
+  fprintRTF("}");
+}
+
 void CmdDetokenize(int) {
   std::string text = getBraceParam();
   UpdateLineNumber(text);

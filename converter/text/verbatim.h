@@ -1,6 +1,8 @@
 #pragma once
 // Verbatim text: \verb, \url and the verbatim, Verbatim and alltt environments.
 
+#include <string>
+
 // Codes of CmdVerb.
 enum {
   VERB = 1,
@@ -32,3 +34,5 @@ void ConvertShortVerb(char delimiter);
 // \MakeShortVerb and \DefineShortVerb (code 1), \DeleteShortVerb and
 // \UndefineShortVerb (code 0).
 void CmdShortVerb(int code);
+// A paragraph of verbatim text in the typewriter font, its line feeds as line ends.
+void WriteVerbatimBlock(const std::string& text);
