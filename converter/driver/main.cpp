@@ -35,6 +35,7 @@
 #include "input/stack.h"
 #include "math/equation.h"
 #include "refs/xref.h"
+#include "text/acronyms.h"
 #include "text/colors.h"
 #include "text/encode.h"
 #include "text/figures.h"
@@ -112,6 +113,7 @@ void ResetAllModules() {
   ResetUserEnvironments();
   ResetLists();
   ResetColors();
+  ResetAcronyms();
   ResetParagraphState();
   ResetSections();
   ResetTables();

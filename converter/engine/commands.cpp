@@ -27,6 +27,7 @@
 #include "refs/biblio.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
+#include "text/acronyms.h"
 #include "text/boxes.h"
 #include "text/chars.h"
 #include "text/colors.h"
@@ -126,6 +127,8 @@ const CommandArray PreambleCommands[] = {
     {"leftmark", CmdMark, MARK_LEFT_TEXT},
     {"rightmark", CmdMark, MARK_RIGHT_TEXT},
     {"hyphenation", CmdHyphenation, 0},
+    GLOSSARY_COMMAND_ROWS
+
     {"flushbottom", CmdBottom, 0},
     {"raggedbottom", CmdBottom, 0},
     {"verbositylevel", CmdVerbosityLevel, 0},
@@ -657,6 +660,8 @@ const CommandArray commands[] = {
     {"indexentry", CmdIgnoreParameter, 2},
     {"glossary", CmdIgnoreParameter, 1},
     {"glossaryentry", CmdIgnoreParameter, 2},
+    GLOSSARY_COMMAND_ROWS
+
     {"typeout", CmdIgnoreParameter, 1},
     {"Typein", CmdIgnoreParameter, 11},
     {"includeonly", CmdIgnoreParameter, 1},
@@ -718,6 +723,7 @@ const CommandArray params[] = {
     {"raggedright", CmdAlign, ALIGN_LEFT},
     {"minipage", CmdMinipage, 0},
     {"proof", CmdProof, 0},
+    {"acronym", CmdAcronymEnvironment, 0},
     {"quote", CmdQuote, QUOTE},
     {"quotation", CmdQuote, QUOTATION},
     {"list", CmdList, LIST_LIST},

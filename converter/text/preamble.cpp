@@ -29,6 +29,7 @@
 #include "engine/ignore.h"
 #include "input/parser.h"
 #include "refs/biblio.h"
+#include "text/acronyms.h"
 #include "text/chars.h"
 #include "text/encode.h"
 #include "text/fonts.h"
@@ -1062,6 +1063,7 @@ void CmdUsepackage(int) {
     setPackageBabel(options.value_or(""));
   } else if (package == "german" || package == "ngerman" || package == "french") {
     NoteLanguageOption(package);
+  } else if (SetGlossaryPackage(package, options)) {
   } else if (package == "polyglossia") {
     // The languages come with \setmainlanguage.
   } else if (package == "palatino" || package == "times" || package == "bookman" || package == "chancery" ||
