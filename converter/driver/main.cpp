@@ -43,11 +43,14 @@
 #include "text/inclusion.h"
 #include "text/letterformat.h"
 #include "text/lists.h"
+#include "text/notes_margin.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/quotes.h"
 #include "text/rtf_header.h"
 #include "text/sections.h"
 #include "text/tables.h"
+#include "text/underlines.h"
 
 namespace {
 
@@ -114,6 +117,9 @@ void ResetAllModules() {
   ResetLists();
   ResetColors();
   ResetAcronyms();
+  ResetQuotes();
+  ResetTextLines();
+  ResetMarginNotes();
   ResetParagraphState();
   ResetSections();
   ResetTables();

@@ -37,13 +37,16 @@
 #include "text/languages.h"
 #include "text/letterformat.h"
 #include "text/lists.h"
+#include "text/notes_margin.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/quotes.h"
 #include "text/running_heads.h"
 #include "text/sections.h"
 #include "text/tabbing.h"
 #include "text/tables.h"
 #include "text/theorems.h"
+#include "text/underlines.h"
 #include "text/verbatim.h"
 
 namespace {
@@ -127,8 +130,7 @@ const CommandArray PreambleCommands[] = {
     {"leftmark", CmdMark, MARK_LEFT_TEXT},
     {"rightmark", CmdMark, MARK_RIGHT_TEXT},
     {"hyphenation", CmdHyphenation, 0},
-    GLOSSARY_COMMAND_ROWS
-
+    GLOSSARY_COMMAND_ROWS{"sethlcolor", CmdTextLine, TEXT_LINE_SET_HIGHLIGHT},
     {"flushbottom", CmdBottom, 0},
     {"raggedbottom", CmdBottom, 0},
     {"verbositylevel", CmdVerbosityLevel, 0},
@@ -299,6 +301,8 @@ const CommandArray commands[] = {
     {"em", CmdEmphasize, F_EMPHASIZE},
     {"emph", CmdEmphasize, F_EMPHASIZE_TEXT},
     {"underline", CmdUnderline, 0},
+    TEXT_LINE_COMMAND_ROWS QUOTE_COMMAND_ROWS MARGIN_NOTE_COMMAND_ROWS
+
     {"textnormal", CmdTextNormal, F_TEXT_NORMAL},
     {"normalfont", CmdTextNormal, F_NORMAL_FONT},
     {"mathnormal", CmdTextNormal, F_MATH_NORMAL},
@@ -686,7 +690,6 @@ const CommandArray commands[] = {
     {"linebreak", CmdIgnoreParameter, 10},
     {"nolinebreak", CmdIgnoreParameter, 10},
     {"typein", CmdIgnoreParameter, 11},
-    {"marginpar", CmdIgnoreParameter, 11},
     {"bibliographystyle", CmdIgnoreParameter, 1},
     {"multicolumn", CmdMultiCol, 0},
     {"multirow", CmdMultiRow, 0},
@@ -724,6 +727,7 @@ const CommandArray params[] = {
     {"minipage", CmdMinipage, 0},
     {"proof", CmdProof, 0},
     {"acronym", CmdAcronymEnvironment, 0},
+    {"displayquote", CmdDisplayQuote, 0},
     {"quote", CmdQuote, QUOTE},
     {"quotation", CmdQuote, QUOTATION},
     {"list", CmdList, LIST_LIST},

@@ -51,8 +51,8 @@ struct Glossary {
 };
 
 std::map<std::string, Entry> entries;
-std::vector<Glossary> glossaries;  // in the order they were made, as \printglossaries takes them
-std::set<std::string> warned;      // ids already named in a warning
+std::vector<Glossary> glossaries;                  // in the order they were made, as \printglossaries takes them
+std::set<std::string> warned;                      // ids already named in a warning
 std::map<std::string, Style> abbreviation_styles;  // glossaries-extra's, by category
 Style acronym_style = Style::LongShort;
 bool acronym_footnote = false;   // acronym's option footnote
@@ -488,8 +488,8 @@ void CmdGlossaryDefine(int code) {
       if (glossaries_extra) {
         std::string category = Value(keys, "category").value_or(is_acronym ? "acronym" : "abbreviation");
         auto style = abbreviation_styles.find(category);
-        e.style = style != abbreviation_styles.end() ? style->second
-                                                     : (is_acronym ? Style::ShortNoLong : Style::LongShort);
+        e.style =
+            style != abbreviation_styles.end() ? style->second : (is_acronym ? Style::ShortNoLong : Style::LongShort);
       } else {
         e.style = acronym_style;
       }

@@ -8,17 +8,17 @@
 
 // What a use of an entry prints; the flags below are added to it.
 enum {
-  GLS_AUTO = 1,     // \ac, \gls: the first-use form once, then the short one
-  GLS_FULL = 2,     // \acf, \acrfull
-  GLS_SHORT = 3,    // \acs, \acrshort
-  GLS_LONG = 4,     // \acl, \acrlong
-  GLS_TEXT = 5,     // \glstext, \glsentrytext
-  GLS_NAME = 6,     // \glsname, \glsentryname
-  GLS_DESC = 7,     // \glsdesc, \glsentrydesc
-  GLS_SYMBOL = 8,   // \glssymbol, \glsentrysymbol
-  GLS_FIRST = 9,    // \glsfirst, \glsentryfirst
-  GLS_LINK = 10,    // \glslink{label}{text}
-  GLS_DISP = 11,    // \glsdisp{label}{text}: the text, as a use
+  GLS_AUTO = 1,    // \ac, \gls: the first-use form once, then the short one
+  GLS_FULL = 2,    // \acf, \acrfull
+  GLS_SHORT = 3,   // \acs, \acrshort
+  GLS_LONG = 4,    // \acl, \acrlong
+  GLS_TEXT = 5,    // \glstext, \glsentrytext
+  GLS_NAME = 6,    // \glsname, \glsentryname
+  GLS_DESC = 7,    // \glsdesc, \glsentrydesc
+  GLS_SYMBOL = 8,  // \glssymbol, \glsentrysymbol
+  GLS_FIRST = 9,   // \glsfirst, \glsentryfirst
+  GLS_LINK = 10,   // \glslink{label}{text}
+  GLS_DISP = 11,   // \glsdisp{label}{text}: the text, as a use
   GLS_FORM_MASK = 0xff,
   GLS_PLURAL = 0x100,
   GLS_CAPITAL = 0x200,  // the first letter upper case
@@ -30,39 +30,39 @@ void CmdGlossaryUse(int code);
 
 // Codes of CmdGlossaryDefine.
 enum {
-  GLS_DEF_ACRO = 1,              // \acro{id}[short]{long}: an item of the acronym list as well
-  GLS_DEF_ACRODEF = 13,          // \acrodef, \newacro: the same, never listed
-  GLS_DEF_ACROPLURAL = 2,        // \acroplural, \newacroplural: {id}[short plural]{long plural}
-  GLS_DEF_ENTRY = 3,             // \newglossaryentry{label}{keys}
-  GLS_DEF_LONGENTRY = 4,         // \longnewglossaryentry{label}{keys}{description}
-  GLS_DEF_ACRONYM = 5,           // \newacronym[keys]{label}{short}{long}
-  GLS_DEF_ABBREVIATION = 6,      // \newabbreviation[keys]{label}{short}{long}
-  GLS_DEF_GLOSSARY = 7,          // \newglossary[log]{type}{in}{out}{title}
-  GLS_DEF_ACRONYM_STYLE = 8,     // \setacronymstyle{style}
+  GLS_DEF_ACRO = 1,                // \acro{id}[short]{long}: an item of the acronym list as well
+  GLS_DEF_ACRODEF = 13,            // \acrodef, \newacro: the same, never listed
+  GLS_DEF_ACROPLURAL = 2,          // \acroplural, \newacroplural: {id}[short plural]{long plural}
+  GLS_DEF_ENTRY = 3,               // \newglossaryentry{label}{keys}
+  GLS_DEF_LONGENTRY = 4,           // \longnewglossaryentry{label}{keys}{description}
+  GLS_DEF_ACRONYM = 5,             // \newacronym[keys]{label}{short}{long}
+  GLS_DEF_ABBREVIATION = 6,        // \newabbreviation[keys]{label}{short}{long}
+  GLS_DEF_GLOSSARY = 7,            // \newglossary[log]{type}{in}{out}{title}
+  GLS_DEF_ACRONYM_STYLE = 8,       // \setacronymstyle{style}
   GLS_DEF_ABBREVIATION_STYLE = 9,  // \setabbreviationstyle[category]{style}
-  GLS_DEF_INDEFINITE = 10,       // \acroindefinite{id}{short's article}{long's article}: dropped
-  GLS_DEF_NOMENCLATURE = 11,     // \nomenclature[prefix]{symbol}{text}: makeindex's input only
-  GLS_DEF_ACRONYMUSED = 12,      // \acronymused{id} in the .aux: nothing in the text
+  GLS_DEF_INDEFINITE = 10,         // \acroindefinite{id}{short's article}{long's article}: dropped
+  GLS_DEF_NOMENCLATURE = 11,       // \nomenclature[prefix]{symbol}{text}: makeindex's input only
+  GLS_DEF_ACRONYMUSED = 12,        // \acronymused{id} in the .aux: nothing in the text
 };
 void CmdGlossaryDefine(int code);
 
 // Codes of CmdGlossaryReset.
 enum {
-  GLS_RESET_ONE = 1,    // \acreset{ids}, \glsreset{label}
-  GLS_UNSET_ONE = 2,    // \acused{ids}, \glsunset{label}
-  GLS_RESET_ALL = 3,    // \acresetall, \glsresetall
-  GLS_UNSET_ALL = 4,    // \glsunsetall
+  GLS_RESET_ONE = 1,  // \acreset{ids}, \glsreset{label}
+  GLS_UNSET_ONE = 2,  // \acused{ids}, \glsunset{label}
+  GLS_RESET_ALL = 3,  // \acresetall, \glsresetall
+  GLS_UNSET_ALL = 4,  // \glsunsetall
 };
 void CmdGlossaryReset(int code);
 
 // Codes of CmdPrintGlossary.
 enum {
-  GLS_PRINT_ONE = 1,           // \printglossary[type=..,title=..]
-  GLS_PRINT_ALL = 2,           // \printglossaries
-  GLS_PRINT_ACRONYMS = 3,      // \printacronyms
+  GLS_PRINT_ONE = 1,            // \printglossary[type=..,title=..]
+  GLS_PRINT_ALL = 2,            // \printglossaries
+  GLS_PRINT_ACRONYMS = 3,       // \printacronyms
   GLS_PRINT_ABBREVIATIONS = 4,  // \printabbreviations
-  GLS_PRINT_NOMENCLATURE = 5,  // \printnomenclature[width]
-  GLS_PRINT_SYMBOLS = 6,       // \printsymbols
+  GLS_PRINT_NOMENCLATURE = 5,   // \printnomenclature[width]
+  GLS_PRINT_SYMBOLS = 6,        // \printsymbols
 };
 void CmdPrintGlossary(int code);
 

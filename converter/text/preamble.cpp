@@ -29,7 +29,6 @@
 #include "engine/ignore.h"
 #include "input/parser.h"
 #include "refs/biblio.h"
-#include "text/acronyms.h"
 #include "text/chars.h"
 #include "text/encode.h"
 #include "text/fonts.h"
@@ -39,6 +38,7 @@
 #include "text/running_heads.h"
 #include "text/sections.h"
 #include "text/skips.h"
+#include "text/text_packages.h"
 
 namespace {
 
@@ -1063,7 +1063,7 @@ void CmdUsepackage(int) {
     setPackageBabel(options.value_or(""));
   } else if (package == "german" || package == "ngerman" || package == "french") {
     NoteLanguageOption(package);
-  } else if (SetGlossaryPackage(package, options)) {
+  } else if (SetTextPackage(package, options)) {
   } else if (package == "polyglossia") {
     // The languages come with \setmainlanguage.
   } else if (package == "palatino" || package == "times" || package == "bookman" || package == "chancery" ||
