@@ -20,10 +20,10 @@ void CmdMarginNote(int code);
 
 // Codes of CmdChange.
 enum {
-  CHANGE_ADDED = 1,     // \added[options]{text}
-  CHANGE_DELETED = 2,   // \deleted[options]{text}
-  CHANGE_REPLACED = 3,  // \replaced[options]{new}{old}
-  CHANGE_COMMENT = 4,   // \comment[options]{text}
+  CHANGE_ADDED = 1,      // \added[options]{text}
+  CHANGE_DELETED = 2,    // \deleted[options]{text}
+  CHANGE_REPLACED = 3,   // \replaced[options]{new}{old}
+  CHANGE_COMMENT = 4,    // \comment[options]{text}
   CHANGE_HIGHLIGHT = 5,  // \highlight[options]{text}
 };
 void CmdChange(int code);

@@ -31,21 +31,21 @@ constexpr char32_t kLsgu = U'\u2039', kRsgu = U'\u203A';
 
 // csquotes' default variant of each language, under the names babel gives them.
 const QuoteStyle kStyles[] = {
-    {"american", kLdq, kRdq, kLsq, kRsq, false},   {"english", kLdq, kRdq, kLsq, kRsq, false},
-    {"USenglish", kLdq, kRdq, kLsq, kRsq, false},  {"canadian", kLdq, kRdq, kLsq, kRsq, false},
-    {"british", kLsq, kRsq, kLdq, kRdq, false},    {"UKenglish", kLsq, kRsq, kLdq, kRdq, false},
-    {"australian", kLsq, kRsq, kLdq, kRdq, false}, {"newzealand", kLsq, kRsq, kLdq, kRdq, false},
-    {"german", kBdq, kLdq, kBsq, kLsq, false},     {"ngerman", kBdq, kLdq, kBsq, kLsq, false},
-    {"austrian", kBdq, kLdq, kBsq, kLsq, false},   {"naustrian", kBdq, kLdq, kBsq, kLsq, false},
-    {"swiss", kLgu, kRgu, kLsgu, kRsgu, false},    {"swissgerman", kLgu, kRgu, kLsgu, kRsgu, false},
-    {"nswissgerman", kLgu, kRgu, kLsgu, kRsgu, false},
-    {"french", kLgu, kRgu, kLdq, kRdq, true},      {"francais", kLgu, kRgu, kLdq, kRdq, true},
-    {"frenchb", kLgu, kRgu, kLdq, kRdq, true},     {"spanish", kLgu, kRgu, kLdq, kRdq, false},
-    {"mexican", kLdq, kRdq, kLsq, kRsq, false},    {"italian", kLgu, kRgu, kLdq, kRdq, false},
-    {"portuguese", kLgu, kRgu, kLdq, kRdq, false}, {"portuges", kLgu, kRgu, kLdq, kRdq, false},
-    {"brazilian", kLdq, kRdq, kLsq, kRsq, false},  {"brazil", kLdq, kRdq, kLsq, kRsq, false},
-    {"dutch", kBdq, kRdq, kBsq, kRsq, false},      {"polish", kBdq, kRdq, kLgu, kRgu, false},
-    {"czech", kBdq, kLdq, kBsq, kLsq, false},      {"russian", kLgu, kRgu, kBdq, kLdq, false},
+    {"american", kLdq, kRdq, kLsq, kRsq, false},       {"english", kLdq, kRdq, kLsq, kRsq, false},
+    {"USenglish", kLdq, kRdq, kLsq, kRsq, false},      {"canadian", kLdq, kRdq, kLsq, kRsq, false},
+    {"british", kLsq, kRsq, kLdq, kRdq, false},        {"UKenglish", kLsq, kRsq, kLdq, kRdq, false},
+    {"australian", kLsq, kRsq, kLdq, kRdq, false},     {"newzealand", kLsq, kRsq, kLdq, kRdq, false},
+    {"german", kBdq, kLdq, kBsq, kLsq, false},         {"ngerman", kBdq, kLdq, kBsq, kLsq, false},
+    {"austrian", kBdq, kLdq, kBsq, kLsq, false},       {"naustrian", kBdq, kLdq, kBsq, kLsq, false},
+    {"swiss", kLgu, kRgu, kLsgu, kRsgu, false},        {"swissgerman", kLgu, kRgu, kLsgu, kRsgu, false},
+    {"nswissgerman", kLgu, kRgu, kLsgu, kRsgu, false}, {"french", kLgu, kRgu, kLdq, kRdq, true},
+    {"francais", kLgu, kRgu, kLdq, kRdq, true},        {"frenchb", kLgu, kRgu, kLdq, kRdq, true},
+    {"spanish", kLgu, kRgu, kLdq, kRdq, false},        {"mexican", kLdq, kRdq, kLsq, kRsq, false},
+    {"italian", kLgu, kRgu, kLdq, kRdq, false},        {"portuguese", kLgu, kRgu, kLdq, kRdq, false},
+    {"portuges", kLgu, kRgu, kLdq, kRdq, false},       {"brazilian", kLdq, kRdq, kLsq, kRsq, false},
+    {"brazil", kLdq, kRdq, kLsq, kRsq, false},         {"dutch", kBdq, kRdq, kBsq, kRsq, false},
+    {"polish", kBdq, kRdq, kLgu, kRgu, false},         {"czech", kBdq, kLdq, kBsq, kLsq, false},
+    {"russian", kLgu, kRgu, kBdq, kLdq, false},
 };
 
 // The style of each RTF language code, for the main language.
@@ -54,15 +54,15 @@ struct LanguageStyle {
   const char* style;
 };
 const LanguageStyle kLanguageStyles[] = {
-    {1033, "american"}, {4105, "american"},   {2057, "british"},     {3081, "british"},    {5129, "british"},
-    {1031, "german"},   {3079, "austrian"},   {2055, "swissgerman"}, {1036, "french"},     {3082, "spanish"},
-    {1040, "italian"},  {2070, "portuguese"}, {1046, "brazilian"},   {1043, "dutch"},      {1045, "polish"},
+    {1033, "american"}, {4105, "american"},   {2057, "british"},     {3081, "british"}, {5129, "british"},
+    {1031, "german"},   {3079, "austrian"},   {2055, "swissgerman"}, {1036, "french"},  {3082, "spanish"},
+    {1040, "italian"},  {2070, "portuguese"}, {1046, "brazilian"},   {1043, "dutch"},   {1045, "polish"},
     {1029, "czech"},    {1049, "russian"},
 };
 
-std::optional<std::string> chosen_style;  // style= of the options
+std::optional<std::string> chosen_style;                    // style= of the options
 std::vector<std::pair<std::string, std::string>> variants;  // german=guillemets and the like
-int depth = 0;  // quotations open
+int depth = 0;                                              // quotations open
 
 const QuoteStyle* StyleNamed(const std::string& name) {
   for (const QuoteStyle& s : kStyles)

@@ -7,11 +7,11 @@
 
 // Codes of CmdQuotation.
 enum {
-  QUOTE_ENQUOTE = 1,       // \enquote{text}
+  QUOTE_ENQUOTE = 1,        // \enquote{text}
   QUOTE_ENQUOTE_INNER = 2,  // \enquote*{text}: the inner marks
-  QUOTE_TEXTQUOTE = 3,     // \textquote[cite][punct]{text}
-  QUOTE_BLOCKQUOTE = 4,    // \blockquote[cite][punct]{text}
-  QUOTE_FOREIGN = 5,       // \foreignquote{lang}{text}, \hyphenquote
+  QUOTE_TEXTQUOTE = 3,      // \textquote[cite][punct]{text}
+  QUOTE_BLOCKQUOTE = 4,     // \blockquote[cite][punct]{text}
+  QUOTE_FOREIGN = 5,        // \foreignquote{lang}{text}, \hyphenquote
   QUOTE_FOREIGN_BLOCK = 6,  // \foreignblockquote{lang}[cite]{text}
 };
 void CmdQuotation(int code);

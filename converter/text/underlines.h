@@ -4,16 +4,16 @@
 
 // Codes of CmdTextLine.
 enum {
-  TEXT_LINE_UNDER = 1,         // \ul, \uline
-  TEXT_LINE_DOUBLE_UNDER = 2,  // \uuline
-  TEXT_LINE_WAVE = 3,          // \uwave
-  TEXT_LINE_STRIKE = 4,        // \sout, \st
-  TEXT_LINE_CROSS = 5,         // \xout: hatched; a double line through is the nearest RTF has
-  TEXT_LINE_DASH = 6,          // \dashuline
-  TEXT_LINE_DOT = 7,           // \dotuline
-  TEXT_LINE_HIGHLIGHT = 8,     // \hl
-  TEXT_LINE_SPACED = 9,        // \so
-  TEXT_LINE_CAPS = 10,         // \caps
+  TEXT_LINE_UNDER = 1,           // \ul, \uline
+  TEXT_LINE_DOUBLE_UNDER = 2,    // \uuline
+  TEXT_LINE_WAVE = 3,            // \uwave
+  TEXT_LINE_STRIKE = 4,          // \sout, \st
+  TEXT_LINE_CROSS = 5,           // \xout: hatched; a double line through is the nearest RTF has
+  TEXT_LINE_DASH = 6,            // \dashuline
+  TEXT_LINE_DOT = 7,             // \dotuline
+  TEXT_LINE_HIGHLIGHT = 8,       // \hl
+  TEXT_LINE_SPACED = 9,          // \so
+  TEXT_LINE_CAPS = 10,           // \caps
   TEXT_LINE_SET_HIGHLIGHT = 11,  // \sethlcolor{colour}
 };
 void CmdTextLine(int code);
