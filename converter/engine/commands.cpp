@@ -37,16 +37,14 @@
 #include "text/languages.h"
 #include "text/letterformat.h"
 #include "text/lists.h"
-#include "text/notes_margin.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
-#include "text/quotes.h"
 #include "text/running_heads.h"
 #include "text/sections.h"
 #include "text/tabbing.h"
 #include "text/tables.h"
+#include "text/text_packages.h"
 #include "text/theorems.h"
-#include "text/underlines.h"
 #include "text/verbatim.h"
 
 namespace {
@@ -130,7 +128,9 @@ const CommandArray PreambleCommands[] = {
     {"leftmark", CmdMark, MARK_LEFT_TEXT},
     {"rightmark", CmdMark, MARK_RIGHT_TEXT},
     {"hyphenation", CmdHyphenation, 0},
-    GLOSSARY_COMMAND_ROWS{"sethlcolor", CmdTextLine, TEXT_LINE_SET_HIGHLIGHT},
+    {"sethlcolor", CmdTextLine, TEXT_LINE_SET_HIGHLIGHT},
+    GLOSSARY_COMMAND_ROWS
+
     {"flushbottom", CmdBottom, 0},
     {"raggedbottom", CmdBottom, 0},
     {"verbositylevel", CmdVerbosityLevel, 0},
@@ -301,7 +301,7 @@ const CommandArray commands[] = {
     {"em", CmdEmphasize, F_EMPHASIZE},
     {"emph", CmdEmphasize, F_EMPHASIZE_TEXT},
     {"underline", CmdUnderline, 0},
-    TEXT_LINE_COMMAND_ROWS QUOTE_COMMAND_ROWS MARGIN_NOTE_COMMAND_ROWS
+    TEXT_PACKAGE_COMMAND_ROWS
 
     {"textnormal", CmdTextNormal, F_TEXT_NORMAL},
     {"normalfont", CmdTextNormal, F_NORMAL_FONT},

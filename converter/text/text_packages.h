@@ -5,5 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "text/filler.h"
+#include "text/notes_margin.h"
+#include "text/quotes.h"
+#include "text/underlines.h"
+
 // Takes a package of this family with its options; false for any other package.
 bool SetTextPackage(const std::string& package, const std::optional<std::string>& options);
+
+// \xspace: a space unless punctuation, a closing brace or another space follows.
+void CmdXspace(int code);
+
+// The rows of their commands in the body's table.
+#define TEXT_PACKAGE_COMMAND_ROWS \
+  TEXT_LINE_COMMAND_ROWS QUOTE_COMMAND_ROWS MARGIN_NOTE_COMMAND_ROWS FILLER_COMMAND_ROWS{"xspace", CmdXspace, 0},
