@@ -41,6 +41,7 @@
 #include "text/figures.h"
 #include "text/fonts.h"
 #include "text/inclusion.h"
+#include "text/layout_packages.h"
 #include "text/letterformat.h"
 #include "text/lists.h"
 #include "text/notes_margin.h"
@@ -120,6 +121,7 @@ void ResetAllModules() {
   ResetQuotes();
   ResetTextLines();
   ResetMarginNotes();
+  ResetLayoutPackages();
   ResetParagraphState();
   ResetSections();
   ResetTables();

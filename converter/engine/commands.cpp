@@ -128,8 +128,7 @@ const CommandArray PreambleCommands[] = {
     {"leftmark", CmdMark, MARK_LEFT_TEXT},
     {"rightmark", CmdMark, MARK_RIGHT_TEXT},
     {"hyphenation", CmdHyphenation, 0},
-    {"sethlcolor", CmdTextLine, TEXT_LINE_SET_HIGHLIGHT},
-    GLOSSARY_COMMAND_ROWS
+    TEXT_PACKAGE_PREAMBLE_ROWS
 
     {"flushbottom", CmdBottom, 0},
     {"raggedbottom", CmdBottom, 0},
@@ -728,6 +727,8 @@ const CommandArray params[] = {
     {"proof", CmdProof, 0},
     {"acronym", CmdAcronymEnvironment, 0},
     {"displayquote", CmdDisplayQuote, 0},
+    LAYOUT_PACKAGE_ENVIRONMENT_ROWS
+
     {"quote", CmdQuote, QUOTE},
     {"quotation", CmdQuote, QUOTATION},
     {"list", CmdList, LIST_LIST},

@@ -3,9 +3,9 @@
 
 // Codes of CmdFiller.
 enum {
-  FILLER_LIPSUM = 1,       // \lipsum[from-to]: paragraphs, each ended
-  FILLER_LIPSUM_STAR = 2,  // \lipsum*[from-to]: the last paragraph left open
-  FILLER_BLINDTEXT = 3,    // \blindtext[n]: the paragraph's text n times, in one paragraph
+  FILLER_LIPSUM = 1,          // \lipsum[from-to]: paragraphs, each ended
+  FILLER_LIPSUM_STAR = 2,     // \lipsum*[from-to]: the last paragraph left open
+  FILLER_BLINDTEXT = 3,       // \blindtext[n]: the paragraph's text n times, in one paragraph
   FILLER_BLINDTEXT_LONG = 4,  // \Blindtext[paragraphs][n]
 };
 void CmdFiller(int code);
