@@ -24,7 +24,7 @@
 namespace {
 
 int line_spacing = 0;
-std::vector<int> saved_spacing;   // at each open spacing environment
+std::vector<int> saved_spacing;     // at each open spacing environment
 std::vector<char> saved_alignment;  // at each open justify environment
 struct Widths {
   int left, right;

@@ -4,11 +4,11 @@
 
 // Codes of CmdLineSpacing.
 enum {
-  SPACING_SINGLE = 1,      // \singlespacing, singlespace
-  SPACING_ONEHALF = 2,     // \onehalfspacing, onehalfspace
-  SPACING_DOUBLE = 3,      // \doublespacing, doublespace
-  SPACING_STRETCH = 4,     // \setstretch{factor}
-  SPACING_ENVIRONMENT = 5,  // spacing{factor}
+  SPACING_SINGLE = 1,              // \singlespacing, singlespace
+  SPACING_ONEHALF = 2,             // \onehalfspacing, onehalfspace
+  SPACING_DOUBLE = 3,              // \doublespacing, doublespace
+  SPACING_STRETCH = 4,             // \setstretch{factor}
+  SPACING_ENVIRONMENT = 5,         // spacing{factor}
   SPACING_IN_ENVIRONMENT = 0x100,  // added for the environments, which end restores
 };
 // A declaration (as a command) or an environment (with the begin flag) that sets the
@@ -18,10 +18,10 @@ void CmdLineSpacing(int code);
 int LineSpacing();
 
 enum { JUSTIFY_ENVIRONMENT = 1 };
-void CmdJustifying(int code);    // \justifying (0), and the justify environment
-void CmdAdjustWidth(int code);   // adjustwidth{left}{right}, adjustwidth*
-void CmdMulticols(int code);     // multicols{n}[preface], multicols*
-void ResetLayoutPackages();      // for tests
+void CmdJustifying(int code);   // \justifying (0), and the justify environment
+void CmdAdjustWidth(int code);  // adjustwidth{left}{right}, adjustwidth*
+void CmdMulticols(int code);    // multicols{n}[preface], multicols*
+void ResetLayoutPackages();     // for tests
 
 // clang-format off
 #define LAYOUT_PACKAGE_COMMAND_ROWS \

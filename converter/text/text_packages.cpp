@@ -13,8 +13,6 @@
 #include "text/quotes.h"
 
 bool SetTextPackage(const std::string& package, const std::optional<std::string>& options) {
-  // lipsum and blindtext take no options that change their text; their commands are rows.
-  if (package == "lipsum" || package == "blindtext" || package == "xspace" || package == "changepage") return true;
   if (package == "csquotes") {
     SetQuoteOptions(options);
     return true;
