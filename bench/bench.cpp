@@ -429,6 +429,17 @@ void Lists(size_t n, std::string* body, std::string*, std::string*) {
                    : "\\begin{enumerate}\\item a\\item b\\end{enumerate}\n";
 }
 
+// n uses of acronyms, a tenth as many of them defined: each name is looked up, and
+// each first use turns into the full form.
+void AcronymUses(size_t n, std::string* body, std::string*, std::string*) {
+  size_t defined = n / 10 > 0 ? n / 10 : 1;
+  for (size_t i = 0; i < defined; i++) {
+    std::string id = LetterName("A", i);
+    *body += "\\acrodef{" + id + "}{Long form " + std::to_string(i) + "}\n";
+  }
+  for (size_t i = 0; i < n; i++) *body += "Use \\ac{" + LetterName("A", i % defined) + "} here.\n";
+}
+
 void AdversarialTable(const std::string& dir, size_t n) {
   static const Adversary adversaries[] = {
       {"labels and references", LabelsAndReferences},
@@ -446,6 +457,7 @@ void AdversarialTable(const std::string& dir, size_t n) {
       {"short verbatim", ShortVerbatim},
       {"list items", ListItems},
       {"lists", Lists},
+      {"acronym uses", AcronymUses, nullptr, "\\usepackage{acronym}\n"},
       {"formulas as Office Math", Formulas, "-M96", nullptr, true},
       {"repeated macro argument", RepeatedArgument},
       {"nested \\left \\right", NestedLeftRight, "-M96", nullptr, true},

@@ -35,18 +35,23 @@
 #include "math/equation.h"
 #include "refs/xref.h"
 #include "text/algorithms.h"
+#include "text/acronyms.h"
 #include "text/colors.h"
 #include "text/encode.h"
 #include "text/figures.h"
 #include "text/fonts.h"
 #include "text/inclusion.h"
+#include "text/layout_packages.h"
 #include "text/letterformat.h"
 #include "text/lists.h"
+#include "text/notes_margin.h"
 #include "text/paragraphs.h"
 #include "text/preamble.h"
+#include "text/quotes.h"
 #include "text/rtf_header.h"
 #include "text/sections.h"
 #include "text/tables.h"
+#include "text/underlines.h"
 
 namespace {
 
@@ -113,6 +118,11 @@ void ResetAllModules() {
   ResetUserEnvironments();
   ResetLists();
   ResetColors();
+  ResetAcronyms();
+  ResetQuotes();
+  ResetTextLines();
+  ResetMarginNotes();
+  ResetLayoutPackages();
   ResetParagraphState();
   ResetSections();
   ResetTables();

@@ -29,6 +29,7 @@
 #include "refs/notes.h"
 #include "refs/xref.h"
 #include "text/algorithms.h"
+#include "text/acronyms.h"
 #include "text/boxes.h"
 #include "text/chars.h"
 #include "text/code_files.h"
@@ -47,6 +48,7 @@
 #include "text/subfloats.h"
 #include "text/tabbing.h"
 #include "text/tables.h"
+#include "text/text_packages.h"
 #include "text/theorems.h"
 #include "text/verbatim.h"
 
@@ -131,6 +133,8 @@ const CommandArray PreambleCommands[] = {
     {"leftmark", CmdMark, MARK_LEFT_TEXT},
     {"rightmark", CmdMark, MARK_RIGHT_TEXT},
     {"hyphenation", CmdHyphenation, 0},
+    TEXT_PACKAGE_PREAMBLE_ROWS
+
     {"flushbottom", CmdBottom, 0},
     {"raggedbottom", CmdBottom, 0},
     {"verbositylevel", CmdVerbosityLevel, 0},
@@ -311,6 +315,8 @@ const CommandArray commands[] = {
     {"em", CmdEmphasize, F_EMPHASIZE},
     {"emph", CmdEmphasize, F_EMPHASIZE_TEXT},
     {"underline", CmdUnderline, 0},
+    TEXT_PACKAGE_COMMAND_ROWS
+
     {"textnormal", CmdTextNormal, F_TEXT_NORMAL},
     {"normalfont", CmdTextNormal, F_NORMAL_FONT},
     {"mathnormal", CmdTextNormal, F_MATH_NORMAL},
@@ -692,6 +698,8 @@ const CommandArray commands[] = {
     {"indexentry", CmdIgnoreParameter, 2},
     {"glossary", CmdIgnoreParameter, 1},
     {"glossaryentry", CmdIgnoreParameter, 2},
+    GLOSSARY_COMMAND_ROWS
+
     {"typeout", CmdIgnoreParameter, 1},
     {"Typein", CmdIgnoreParameter, 11},
     {"includeonly", CmdIgnoreParameter, 1},
@@ -716,7 +724,6 @@ const CommandArray commands[] = {
     {"linebreak", CmdIgnoreParameter, 10},
     {"nolinebreak", CmdIgnoreParameter, 10},
     {"typein", CmdIgnoreParameter, 11},
-    {"marginpar", CmdIgnoreParameter, 11},
     {"bibliographystyle", CmdIgnoreParameter, 1},
     {"multicolumn", CmdMultiCol, 0},
     {"multirow", CmdMultiRow, 0},
@@ -753,6 +760,10 @@ const CommandArray params[] = {
     {"raggedright", CmdAlign, ALIGN_LEFT},
     {"minipage", CmdMinipage, 0},
     {"proof", CmdProof, 0},
+    {"acronym", CmdAcronymEnvironment, 0},
+    {"displayquote", CmdDisplayQuote, 0},
+    LAYOUT_PACKAGE_ENVIRONMENT_ROWS
+
     {"quote", CmdQuote, QUOTE},
     {"quotation", CmdQuote, QUOTATION},
     {"list", CmdList, LIST_LIST},

@@ -199,6 +199,12 @@ std::optional<int> ReadColorArgument() {
   return EntryOf(*c);
 }
 
+std::optional<int> ColorEntryOf(const std::string& expression) {
+  std::optional<Rgb> c = FromExpression(expression);
+  if (!c) return std::nullopt;
+  return EntryOf(*c);
+}
+
 void CmdColor(int code) {
   switch (code) {
     case COLOR_TEXT: {

@@ -17,6 +17,8 @@ void CmdColor(int code);
 // Reads a colour argument, [model]{value} or {name or mix}, and gives its entry of
 // the colour table; none (after a warning) for a colour that cannot be read.
 std::optional<int> ReadColorArgument();
+// The entry of a colour given by name or mix (soul's \sethlcolor); none if unknown.
+std::optional<int> ColorEntryOf(const std::string& expression);
 
 // Writes the header's colour table: the reader's automatic colour, red, green and
 // blue (entries 1 to 3, which the warnings in the RTF use), then each colour the body

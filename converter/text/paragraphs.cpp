@@ -15,6 +15,7 @@
 #include "input/parser.h"
 #include "math/equation.h"
 #include "text/fonts.h"
+#include "text/layout_packages.h"
 #include "text/lists.h"
 
 int indent_right = 0;
@@ -99,6 +100,7 @@ void CmdStartParagraph(int) {
   if (TakeListParagraphReset()) fprintRTF("\\pard");
   fprintRTF("\\q%c\\li%d ", alignment, indent);
   if (indent_right != 0) fprintRTF("\\ri%d ", indent_right);
+  if (int sl = LineSpacing()) fprintRTF("\\sl%d\\slmult1 ", sl);
   fprintRTF("\\fi%d ", (g_paragraph_no_indent || g_paragraph_inhibit_indent) ? 0 : parindent);
   if (paragraph_state.own_spacing) {
     paragraph_state.own_spacing = false;

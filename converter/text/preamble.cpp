@@ -39,6 +39,7 @@
 #include "text/running_heads.h"
 #include "text/sections.h"
 #include "text/skips.h"
+#include "text/text_packages.h"
 
 namespace {
 
@@ -1064,6 +1065,7 @@ void CmdUsepackage(int) {
     setPackageBabel(options.value_or(""));
   } else if (package == "german" || package == "ngerman" || package == "french") {
     NoteLanguageOption(package);
+  } else if (SetTextPackage(package, options)) {
   } else if (package == "polyglossia") {
     // The languages come with \setmainlanguage.
   } else if (package == "palatino" || package == "times" || package == "bookman" || package == "chancery" ||
