@@ -586,7 +586,7 @@ const CommandArray commands[] = {
     {"citedate*", CmdBiblatexCite, kCiteStarred | static_cast<int>(BlxCite::Citedate)},
     {"citeurl", CmdBiblatexCite, static_cast<int>(BlxCite::Citeurl)},
     {"fullcite", CmdStyleCite, static_cast<int>(StyleCite::Full)},
-    {"footfullcite", CmdBiblatexCite, static_cast<int>(BlxCite::Footfullcite)},
+    {"footfullcite", CmdStyleCite, static_cast<int>(StyleCite::FootFull)},
     {"citefield", CmdStyleCite, static_cast<int>(StyleCite::Field)},
     {"citelist", CmdBiblatexCite, static_cast<int>(BlxCite::Citelist)},
     {"citename", CmdBiblatexCite, static_cast<int>(BlxCite::Citename)},

@@ -407,6 +407,14 @@ void WriteCite(const std::string& list, const std::optional<std::string>& pre, c
   std::vector<std::string> keys = Keys(list);
   if (keys.empty()) return;
   if (BibStyleCitations() && !natbib && !biblatex) {
+    if (command == CiteCommand::Footcite) {
+      // In a footnote, ended by a full stop as the packages end it.
+      StartFootnoteText();
+      WriteStyleCite(keys, pre, post, StyleCite::Paren);
+      fprintRTF(".");
+      EndFootnoteText();
+      return;
+    }
     WriteStyleCite(keys, pre, post,
                    command == CiteCommand::Citeauthor ? StyleCite::Author
                    : command == CiteCommand::Citeyear ? StyleCite::Year

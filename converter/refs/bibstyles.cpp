@@ -24,6 +24,7 @@
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/biblatex_cite.h"
+#include "refs/notes.h"
 #include "refs/xref.h"
 
 namespace {
@@ -256,9 +257,10 @@ std::string Rewrite(const std::string& s, int depth) {
         p = close + 1;
       }
       if (last) {
-        // Kept in a group only where it holds commands (a font switch must end with it).
+        // Kept as the group it was; within another such helper only where it holds
+        // commands (a font switch must end with it), so that nesting does not pile up.
         std::string kept = Rewrite(*last, depth + 1);
-        out += kept.find('\\') == std::string::npos ? kept : "{" + kept + "}";
+        out += depth > 0 && kept.find('\\') == std::string::npos ? kept : "{" + kept + "}";
       }
       i = p;
       continue;
@@ -273,6 +275,7 @@ std::string Rewrite(const std::string& s, int depth) {
 
 struct Work {
   std::string full, brief, year, title;
+  std::string entry;  // jurabib keeps the whole entry in the .aux too
   bool found = false;
 };
 
@@ -323,7 +326,8 @@ Work FindWork(const std::string& key) {
     if (g.size() == 3) w.full = g[0], w.brief = g[1], w.year = g[2], w.found = true;
   } else if (!v.empty() && v[0] == '{') {
     // jurabib: {short}{}{{..}{..}{type}{year}...}{{title}...}...
-    std::vector<std::string> g = GroupsFrom(v, 0, 4);
+    std::vector<std::string> g = GroupsFrom(v, 0, 6);
+    if (g.size() > 5) w.entry = Blank(g[4]) ? g[5] : g[4] + ": " + g[5];
     if (!g.empty()) w.brief = w.full = g[0], w.found = true;
     if (g.size() > 2) {
       std::vector<std::string> data = GroupsFrom(g[2], 0, 4);
@@ -346,7 +350,8 @@ void Link(const std::string& key, const std::string& text) {
   WriteInternalLink(CitationBookmarkName(key), ConvertStyled, text);
 }
 
-void WriteOne(const std::string& key, const std::optional<std::string>& post, StyleCite kind, bool last) {
+void WriteOne(const std::string& key, const std::optional<std::string>& post, StyleCite kind, bool last,
+              const std::optional<std::string>& commentator) {
   Work w = FindWork(key);
   if (!w.found) {
     WriteCitationField(key, std::nullopt, false);
@@ -363,6 +368,7 @@ void WriteOne(const std::string& key, const std::optional<std::string>& post, St
   const char* sep = package == Package::Apacite || package == Package::Apalike ? ", " : " ";
   switch (kind) {
     case StyleCite::Field: Link(key, w.title); break;
+    case StyleCite::FootFull: Link(key, w.entry.empty() ? author : w.entry); break;
     case StyleCite::Author: Link(key, author); break;
     case StyleCite::Year:
     case StyleCite::YearNoParen: Link(key, w.year); break;
@@ -379,7 +385,8 @@ void WriteOne(const std::string& key, const std::optional<std::string>& post, St
       return;
     default:
       if (package == Package::Jurabib) {
-        Link(key, author);
+        // Two notes: the first names the commentator of a commentary, "Soergel/Leptien".
+        Link(key, commentator && !commentator->empty() ? author + "/" + *commentator : author);
         if (!note.empty()) {
           fprintRTF(" ");
           ConvertString(note);
@@ -491,21 +498,24 @@ void WriteStyleCite(const std::vector<std::string>& keys, const std::optional<st
   bool paren = kind == StyleCite::Paren || kind == StyleCite::Year || kind == StyleCite::Full;
   if (package == Package::Jurabib && kind == StyleCite::Paren) paren = false;
   if (paren) fprintRTF("(");
-  if (pre && !pre->empty()) {
+  if (pre && !pre->empty() && package != Package::Jurabib) {
     ConvertString(*pre);
     fprintRTF(" ");
   }
   for (size_t i = 0; i < keys.size(); i++) {
     if (i) fprintRTF(kind == StyleCite::Text || kind == StyleCite::Possessive ? ", " : "; ");
-    WriteOne(keys[i], post, kind, i + 1 == keys.size());
+    WriteOne(keys[i], post, kind, i + 1 == keys.size(), package == Package::Jurabib ? pre : std::nullopt);
   }
   if (paren) fprintRTF(")");
 }
 
 void CmdStyleCite(int code) {
   StyleCite kind = static_cast<StyleCite>(code);
-  if ((package == Package::None || BiblatexActive()) && (kind == StyleCite::Full || kind == StyleCite::Field)) {
-    CmdBiblatexCite(static_cast<int>(kind == StyleCite::Full ? BlxCite::Fullcite : BlxCite::Citefield));
+  if ((package == Package::None || BiblatexActive()) &&
+      (kind == StyleCite::Full || kind == StyleCite::Field || kind == StyleCite::FootFull)) {
+    CmdBiblatexCite(static_cast<int>(kind == StyleCite::Full    ? BlxCite::Fullcite
+                                     : kind == StyleCite::Field ? BlxCite::Citefield
+                                                                : BlxCite::Footfullcite));
     return;
   }
   std::optional<std::string> first = getBracketParam();
@@ -516,6 +526,13 @@ void CmdStyleCite(int code) {
   for (const std::string& k : SplitAt(*strdup_noblanks(list), ','))
     if (!k.empty()) keys.push_back(k);
   if (keys.empty()) return;
+  if (kind == StyleCite::FootFull) {
+    StartFootnoteText();
+    WriteStyleCite(keys, second ? first : std::nullopt, second ? second : first, kind);
+    fprintRTF(".");
+    EndFootnoteText();
+    return;
+  }
   WriteStyleCite(keys, second ? first : std::nullopt, second ? second : first, kind);
 }
 

@@ -10,15 +10,16 @@
 
 // How a style's own citation command prints.
 enum class StyleCite {
-  Paren,       // \cite: (Author, Year)
-  Text,        // \citeA, \citeN, \citeasnoun: Author (Year)
-  NoParen,     // \citeNP: Author, Year
-  Year,        // \citeyear: (Year)
-  YearNoParen, // \citeyearNP
-  Full,        // \fullcite: all authors, in brackets
-  Author,      // \citeauthor
-  Possessive,  // \possessivecite: Author's (Year)
-  Field,       // jurabib's \citefield{field}{key}
+  Paren,        // \cite: (Author, Year)
+  Text,         // \citeA, \citeN, \citeasnoun: Author (Year)
+  NoParen,      // \citeNP: Author, Year
+  Year,         // \citeyear: (Year)
+  YearNoParen,  // \citeyearNP
+  Full,         // \fullcite: all authors, in brackets
+  Author,       // \citeauthor
+  Possessive,   // \possessivecite: Author's (Year)
+  Field,        // jurabib's \citefield{field}{key}
+  FootFull,     // \footfullcite: the whole entry in a footnote
 };
 
 // Remembers a package that brings its own citations and bibliography helpers.

@@ -87,11 +87,18 @@ struct Style {
   int bibliography;  // floor, percent
   int citations;
 };
+// The figures reached, as floors.
 const Style kStyles[] = {
-    {"plain", 0, 0},    {"unsrt", 0, 0},    {"alpha", 0, 0},   {"abbrv", 0, 0},    {"IEEEtran", 0, 0},
-    {"apalike", 0, 0},  {"plainnat", 0, 0}, {"unsrtnat", 0, 0}, {"abbrvnat", 0, 0}, {"apacite", 0, 0},
-    {"jurabib", 0, 0},  {"chicago", 0, 0},  {"agsm", 0, 0},    {"ACM-Reference-Format", 0, 0},
-    {"aasjournal", 0, 0}, {"apsrev4-1", 0, 0}, {"apsrev4-2", 0, 0}, {"dinat", 0, 0}, {"gerplain", 0, 0},
+    {"plain", 100, 100},    {"unsrt", 100, 100},
+    {"alpha", 100, 100},    {"abbrv", 100, 100},
+    {"IEEEtran", 99, 100},  {"apalike", 100, 100},
+    {"plainnat", 100, 100}, {"unsrtnat", 100, 100},
+    {"abbrvnat", 100, 100}, {"apacite", 100, 100},
+    {"jurabib", 100, 100},  {"chicago", 100, 100},
+    {"agsm", 100, 100},     {"ACM-Reference-Format", 97, 96},
+    {"aasjournal", 98, 97}, {"apsrev4-1", 97, 100},
+    {"apsrev4-2", 98, 100}, {"dinat", 99, 100},
+    {"gerplain", 98, 100},
 };
 
 class BibtexStyles : public ::testing::TestWithParam<Style> {};
@@ -145,7 +152,7 @@ TEST(BibtexStyleHelpers, UnknownOnesReportedOnceAndTheDocumentsOwnWin) {
   EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
   std::string rtf = ReadFile(dir + "/doc.rtf");
   ASSERT_EQ(CheckRtf(rtf), "");
-  EXPECT_NE(rtf.find("Two0 Two1 Two2"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{Two0} {Two1} {Two2}"), std::string::npos) << rtf;
   EXPECT_EQ(rtf.find("Dropped"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("Abel, A. plus Baker, B."), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("Abel plus Baker 1990"), std::string::npos) << rtf;

@@ -1014,7 +1014,7 @@ const BblPatho kBblCases[] = {
        return "\\begin{thebibliography}{1}\n\\bibitem{a}\n" + Repeat("\\zzhelper{a}{b} ", 50000) +
               "end.\n\\end{thebibliography}\n";
      },
-     "Bibliography helper \\zzhelper is not known", "b b end."},
+     "Bibliography helper \\zzhelper is not known", "{b} {b} end."},
     {"bibtex_entry_with_an_unclosed_brace",
      [] {
        return std::string(
