@@ -179,15 +179,19 @@ FILE* try_path(const char* path, const char* file) {
   return std::fopen(both.c_str(), "rb");
 }
 
-FILE* open_cfg(const char* name) {
+FILE* find_cfg(const char* name) {
   if (g_config_path) {
     if (FILE* f = try_path(g_config_path->c_str(), name)) return f;
   }
-  const char* env = std::getenv("RTFPATH");
-  if (env != nullptr) {
+  if (const char* env = std::getenv("RTFPATH")) {
     if (FILE* f = TryPathList(env, name)) return f;
   }
-  if (FILE* f = TryPathList(CFGDIR, name)) return f;
+  return TryPathList(CFGDIR, name);
+}
+
+FILE* open_cfg(const char* name) {
+  if (FILE* f = find_cfg(name)) return f;
+  const char* env = std::getenv("RTFPATH");
 
   diagnostics(1, "Cannot open the papyrine .cfg files");
   diagnostics(1, "Locate the directory containing the .cfg files and");

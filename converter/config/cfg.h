@@ -49,6 +49,8 @@ unsigned CfgGeneration();
 // Finds a configuration file through -P, RTFPATH and CFGDIR and opens it for
 // reading; ends the program with the help text when it is nowhere.
 FILE* open_cfg(const char* name);
+// The same search for a file the program can do without: null when it is nowhere.
+FILE* find_cfg(const char* name);
 
 // Opens path/file, or gives null.
 FILE* try_path(const char* path, const char* file);

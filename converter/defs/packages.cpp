@@ -646,9 +646,17 @@ size_t SkipValue(const std::string& t, size_t at, bool dimension) {
     size_t start = p;
     if (p < t.size() && (t[p] == '-' || t[p] == '+')) p++;
     while (p < t.size() && (isdigit(static_cast<unsigned char>(t[p])) || t[p] == '.')) p++;
-    if (p == start) return part == 0 ? at : start;
+    // A length may be a font's dimension: \fontdimen2\font, 4\fontdimen3\font.
+    bool fontdimen = dimension && t.compare(p, 10, "\\fontdimen") == 0;
+    if (p == start && !fontdimen) return part == 0 ? at : start;
     if (!dimension) return p;
     blanks();
+    if (fontdimen) {
+      p += 10;
+      while (p < t.size() && isdigit(static_cast<unsigned char>(t[p]))) p++;
+      blanks();
+      if (t.compare(p, 5, "\\font") == 0) p += 5;
+    }
     while (p < t.size() && isalpha(static_cast<unsigned char>(t[p]))) p++;  // the unit
     size_t before = p;
     blanks();

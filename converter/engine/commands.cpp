@@ -26,6 +26,7 @@
 #include "math/fields.h"
 #include "refs/biblatex_cite.h"
 #include "refs/biblio.h"
+#include "refs/bibstyles.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
 #include "text/algorithms.h"
@@ -592,6 +593,12 @@ const CommandArray commands[] = {
     {"citepalias", CmdCite, static_cast<int>(CiteCommand::Citepalias)},
     {"defcitealias", CmdDefCitealias, 0},
     {"citetext", CmdCitetext, 0},
+    {"citeA", CmdStyleCite, static_cast<int>(StyleCite::Text)},
+    {"citeNP", CmdStyleCite, static_cast<int>(StyleCite::NoParen)},
+    {"citeyearNP", CmdStyleCite, static_cast<int>(StyleCite::YearNoParen)},
+    {"citeN", CmdStyleCite, static_cast<int>(StyleCite::Text)},
+    {"citeasnoun", CmdStyleCite, static_cast<int>(StyleCite::Text)},
+    {"possessivecite", CmdStyleCite, static_cast<int>(StyleCite::Possessive)},
     {"parencite", CmdCite, static_cast<int>(CiteCommand::Parencite)},
     {"Parencite", CmdCite, kCiteCapital | static_cast<int>(CiteCommand::Parencite)},
     {"textcite", CmdCite, static_cast<int>(CiteCommand::Textcite)},
@@ -618,9 +625,9 @@ const CommandArray commands[] = {
     {"citedate", CmdBiblatexCite, static_cast<int>(BlxCite::Citedate)},
     {"citedate*", CmdBiblatexCite, kCiteStarred | static_cast<int>(BlxCite::Citedate)},
     {"citeurl", CmdBiblatexCite, static_cast<int>(BlxCite::Citeurl)},
-    {"fullcite", CmdBiblatexCite, static_cast<int>(BlxCite::Fullcite)},
-    {"footfullcite", CmdBiblatexCite, static_cast<int>(BlxCite::Footfullcite)},
-    {"citefield", CmdBiblatexCite, static_cast<int>(BlxCite::Citefield)},
+    {"fullcite", CmdStyleCite, static_cast<int>(StyleCite::Full)},
+    {"footfullcite", CmdStyleCite, static_cast<int>(StyleCite::FootFull)},
+    {"citefield", CmdStyleCite, static_cast<int>(StyleCite::Field)},
     {"citelist", CmdBiblatexCite, static_cast<int>(BlxCite::Citelist)},
     {"citename", CmdBiblatexCite, static_cast<int>(BlxCite::Citename)},
     {"notecite", CmdBiblatexCite, static_cast<int>(BlxCite::Notecite)},

@@ -21,6 +21,7 @@
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "refs/biblatex_cite.h"
+#include "refs/bibstyles.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
 #include "text/paragraphs.h"
@@ -35,6 +36,8 @@ bool natbib_numbers = false;
 // semicolon, square brackets and a comma for numbers, or what the options say; without
 // such options the bibliography style the .aux names (\bibstyle{plainnat}) sets them.
 std::string nat_open = "(", nat_close = ")", nat_sep = ";";
+// Between the authors and the year in brackets: the AAS journals print none.
+std::string nat_aysep = ",";
 bool nat_bibstyle = true;
 bool nat_style_read = false;
 // The works that \bibitem[Author(Year)Long]{key} describes in the document or the .bbl,
@@ -102,11 +105,12 @@ void ReadNatStyle() {
       {"agu", "[", "]", ";"},      {"copernicus", "(", ")", ";"}, {"egu", "(", ")", ";"},
       {"egs", "(", ")", ";"},      {"agsm", "(", ")", ","},       {"kluwer", "(", ")", ","},
       {"dcu", "(", ")", ";"},      {"aa", "(", ")", ";"},         {"pass", "(", ")", ";"},
-      {"anngeo", "(", ")", ";"},   {"nlinproc", "(", ")", ";"},
+      {"anngeo", "(", ")", ";"},   {"nlinproc", "(", ")", ";"},   {"aasjournal", "(", ")", ";"},
   };
   for (const auto& s : styles)
     if (AuxHolds(std::string("\\bibstyle{") + s.name + "}")) {
       nat_open = s.open, nat_close = s.close, nat_sep = s.sep;
+      if (!strcmp(s.name, "aasjournal")) nat_aysep = "";
       return;
     }
 }
@@ -278,7 +282,9 @@ void WriteOne(const std::string& key, Part part, bool starred, const std::option
       break;
     }
     case Part::AuthorYear: WriteInternalLink(CitationBookmarkName(key), Convert, author + " " + c->year); break;
-    case Part::AuthorYearComma: WriteInternalLink(CitationBookmarkName(key), Convert, author + ", " + c->year); break;
+    case Part::AuthorYearComma:
+      WriteInternalLink(CitationBookmarkName(key), Convert, author + nat_aysep + " " + c->year);
+      break;
     case Part::Author: WriteInternalLink(CitationBookmarkName(key), Convert, author); break;
     case Part::Year: WriteInternalLink(CitationBookmarkName(key), Convert, c->year); break;
     case Part::Alias: break;  // written above
@@ -343,6 +349,7 @@ void WritePost(const std::optional<std::string>& post) {
 void NoteCitationPackage(const std::string& packages, const std::optional<std::string>& options) {
   std::string opts = options ? "," + *options + "," : ",";
   for (const std::string& p : SplitAt(packages, ',')) {
+    NoteBibStylePackage(p);
     if (p == "natbib") {
       natbib = true;
       natbib_numbers = opts.find(",numbers,") != std::string::npos || opts.find(",super,") != std::string::npos;
@@ -370,6 +377,7 @@ void NoteCitationPackage(const std::string& packages, const std::optional<std::s
 void ResetBiblio() {
   natbib = natbib_numbers = biblatex = biblatex_authoryear = false;
   nat_open = "(", nat_close = ")", nat_sep = ";";
+  nat_aysep = ",";
   nat_bibstyle = true;
   nat_style_read = bibitems_loaded = cite_up = false;
   bibitem_cites.clear();
@@ -379,6 +387,7 @@ void ResetBiblio() {
   bbl_text.clear();
   bbl_items.clear();
   ResetBiblatexCite();
+  ResetBibStyles();
 }
 
 bool BibliographyWillEnclose(const std::string& key, const std::string& shown) {
@@ -397,6 +406,22 @@ void WriteCite(const std::string& list, const std::optional<std::string>& pre, c
   ReadNatStyle();
   std::vector<std::string> keys = Keys(list);
   if (keys.empty()) return;
+  if (BibStyleCitations() && !natbib && !biblatex) {
+    if (command == CiteCommand::Footcite) {
+      // In a footnote, ended by a full stop as the packages end it.
+      StartFootnoteText();
+      WriteStyleCite(keys, pre, post, StyleCite::Paren);
+      fprintRTF(".");
+      EndFootnoteText();
+      return;
+    }
+    WriteStyleCite(keys, pre, post,
+                   command == CiteCommand::Citeauthor ? StyleCite::Author
+                   : command == CiteCommand::Citeyear ? StyleCite::Year
+                   : command == CiteCommand::Citet    ? StyleCite::Text
+                                                      : StyleCite::Paren);
+    return;
+  }
   StartTextHere();
   bool ay = AnyAuthorYear(keys);
   if (command == CiteCommand::Cite) {
@@ -607,7 +632,7 @@ void ConvertBblText() {
   // Styles put the definitions their entries use before the environment and between
   // its start and the first entry (\providecommand: only names nothing knows). They
   // are read as a package's are, and the entries converted with them expanded.
-  std::string text = bbl_text;
+  std::string text = BblItemsAsBibitems(bbl_text);
   size_t begin = text.find("\\begin{thebibliography}");
   bool at_letter = AtIsLetter();
   if (begin != std::string::npos) {
@@ -621,7 +646,8 @@ void ConvertBblText() {
       if (first == std::string::npos) first = text.find("\\end{thebibliography}", p);
       if (first != std::string::npos) {
         ReadDefinitions(text.substr(0, begin) + text.substr(p, first - p), g_bbl_name.value_or("bibliography"));
-        text = text.substr(begin, p - begin) + ExpandUserCommands(text.substr(first), "\\bibitem");
+        std::string entries = CloseOpenEntries(text.substr(first), g_bbl_name.value_or("bibliography"));
+        text = text.substr(begin, p - begin) + RewriteStyleHelpers(ExpandUserCommands(entries, "\\bibitem"));
         // The .bbl says \makeatletter for its entries too.
         SetAtLetter(true);
       }
@@ -682,7 +708,7 @@ void CmdBibitem(int) {
   std::optional<AuxCitation> c = Lookup(key);
   diagnostics(4, "CmdBibitem <%s>", c ? c->label.c_str() : "");
   std::string name = CitationBookmarkName(key);
-  if (c && AuthorYear(*c)) {
+  if (BibStyleEntriesUnlabelled() || (c && AuthorYear(*c))) {
     // Author-year entries print no label; the citations link to the entry's start.
     if (!ExistsBookmark(name)) {
       BeginBookmark(name);

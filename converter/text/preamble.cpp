@@ -927,7 +927,8 @@ bool IsBuiltInClass(const std::string& cls) {
   static const char* const names[] = {"book",      "report",    "letter",     "scrlttr2", "article",  "slides",
                                       "amsart",    "amsproc",   "scrartcl",   "IEEEtran", "llncs",    "revtex4",
                                       "revtex4-1", "revtex4-2", "elsarticle", "acmart",   "jarticle", "amsbook",
-                                      "scrbook",   "memoir",    "scrreprt"};
+                                      "scrbook",   "memoir",    "scrreprt",   "aastex",   "aastex6",  "aastex61",
+                                      "aastex62",  "aastex63",  "aastex631",  "aastex7"};
   for (const char* n : names)
     if (cls == n) return true;
   return false;
@@ -945,6 +946,8 @@ void CmdDocumentStyle(int) {
   else
     diagnostics(4, "Documentstyle/class{%s}", cls.c_str());
   NoteClassLoaded(cls);
+  // The AAS classes cite with natbib, author and year.
+  if (cls.rfind("aastex", 0) == 0) NoteCitationPackage("natbib", std::nullopt);
   // The document's own class: read for its definitions; the class it loads sets
   // the document out.
   if (!IsBuiltInClass(cls) && FindLocalFile(cls, ".cls")) {
@@ -966,10 +969,12 @@ void SetUpClass(const std::string& cls, const std::optional<std::string>& option
   g_document_type = DOC_ARTICLE;
   // Classes of today that set out their text as one of the standard ones.
   static const std::pair<const char*, int> kin[] = {
-      {"amsart", DOC_ARTICLE},     {"amsproc", DOC_ARTICLE}, {"scrartcl", DOC_ARTICLE},  {"IEEEtran", DOC_ARTICLE},
-      {"llncs", DOC_ARTICLE},      {"revtex4", DOC_ARTICLE}, {"revtex4-1", DOC_ARTICLE}, {"revtex4-2", DOC_ARTICLE},
-      {"elsarticle", DOC_ARTICLE}, {"acmart", DOC_ARTICLE},  {"jarticle", DOC_ARTICLE},  {"amsbook", DOC_BOOK},
-      {"scrbook", DOC_BOOK},       {"memoir", DOC_BOOK},     {"scrreprt", DOC_REPORT},
+      {"amsart", DOC_ARTICLE},     {"amsproc", DOC_ARTICLE},  {"scrartcl", DOC_ARTICLE},  {"IEEEtran", DOC_ARTICLE},
+      {"llncs", DOC_ARTICLE},      {"revtex4", DOC_ARTICLE},  {"revtex4-1", DOC_ARTICLE}, {"revtex4-2", DOC_ARTICLE},
+      {"elsarticle", DOC_ARTICLE}, {"acmart", DOC_ARTICLE},   {"jarticle", DOC_ARTICLE},  {"amsbook", DOC_BOOK},
+      {"scrbook", DOC_BOOK},       {"memoir", DOC_BOOK},      {"scrreprt", DOC_REPORT},   {"aastex", DOC_ARTICLE},
+      {"aastex6", DOC_ARTICLE},    {"aastex61", DOC_ARTICLE}, {"aastex62", DOC_ARTICLE},  {"aastex63", DOC_ARTICLE},
+      {"aastex631", DOC_ARTICLE},  {"aastex7", DOC_ARTICLE},
   };
   static const char* const kind_names[] = {"", "article", "report", "book"};
   if (cls == "book")
@@ -988,7 +993,8 @@ void SetUpClass(const std::string& cls, const std::optional<std::string>& option
     g_class_kin = true;
     g_class_ams = cls.rfind("ams", 0) == 0;
     SetRunningHeadClass(g_class_ams);
-    g_class_holds_front = g_class_ams || cls.rfind("revtex", 0) == 0 || cls == "acmart" || cls == "elsarticle";
+    g_class_holds_front = g_class_ams || cls.rfind("revtex", 0) == 0 || cls.rfind("aastex", 0) == 0 ||
+                          cls == "acmart" || cls == "elsarticle";
     g_class_dated = cls.rfind("scr", 0) == 0 || cls == "memoir" || cls == "jarticle";
     diagnostics(2, "Document class <%s> converted as %s", cls.c_str(), kind_names[it->second]);
   } else

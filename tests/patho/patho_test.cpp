@@ -1008,6 +1008,39 @@ const BblPatho kBblCases[] = {
                   "}\n\\field{title}{Many}\n\\field{year}{2000}\n\\endentry\n");
      },
      nullptr, "Family18, G., . . . Family4999, G. (2000)."},
+    // BibTeX .bbl files whose helpers nobody defines, nested or many, and one cut off
+    // inside an entry's argument.
+    {"bibtex_helpers_nobody_defines_nested_three_hundred_deep",
+     [] {
+       return std::string(
+           "\\documentclass{article}\n\\begin{document}\n\\cite{a}\n\\bibliography{x}\n\\end{document}\n");
+     },
+     [] {
+       return "\\begin{thebibliography}{1}\n\\bibitem{a}\n" + Repeat("\\zzhelper{no}{", 300) + "kept" +
+              Repeat("}", 300) + "\n\\end{thebibliography}\n";
+     },
+     "Bibliography helper \\zzhelper is not known", "kept"},
+    {"bibtex_fifty_thousand_helpers_nobody_defines",
+     [] {
+       return std::string(
+           "\\documentclass{article}\n\\begin{document}\n\\cite{a}\n\\bibliography{x}\n\\end{document}\n");
+     },
+     [] {
+       return "\\begin{thebibliography}{1}\n\\bibitem{a}\n" + Repeat("\\zzhelper{a}{b} ", 50000) +
+              "end.\n\\end{thebibliography}\n";
+     },
+     "Bibliography helper \\zzhelper is not known", "{b} {b} end."},
+    {"bibtex_entry_with_an_unclosed_brace",
+     [] {
+       return std::string(
+           "\\documentclass{article}\n\\begin{document}\n\\cite{a}\n\\bibliography{x}\n\\end{document}\n");
+     },
+     [] {
+       return std::string(
+           "\\begin{thebibliography}{1}\n\\bibitem{a}\nA. Author, \\zzhelper{x}{\\emph{Open title.\n\n\\bibitem{b}\nB. "
+           "Other.\n\\end{thebibliography}\n");
+     },
+     "an entry leaves a brace open", "B. Other."},
     // Five thousand: the sanitizer build on a loaded machine needs most of the limit for
     // them; the scaling itself is the benchmark's (10 000 and 100 000 entries).
     {"five_thousand_entries", [] { return BiblatexDoc("", "\\cite{k4999}"); },
