@@ -29,8 +29,8 @@
 #include "refs/bibstyles.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
-#include "text/algorithms.h"
 #include "text/acronyms.h"
+#include "text/algorithms.h"
 #include "text/boxes.h"
 #include "text/chars.h"
 #include "text/code_files.h"
@@ -483,6 +483,9 @@ const CommandArray commands[] = {
     {"epsfbox", CmdGraphics, GRAPHICS_EPSF},
     {"psfig", CmdGraphics, GRAPHICS_PSFIG},
     {"epsfig", CmdGraphics, GRAPHICS_PSFIG},
+    {"plotone", CmdGraphics, GRAPHICS_PLOTONE},
+    {"plottwo", CmdGraphics, GRAPHICS_PLOTTWO},
+    {"epsscale", CmdEpsScale, 0},
     {"graphicspath", CmdGraphicsPath, 0},
     {"DeclareGraphicsExtensions", CmdGraphicsExtensions, 0},
     {"subfloat", CmdSubfloat, 0},

@@ -40,6 +40,9 @@ std::vector<std::string> declared_extensions;
 // \linewidth and \textwidth are its width, as LaTeX sets them.
 std::vector<long> box_widths;
 
+// \epsscale's factor, as the text gave it.
+std::string eps_scaling = "1.0";
+
 // The order graphicx tries extensions in for a name given without one.
 const char* const kExtensions[] = {".pdf", ".PDF", ".png", ".PNG", ".jpg",  ".JPG",  ".jpeg", ".JPEG", ".eps",
                                    ".EPS", ".ps",  ".PS",  ".gif", ".GIF",  ".tif",  ".TIF",  ".tiff", ".TIFF",
@@ -411,6 +414,7 @@ void ResetGraphics() {
   graphics_path.clear();
   declared_extensions.clear();
   box_widths.clear();
+  eps_scaling = "1.0";
 }
 
 void OpenBoxWidth(const std::string& width) {
@@ -759,6 +763,22 @@ void CmdGraphics(int code) {
     PsfigGraphic();
     return;
   }
+  if (code == GRAPHICS_PLOTONE || code == GRAPHICS_PLOTTWO) {
+    char* end = nullptr;
+    double factor = strtod(eps_scaling.c_str(), &end);
+    if (end == eps_scaling.c_str() || !(factor > 0) || factor > 100) factor = 1.0;
+    char width[64];
+    snprintf(width, sizeof width, "width=%.4f\\linewidth", factor * (code == GRAPHICS_PLOTONE ? 0.85 : 0.425));
+    int count = code == GRAPHICS_PLOTONE ? 1 : 2;
+    for (int i = 0; i < count; i++) {
+      std::string name = getBraceParam();
+      if (name.find('\\') != std::string::npos) name = Trim(ExpandUserCommands(name, ""));
+      PictureSize size = ParseGraphicsOptions(width);
+      EmbedGraphic(name, &size);
+      if (i + 1 < count) fprintRTF(" ");
+    }
+    return;
+  }
   std::optional<std::string> first = getBracketParam();
   std::optional<std::string> second = code == GRAPHICS_INCLUDE ? getBracketParam() : std::nullopt;
   std::string name = getBraceParam();
@@ -786,6 +806,8 @@ void CmdGraphicsPath(int) {
     i = close + 1;
   }
 }
+
+void CmdEpsScale(int) { eps_scaling = Trim(getBraceParam()); }
 
 void CmdGraphicsExtensions(int) {
   declared_extensions.clear();

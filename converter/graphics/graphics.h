@@ -8,9 +8,19 @@
 #include "graphics/pictures.h"
 
 // Codes of CmdGraphics: \includegraphics, the epsf commands, and psfig's key list.
-enum GraphicsCode : int { GRAPHICS_INCLUDE = 0, GRAPHICS_EPSF = 1, GRAPHICS_PSFIG = 2 };
+enum GraphicsCode : int {
+  GRAPHICS_INCLUDE = 0,
+  GRAPHICS_EPSF = 1,
+  GRAPHICS_PSFIG = 2,
+  // The AAS classes' \plotone{f} and \plottwo{f}{g}: pictures at 0.85 and 0.425 of the
+  // line width, times the factor of \epsscale.
+  GRAPHICS_PLOTONE = 3,
+  GRAPHICS_PLOTTWO = 4,
+};
 void CmdGraphics(int code);
 void CmdGraphicsPath(int code);
+// \epsscale{f}: the factor of the AAS classes' \plotone and \plottwo.
+void CmdEpsScale(int code);
 void CmdGraphicsExtensions(int code);
 void CmdPicture(int code);
 
