@@ -34,6 +34,7 @@
 #include "input/parser.h"
 #include "input/stack.h"
 #include "math/equation.h"
+#include "math/science.h"
 #include "refs/xref.h"
 #include "text/colors.h"
 #include "text/encode.h"
@@ -121,6 +122,7 @@ void ResetAllModules() {
   ResetLetters();
   ResetUserPngScale();
   ResetEquations();
+  ResetScience();
   ResetGraphics();
   ResetFigures();
   InstallHooks();

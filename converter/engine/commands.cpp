@@ -23,6 +23,7 @@
 #include "input/parser.h"
 #include "math/equation.h"
 #include "math/fields.h"
+#include "math/science.h"
 #include "refs/biblatex_cite.h"
 #include "refs/biblio.h"
 #include "refs/notes.h"
@@ -92,6 +93,8 @@ const CommandArray PreambleCommands[] = {
     {"documentclass", CmdDocumentStyle, 0},
     {"documentstyle", CmdDocumentStyle, 0},
     {"usepackage", CmdUsepackage, 0},
+    {"sisetup", CmdSisetup, 0},
+    {"DeclareSIUnit", CmdDeclareSIUnit, 0},
     {"ExecuteBibliographyOptions", CmdExecuteBibliographyOptions, 0},
     {"defbibheading", CmdDefbibheading, 0},
     {"addtocategory", CmdAddtocategory, 0},
@@ -462,6 +465,24 @@ const CommandArray commands[] = {
     {"subfigure", CmdSubfloat, 0},
 
     {"textsuperscript", CmdSuperscript, 0},
+    // siunitx and its kin, in running text and in equation fields.
+    {"SI", CmdScience, SCIENCE_SI},
+    {"si", CmdScience, SCIENCE_SI_UNIT},
+    {"num", CmdScience, SCIENCE_NUM},
+    {"qty", CmdScience, SCIENCE_QTY},
+    {"unit", CmdScience, SCIENCE_UNIT},
+    {"ang", CmdScience, SCIENCE_ANG},
+    {"SIrange", CmdScience, SCIENCE_SI_RANGE},
+    {"qtyrange", CmdScience, SCIENCE_QTY_RANGE},
+    {"numrange", CmdScience, SCIENCE_NUM_RANGE},
+    {"SIlist", CmdScience, SCIENCE_SI_LIST},
+    {"qtylist", CmdScience, SCIENCE_QTY_LIST},
+    {"numlist", CmdScience, SCIENCE_NUM_LIST},
+    {"nicefrac", CmdScience, SCIENCE_NICEFRAC},
+    {"sfrac", CmdScience, SCIENCE_SFRAC},
+    {"unitfrac", CmdScience, SCIENCE_UNITFRAC},
+    {"sisetup", CmdSisetup, 0},
+    {"DeclareSIUnit", CmdDeclareSIUnit, 0},
     {"nonumber", CmdNonumber, 15},
     {"notag", CmdNonumber, 15},
     {"tag", CmdTag, TAG},

@@ -28,6 +28,7 @@
 #include "engine/convert.h"
 #include "engine/ignore.h"
 #include "input/parser.h"
+#include "math/science.h"
 #include "refs/biblio.h"
 #include "text/chars.h"
 #include "text/encode.h"
@@ -1046,6 +1047,8 @@ void CmdUsepackage(int) {
   NoteCitationPackage(package, options);
   for (const std::string& name : SplitAt(package, ','))
     if (!name.empty()) NotePackageLoaded(name);
+  // siunitx's options are its \sisetup keys, blanks and all.
+  if (package == "siunitx" && given) SetScienceOptions(*given);
   if (package == "inputenc" && options) {
     setPackageInputenc(*options);
   } else if (package == "isolatin1") {
