@@ -13,8 +13,8 @@
 #include "base/diagnostics.h"
 #include "defs/definitions.h"
 #include "defs/packages.h"
-#include "engine/ignore.h"
 #include "engine/convert.h"
+#include "engine/ignore.h"
 #include "input/parser.h"
 
 namespace {
@@ -42,6 +42,31 @@ const CommandInfo kCommands[] = {
     {"nicefrac", SCIENCE_NICEFRAC, "[{{"},
     {"sfrac", SCIENCE_SFRAC, "[{{"},
     {"unitfrac", SCIENCE_UNITFRAC, "[{{"},
+    {"bra", SCIENCE_BRA, "{"},
+    {"Bra", SCIENCE_BRA, "{"},
+    {"ket", SCIENCE_KET, "{"},
+    {"Ket", SCIENCE_KET, "{"},
+    {"braket", SCIENCE_BRAKET, "{("},
+    {"Braket", SCIENCE_BRAKET, "{("},
+    {"ketbra", SCIENCE_KETBRA, "{("},
+    {"ev", SCIENCE_EV, "{"},
+    {"expval", SCIENCE_EV, "{"},
+    {"mel", SCIENCE_MEL, "{{{"},
+    {"abs", SCIENCE_ABS, "{"},
+    {"norm", SCIENCE_NORM, "{"},
+    {"comm", SCIENCE_COMM, "{{"},
+    {"acomm", SCIENCE_ACOMM, "{{"},
+    {"order", SCIENCE_ORDER, "{"},
+    {"dv", SCIENCE_DV, "[{("},
+    {"pdv", SCIENCE_PDV, "[{(("},
+    {"vb", SCIENCE_VB, "{"},
+    {"vu", SCIENCE_VU, "{"},
+};
+
+// physics's operators without arguments.
+const std::pair<const char*, const char*> kOperators[] = {
+    {"grad", "\\nabla "},         {"curl", "\\nabla\\times "},  {"laplacian", "\\nabla^{2}"},
+    {"tr", "\\operatorname{tr}"}, {"Tr", "\\operatorname{Tr}"}, {"rank", "\\operatorname{rank}"},
 };
 
 // gensymb's and textcomp's symbols, as mathematics.
@@ -50,8 +75,8 @@ struct Symbol {
   const char* math;
 };
 const Symbol kSymbols[] = {
-    {"degree", "\xC2\xB0"},      {"celsius", "\xE2\x84\x83"}, {"micro", "\xC2\xB5"},
-    {"ohm", "\xCE\xA9"}, {"perthousand", "\xE2\x80\xB0"},
+    {"degree", "\xC2\xB0"}, {"celsius", "\xE2\x84\x83"},     {"micro", "\xC2\xB5"},
+    {"ohm", "\xCE\xA9"},    {"perthousand", "\xE2\x80\xB0"},
 };
 
 struct Prefix {
@@ -59,11 +84,11 @@ struct Prefix {
   const char* symbol;
 };
 const Prefix kPrefixes[] = {
-    {"quecto", "q"}, {"ronto", "r"}, {"yocto", "y"}, {"zepto", "z"}, {"atto", "a"},  {"femto", "f"},
-    {"pico", "p"},   {"nano", "n"},  {"micro", "\xC2\xB5"},          {"milli", "m"}, {"centi", "c"},
-    {"deci", "d"},   {"deca", "da"}, {"deka", "da"}, {"hecto", "h"}, {"kilo", "k"},  {"mega", "M"},
-    {"giga", "G"},   {"tera", "T"},  {"peta", "P"},  {"exa", "E"},   {"zetta", "Z"}, {"yotta", "Y"},
-    {"ronna", "R"},  {"quetta", "Q"},
+    {"quecto", "q"}, {"ronto", "r"}, {"yocto", "y"}, {"zepto", "z"},        {"atto", "a"},
+    {"femto", "f"},  {"pico", "p"},  {"nano", "n"},  {"micro", "\xC2\xB5"}, {"milli", "m"},
+    {"centi", "c"},  {"deci", "d"},  {"deca", "da"}, {"deka", "da"},        {"hecto", "h"},
+    {"kilo", "k"},   {"mega", "M"},  {"giga", "G"},  {"tera", "T"},         {"peta", "P"},
+    {"exa", "E"},    {"zetta", "Z"}, {"yotta", "Y"}, {"ronna", "R"},        {"quetta", "Q"},
 };
 
 struct Unit {
@@ -93,8 +118,12 @@ const Unit kUnits[] = {
     {"weber", "Wb"},
     {"tesla", "T"},
     {"henry", "H"},
-    {"celsius", "\xC2\xB0" "C"},
-    {"degreeCelsius", "\xC2\xB0" "C"},
+    {"celsius",
+     "\xC2\xB0"
+     "C"},
+    {"degreeCelsius",
+     "\xC2\xB0"
+     "C"},
     {"lumen", "lm"},
     {"lux", "lx"},
     {"becquerel", "Bq"},
@@ -135,9 +164,7 @@ const Unit kUnits[] = {
 };
 
 // Units a number stands against without a space: 10°, 3′.
-bool IsAngleSymbol(const std::string& s) {
-  return s == "\xC2\xB0" || s == "\xE2\x80\xB2" || s == "\xE2\x80\xB3";
-}
+bool IsAngleSymbol(const std::string& s) { return s == "\xC2\xB0" || s == "\xE2\x80\xB2" || s == "\xE2\x80\xB3"; }
 
 enum class PerMode { Power, Symbol, Fraction };
 
@@ -300,8 +327,10 @@ std::string FormatNumber(std::string_view given, const Options& o, const Writer&
     if (exponent[0] == '-') exp_sign = w.Minus();
     exponent.erase(0, 1);
   }
-  bool ok = AllDigits(whole) && AllDigits(decimals) && AllDigits(exponent) && !(whole.empty() && decimals.empty() && e == std::string::npos) &&
-            (e == std::string::npos || !exponent.empty()) && (mark == std::string::npos || !(whole.empty() && decimals.empty()));
+  bool ok = AllDigits(whole) && AllDigits(decimals) && AllDigits(exponent) &&
+            !(whole.empty() && decimals.empty() && e == std::string::npos) &&
+            (e == std::string::npos || !exponent.empty()) &&
+            (mark == std::string::npos || !(whole.empty() && decimals.empty()));
   if (!ok) {
     diagnostics(1, "Invalid number '%s' in a siunitx command - shown as written", std::string(given).c_str());
     return w.Upright(Trim(given));
@@ -516,8 +545,9 @@ std::string Listed(const std::vector<std::string>& items, const Options& o, cons
   std::string out;
   for (size_t i = 0; i < items.size(); i++) {
     if (i > 0) {
-      const std::string& sep =
-          items.size() == 2 ? o.list_pair_separator : i + 1 == items.size() ? o.list_final_separator : o.list_separator;
+      const std::string& sep = items.size() == 2       ? o.list_pair_separator
+                               : i + 1 == items.size() ? o.list_final_separator
+                                                       : o.list_separator;
       out += w.Words(sep);
     }
     out += items[i];
@@ -532,7 +562,12 @@ const CommandInfo* Find(std::string_view name) {
 }
 
 const Symbol* FindSymbol(std::string_view name) {
-  for (const Symbol& c : kSymbols)
+  static const std::vector<Symbol> all = [] {
+    std::vector<Symbol> v(std::begin(kSymbols), std::end(kSymbols));
+    for (const auto& [name, math] : kOperators) v.push_back({name, math});
+    return v;
+  }();
+  for (const Symbol& c : all)
     if (name == c.name) return &c;
   return nullptr;
 }
@@ -555,13 +590,11 @@ std::string Render(const CommandInfo& c, const std::vector<std::optional<std::st
       std::string pre = c.code == SCIENCE_SI && a.size() > 2 && a[2] ? FormatUnits(*a[2], o, w) + w.Thin() : "";
       return pre + Quantity(number, units, o, w);
     }
-    case SCIENCE_SI_UNIT:
-      return FormatUnits(arg(1), o, w);
+    case SCIENCE_SI_UNIT: return FormatUnits(arg(1), o, w);
     case SCIENCE_UNIT:
       if (units_value) return Quantity(FormatNumber(*a[0], o, w), arg(1), o, w);
       return FormatUnits(arg(1), o, w);
-    case SCIENCE_NUM:
-      return FormatNumber(arg(1), o, w);
+    case SCIENCE_NUM: return FormatNumber(arg(1), o, w);
     case SCIENCE_ANG: {
       // degrees;minutes;seconds, each part shown only when given.
       std::vector<std::string> parts = SplitOutside(arg(1), ';');
@@ -578,8 +611,7 @@ std::string Render(const CommandInfo& c, const std::vector<std::optional<std::st
     case SCIENCE_QTY_RANGE:
       return Quantity(FormatNumber(arg(1), o, w), arg(3), o, w) + w.Words(o.range_phrase) +
              Quantity(FormatNumber(arg(2), o, w), arg(3), o, w);
-    case SCIENCE_NUM_RANGE:
-      return FormatNumber(arg(1), o, w) + w.Words(o.range_phrase) + FormatNumber(arg(2), o, w);
+    case SCIENCE_NUM_RANGE: return FormatNumber(arg(1), o, w) + w.Words(o.range_phrase) + FormatNumber(arg(2), o, w);
     case SCIENCE_SI_LIST:
     case SCIENCE_QTY_LIST:
     case SCIENCE_NUM_LIST: {
@@ -592,7 +624,8 @@ std::string Render(const CommandInfo& c, const std::vector<std::optional<std::st
     }
     case SCIENCE_NICEFRAC:
     case SCIENCE_UNITFRAC: {
-      std::string value = c.code == SCIENCE_UNITFRAC && a.size() > 0 && a[0] ? FormatNumber(*a[0], o, w) + w.Thin() : "";
+      std::string value =
+          c.code == SCIENCE_UNITFRAC && a.size() > 0 && a[0] ? FormatNumber(*a[0], o, w) + w.Thin() : "";
       std::string num = Trim(arg(1)), den = Trim(arg(2));
       if (c.code == SCIENCE_UNITFRAC) {
         num = w.Upright(num);
@@ -604,8 +637,38 @@ std::string Render(const CommandInfo& c, const std::vector<std::optional<std::st
       // A slanted fraction: the fraction slash between its parts.
       return w.text ? Trim(arg(1)) + "\xE2\x81\x84" + Trim(arg(2))
                     : "{" + Trim(arg(1)) + "}\\text{\xE2\x81\x84}{" + Trim(arg(2)) + "}";
-    case SCIENCE_COUNT:
-      break;
+    case SCIENCE_BRA: return "\\langle " + arg(0) + "\\rvert ";
+    case SCIENCE_KET: return "\\lvert " + arg(0) + "\\rangle ";
+    case SCIENCE_BRAKET:
+      // braket's one argument holds its bar; physics's two are the bra and the ket.
+      if (a.size() > 1 && a[1]) return "\\langle " + arg(0) + "\\vert " + arg(1) + "\\rangle ";
+      if (arg(0).find('|') != std::string::npos) return "\\langle " + arg(0) + "\\rangle ";
+      return "\\langle " + arg(0) + "\\vert " + arg(0) + "\\rangle ";
+    case SCIENCE_KETBRA:
+      return "\\lvert " + arg(0) + "\\rangle\\langle " + (a.size() > 1 && a[1] ? arg(1) : arg(0)) + "\\rvert ";
+    case SCIENCE_EV: return "\\langle " + arg(0) + "\\rangle ";
+    case SCIENCE_MEL: return "\\langle " + arg(0) + "\\vert " + arg(1) + "\\vert " + arg(2) + "\\rangle ";
+    case SCIENCE_ABS: return "\\left\\lvert " + arg(0) + "\\right\\rvert ";
+    case SCIENCE_NORM: return "\\left\\lVert " + arg(0) + "\\right\\rVert ";
+    case SCIENCE_COMM: return "\\left[" + arg(0) + "," + arg(1) + "\\right]";
+    case SCIENCE_ACOMM: return "\\left\\{" + arg(0) + "," + arg(1) + "\\right\\}";
+    case SCIENCE_ORDER: return "\\mathcal{O}\\left(" + arg(0) + "\\right)";
+    case SCIENCE_VB: return "\\mathbf{" + arg(0) + "}";
+    case SCIENCE_VU: return "\\hat{\\mathbf{" + arg(0) + "}}";
+    case SCIENCE_DV:
+    case SCIENCE_PDV: {
+      // \dv[n]{f}{x}: the n-th derivative of f by x; with one argument, the operator alone.
+      std::string d = c.code == SCIENCE_DV ? "\\mathrm{d}" : "\\partial ";
+      std::string n = a.size() > 0 && a[0] ? Trim(*a[0]) : "";
+      bool two = a.size() > 2 && a[2];
+      bool mixed = a.size() > 3 && a[3];
+      std::string f = two ? arg(1) : "";
+      std::string x = two ? arg(2) : arg(1);
+      if (mixed) return "\\frac{" + d + "^{2}" + f + "}{" + d + x + d + arg(3) + "}";
+      std::string power = n.empty() ? "" : "^{" + n + "}";
+      return "\\frac{" + d + power + f + "}{" + d + x + power + "}";
+    }
+    case SCIENCE_COUNT: break;
   }
   return "";
 }
@@ -616,6 +679,16 @@ std::vector<std::optional<std::string>> ReadArguments(std::string_view s, size_t
   for (const char* k = kinds; *k; k++) {
     size_t q = *p;
     while (q < s.size() && isspace(static_cast<unsigned char>(s[q]))) q++;
+    if (*k == '(') {
+      if (q >= s.size() || s[q] != '{') {
+        out.push_back(std::nullopt);
+        continue;
+      }
+      size_t r = q;
+      out.push_back(Group(s, &r));
+      *p = r;
+      continue;
+    }
     if (*k == '[') {
       if (q >= s.size() || s[q] != '[') {
         out.push_back(std::nullopt);
@@ -727,14 +800,17 @@ std::string RewriteScienceCommands(std::string_view latex) {
 namespace {
 // The text room reads its symbols as text commands, whatever the input encoding.
 std::string TextSymbols(const std::string& text) {
-  static const std::pair<const char*, const char*> kTextSymbols[] = {
-      {"\xE2\x88\x92", "\\textminus{}"},        {"\xC3\x97", "\\texttimes{}"},
-      {"\xC2\xB7", "\\textperiodcentered{}"},    {"\xC2\xB1", "\\textpm{}"},
-      {"\xC2\xB5", "\\textmu{}"},                {"\xCE\xA9", "\\textohm{}"},
-      {"\xC2\xB0", "\\textdegree{}"},            {"\xC3\x85", "\\AA{}"},
-      {"\xE2\x81\x84", "\\textfractionsolidus{}"}, {"\xE2\x80\xB2", "\\ensuremath{\\prime}"},
-      {"\xE2\x80\xB3", "\\ensuremath{\\prime\\prime}"}
-  };
+  static const std::pair<const char*, const char*> kTextSymbols[] = {{"\xE2\x88\x92", "\\textminus{}"},
+                                                                     {"\xC3\x97", "\\texttimes{}"},
+                                                                     {"\xC2\xB7", "\\textperiodcentered{}"},
+                                                                     {"\xC2\xB1", "\\textpm{}"},
+                                                                     {"\xC2\xB5", "\\textmu{}"},
+                                                                     {"\xCE\xA9", "\\textohm{}"},
+                                                                     {"\xC2\xB0", "\\textdegree{}"},
+                                                                     {"\xC3\x85", "\\AA{}"},
+                                                                     {"\xE2\x81\x84", "\\textfractionsolidus{}"},
+                                                                     {"\xE2\x80\xB2", "\\ensuremath{\\prime}"},
+                                                                     {"\xE2\x80\xB3", "\\ensuremath{\\prime\\prime}"}};
   std::string out;
   for (size_t i = 0; i < text.size();) {
     bool replaced = false;
@@ -767,7 +843,8 @@ void CmdScience(int code) {
   const CommandInfo& c = *found;
   // Without the packages loaded the name is anybody's: the configuration's ignore list
   // may have its own use for it.
-  static const char* const kPackages[] = {"siunitx", "units", "nicefrac", "xfrac", "SIunits", "sistyle"};
+  static const char* const kPackages[] = {"siunitx", "units",   "nicefrac", "xfrac",
+                                          "SIunits", "sistyle", "physics",  "braket"};
   bool loaded = false;
   for (const char* p : kPackages) loaded = loaded || IsPackageLoaded(p);
   if (!loaded && TryVariableIgnore(c.name)) return;
@@ -775,13 +852,27 @@ void CmdScience(int code) {
   for (const char* k = c.args; *k; k++) {
     if (*k == '[') {
       if (std::optional<std::string> opt = getBracketParam()) use += "[" + *opt + "]";
+    } else if (*k == '(') {
+      // A braced argument that may be left out: only a brace that comes next is its.
+      char ch = getNonSpace();
+      ungetTexChar(ch);
+      if (ch == '{') use += "{" + getBraceParam() + "}";
     } else {
       use += "{" + getBraceParam() + "}";
     }
   }
   int mode = GetTexMode();
   bool math = mode == MODE_MATH || mode == MODE_DISPLAYMATH;
+  if (c.code >= SCIENCE_BRA && !math) {
+    // Rewritten first: the mathematics holds the use no more, whatever mode it opens.
+    ConvertString("\\ensuremath{" + RewriteScienceCommands(use) + "}");
+    return;
+  }
   ConvertString(math ? TextSymbols(RewriteScienceCommands(use)) : ScienceTextForm(use));
+}
+
+void CmdScienceOperator(int code) {
+  if (code >= 0 && static_cast<size_t>(code) < std::size(kOperators)) ConvertString(kOperators[code].second);
 }
 
 void CmdSisetup(int) { SetScienceOptions(getBraceParam()); }

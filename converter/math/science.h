@@ -19,7 +19,8 @@ std::string RewriteScienceCommands(std::string_view latex);
 std::string ScienceTextForm(std::string_view use);
 
 // The argument kinds of a command of the module, one character each: '[' an optional
-// argument in brackets, '{' a mandatory one; nullptr for another name.
+// argument in brackets, '{' a mandatory one, '(' a braced one that may be left out;
+// nullptr for another name.
 const char* ScienceArguments(std::string_view name);
 
 // Options as \sisetup or the package's options give them: "per-mode=symbol, ...".
@@ -45,6 +46,22 @@ enum ScienceCommand {
   SCIENCE_NICEFRAC,
   SCIENCE_SFRAC,
   SCIENCE_UNITFRAC,
+  // physics and braket: mathematics only.
+  SCIENCE_BRA,
+  SCIENCE_KET,
+  SCIENCE_BRAKET,
+  SCIENCE_KETBRA,
+  SCIENCE_EV,
+  SCIENCE_MEL,
+  SCIENCE_ABS,
+  SCIENCE_NORM,
+  SCIENCE_COMM,
+  SCIENCE_ACOMM,
+  SCIENCE_ORDER,
+  SCIENCE_DV,
+  SCIENCE_PDV,
+  SCIENCE_VB,
+  SCIENCE_VU,
   SCIENCE_COUNT
 };
 
@@ -52,6 +69,8 @@ enum ScienceCommand {
 // and \DeclareSIUnit.
 void CmdScience(int code);
 void CmdSisetup(int code);
+// physics's operators (code: 0 \grad, 1 \curl, 2 \laplacian, 3 \tr, 4 \Tr, 5 \rank).
+void CmdScienceOperator(int code);
 void CmdDeclareSIUnit(int code);
 
 void ResetScience();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -41,11 +43,17 @@ std::map<std::string, std::string> Rows(const std::string& file, const char* end
 std::string Comparable(const std::string& s) {
   static const std::pair<const char*, const char*> kSame[] = {
       {"\xE2\x81\xBB", "\xE2\x88\x92"},  // superscript minus
-      {"\xE2\x81\xB0", "0"}, {"\xC2\xB9", "1"}, {"\xC2\xB2", "2"}, {"\xC2\xB3", "3"}, {"\xE2\x81\xB4", "4"},
-      {"\xE2\x81\xB5", "5"}, {"\xE2\x97\xA6", "\xC2\xB0"},          // white bullet: the font's degree
-      {"\xE2\x8B\x85", "\xC2\xB7"},                                 // dot operator
-      {"\xE2\x80\xB3", "\xE2\x80\xB2\xE2\x80\xB2"},                 // double prime
-      {"\xE2\x84\xA6", "\xCE\xA9"},                                 // the ohm sign is Omega
+      {"\xE2\x81\xB0", "0"},
+      {"\xC2\xB9", "1"},
+      {"\xC2\xB2", "2"},
+      {"\xC2\xB3", "3"},
+      {"\xE2\x81\xB4", "4"},
+      {"\xE2\x81\xB5", "5"},
+      {"\xE2\x97\xA6", "\xC2\xB0"},                  // white bullet: the font's degree
+      {"\xE2\x8B\x85", "\xC2\xB7"},                  // dot operator
+      {"\xE2\x80\xB3", "\xE2\x80\xB2\xE2\x80\xB2"},  // double prime
+      {"\xE2\x84\xA6", "\xCE\xA9"},                  // the ohm sign is Omega
+      {"\xE2\x80\x96", "\xE2\x88\xA5"},              // double vertical bar
   };
   std::string out;
   for (size_t i = 0; i < s.size();) {
@@ -68,18 +76,31 @@ std::string Comparable(const std::string& s) {
   return out;
 }
 
+// Each row of NAME.tex in the linear form against the same row of NAME.txt.
+void CheckRows(const std::string& name, const std::vector<std::string>& skipped, size_t at_least) {
+  std::map<std::string, std::string> source = Rows(name + ".tex", "\\par");
+  std::map<std::string, std::string> printed = Rows(name + ".txt", "");
+  ASSERT_GE(source.size(), at_least);
+  for (const auto& [row, latex] : source) {
+    if (std::find(skipped.begin(), skipped.end(), row) != skipped.end()) continue;
+    ASSERT_TRUE(printed.count(row)) << row;
+    EXPECT_EQ(Comparable(LinearForm(latex)), Comparable(printed[row])) << name << " " << row << " " << latex;
+  }
+}
+
 TEST(Siunitx, LinearFormPrintsWhatLatexPrints) {
   RtfCapture env;
-  std::map<std::string, std::string> source = Rows("siunitx.tex", "\\par");
-  std::map<std::string, std::string> printed = Rows("siunitx.txt", "");
-  ASSERT_GE(source.size(), 40u);
   // R38: the fonts of the run have no glyph for two of gensymb's symbols; R42: a
   // fraction that pdftotext reads as two lines.
-  for (const auto& [row, latex] : source) {
-    if (row == "R38" || row == "R42") continue;
-    ASSERT_TRUE(printed.count(row)) << row;
-    EXPECT_EQ(Comparable(LinearForm(latex)), Comparable(printed[row])) << row << " " << latex;
-  }
+  CheckRows("siunitx", {"R38", "R42"}, 40);
+}
+
+TEST(Physics, LinearFormPrintsWhatLatexPrints) {
+  RtfCapture env;
+  // The derivatives are fractions that pdftotext reads over lines (see kPhysics);
+  // R11's parentheses are grown ones, which pdftotext does not read.
+  // R10's closing brace is a glyph pdftotext cannot name.
+  CheckRows("physics", {"R10", "R11", "R12", "R13", "R14", "R15"}, 20);
 }
 
 struct Form {
@@ -102,8 +123,8 @@ const Form kForms[] = {
      "m\\textsuperscript{2}\\,s\\textsuperscript{\\textminus{}3}"},
     {"\\SIlist{1;2;3}{\\metre}", "1 m, 2 m and 3 m",
      "[1 \\u8201\\'3f 'm ',  2 \\u8201\\'3f 'm ' and  3 \\u8201\\'3f 'm]", "1\\,m, 2\\,m and 3\\,m"},
-    {"\\si[per-mode=symbol]{\\joule\\per\\mole\\per\\kelvin}", "J/(mol K)",
-     "['J / ( ['m 'o 'l] \\u8201\\'3f 'K )]", "J/(mol\\,K)"},
+    {"\\si[per-mode=symbol]{\\joule\\per\\mole\\per\\kelvin}", "J/(mol K)", "['J / ( ['m 'o 'l] \\u8201\\'3f 'K )]",
+     "J/(mol\\,K)"},
     {"\\si[per-mode=fraction]{\\metre\\per\\second}", "m/s", "(frac 'm 's)", "m/s"},
     {"\\sfrac{3}{4}", "3⁄4", "[3 '\\u8260\\'3f 4]", "3\\textfractionsolidus{}4"},
     // gensymb's symbols in a formula; the running text has its own.
@@ -121,6 +142,36 @@ TEST(Siunitx, EveryFormAgrees) {
     EXPECT_EQ(LinearForm(f.latex), f.linear) << f.latex;
     EXPECT_EQ(OfficeMathTree(f.latex), f.tree) << f.latex;
     EXPECT_EQ(ScienceTextForm(f.latex), f.text) << f.latex;
+  }
+}
+
+struct MathForm {
+  const char* latex;
+  const char* linear;
+  const char* tree;
+};
+
+const MathForm kPhysics[] = {
+    {"\\braket{a}{b}", "⟨a|b⟩", "[\\u10216\\'3f a \\u8739\\'3f b \\u10217\\'3f]"},
+    // braket's own form: the bar is in its one argument.
+    {"\\braket{a|b}", "⟨a|b⟩", "[\\u10216\\'3f a \\u8739\\'3f b \\u10217\\'3f]"},
+    {"\\mel{a}{H}{b}", "⟨a|H|b⟩", "[\\u10216\\'3f a (delim || H) b \\u10217\\'3f]"},
+    {"\\abs{x}", "|x|", "(delim || x)"},
+    {"\\comm{A}{B}", "[A,B]", "(delim [] [A , B])"},
+    {"\\dv{f}{x}", "df/dx", "(frac ['d f] ['d x])"},
+    {"\\dv[2]{f}{x}", "d²f/dx²", "(frac [(scr ^ 'd 2) f] ['d (scr ^ x 2)])"},
+    // With one argument, the operator alone.
+    {"\\dv{x}", "d/dx", "(frac 'd ['d x])"},
+    {"\\pdv{f}{x}{y}", "(∂²f)/(∂x∂y)", "(frac [(scr ^ \\u8706\\'3f 2) f] [\\u8706\\'3f x \\u8706\\'3f y])"},
+    // A huge order is only a long script.
+    {"\\pdv[999]{f}{x}", "(∂⁹⁹⁹f)/(∂x⁹⁹⁹)", "(frac [(scr ^ \\u8706\\'3f [9 9 9]) f] [\\u8706\\'3f (scr ^ x [9 9 9])])"},
+};
+
+TEST(Physics, EveryFormAgrees) {
+  RtfCapture env;
+  for (const MathForm& f : kPhysics) {
+    EXPECT_EQ(LinearForm(f.latex), f.linear) << f.latex;
+    EXPECT_EQ(OfficeMathTree(f.latex), f.tree) << f.latex;
   }
 }
 
