@@ -556,9 +556,14 @@ std::string Listed(const std::vector<std::string>& items, const Options& o, cons
 }
 
 const CommandInfo* Find(std::string_view name) {
-  for (const CommandInfo& c : kCommands)
-    if (name == c.name) return &c;
-  return nullptr;
+  // Looked up for every command of every formula.
+  static const std::unordered_map<std::string_view, const CommandInfo*> index = [] {
+    std::unordered_map<std::string_view, const CommandInfo*> m;
+    for (const CommandInfo& c : kCommands) m.emplace(c.name, &c);
+    return m;
+  }();
+  auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
 }
 
 const Symbol* FindSymbol(std::string_view name) {
@@ -567,9 +572,13 @@ const Symbol* FindSymbol(std::string_view name) {
     for (const auto& [name, math] : kOperators) v.push_back({name, math});
     return v;
   }();
-  for (const Symbol& c : all)
-    if (name == c.name) return &c;
-  return nullptr;
+  static const std::unordered_map<std::string_view, const Symbol*> index = [] {
+    std::unordered_map<std::string_view, const Symbol*> m;
+    for (const Symbol& c : all) m.emplace(c.name, &c);
+    return m;
+  }();
+  auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
 }
 
 // A command the document defines itself is its own.
