@@ -843,6 +843,7 @@ bool LoadLocalClass(const std::string& name, const std::string& options) {
 }
 
 void NotePackageLoaded(const std::string& name) { g_loaded_packages.insert(name); }
+bool IsPackageLoaded(const std::string& name) { return g_loaded_packages.count(name) != 0; }
 void NoteClassLoaded(const std::string& name) { g_loaded_classes.insert(name); }
 
 void RunAtBeginDocument() {

@@ -19,6 +19,8 @@ bool LoadLocalClass(const std::string& name, const std::string& options);
 
 // Every package the document and its packages asked for, for \@ifpackageloaded.
 void NotePackageLoaded(const std::string& name);
+// Whether \usepackage (or a package the document read) loaded the package.
+bool IsPackageLoaded(const std::string& name);
 void NoteClassLoaded(const std::string& name);
 
 // Runs the \AtBeginDocument texts of the packages read (their definitions take

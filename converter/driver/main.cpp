@@ -33,6 +33,7 @@
 #include "input/parser.h"
 #include "input/stack.h"
 #include "math/equation.h"
+#include "math/science.h"
 #include "refs/xref.h"
 #include "text/acronyms.h"
 #include "text/algorithms.h"
@@ -132,6 +133,7 @@ void ResetAllModules() {
   ResetLetters();
   ResetUserPngScale();
   ResetEquations();
+  ResetScience();
   ResetGraphics();
   ResetDrawings();
   ResetFigures();

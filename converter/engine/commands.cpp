@@ -24,6 +24,7 @@
 #include "input/parser.h"
 #include "math/equation.h"
 #include "math/fields.h"
+#include "math/science.h"
 #include "refs/biblatex_cite.h"
 #include "refs/biblio.h"
 #include "refs/bibstyles.h"
@@ -100,6 +101,8 @@ const CommandArray PreambleCommands[] = {
     {"documentclass", CmdDocumentStyle, 0},
     {"documentstyle", CmdDocumentStyle, 0},
     {"usepackage", CmdUsepackage, 0},
+    {"sisetup", CmdSisetup, 0},
+    {"DeclareSIUnit", CmdDeclareSIUnit, 0},
     {"ExecuteBibliographyOptions", CmdExecuteBibliographyOptions, 0},
     {"defbibheading", CmdDefbibheading, 0},
     {"addtocategory", CmdAddtocategory, 0},
@@ -492,6 +495,50 @@ const CommandArray commands[] = {
     {"subfigure", CmdSubfloat, 0},
 
     {"textsuperscript", CmdSuperscript, 0},
+    // siunitx and its kin, in running text and in equation fields.
+    {"SI", CmdScience, SCIENCE_SI},
+    {"si", CmdScience, SCIENCE_SI_UNIT},
+    {"num", CmdScience, SCIENCE_NUM},
+    {"qty", CmdScience, SCIENCE_QTY},
+    {"unit", CmdScience, SCIENCE_UNIT},
+    {"ang", CmdScience, SCIENCE_ANG},
+    {"SIrange", CmdScience, SCIENCE_SI_RANGE},
+    {"qtyrange", CmdScience, SCIENCE_QTY_RANGE},
+    {"numrange", CmdScience, SCIENCE_NUM_RANGE},
+    {"SIlist", CmdScience, SCIENCE_SI_LIST},
+    {"qtylist", CmdScience, SCIENCE_QTY_LIST},
+    {"numlist", CmdScience, SCIENCE_NUM_LIST},
+    {"nicefrac", CmdScience, SCIENCE_NICEFRAC},
+    {"sfrac", CmdScience, SCIENCE_SFRAC},
+    {"unitfrac", CmdScience, SCIENCE_UNITFRAC},
+    // physics and braket.
+    {"bra", CmdScience, SCIENCE_BRA},
+    {"Bra", CmdScience, SCIENCE_BRA},
+    {"ket", CmdScience, SCIENCE_KET},
+    {"Ket", CmdScience, SCIENCE_KET},
+    {"braket", CmdScience, SCIENCE_BRAKET},
+    {"Braket", CmdScience, SCIENCE_BRAKET},
+    {"ketbra", CmdScience, SCIENCE_KETBRA},
+    {"ev", CmdScience, SCIENCE_EV},
+    {"expval", CmdScience, SCIENCE_EV},
+    {"mel", CmdScience, SCIENCE_MEL},
+    {"abs", CmdScience, SCIENCE_ABS},
+    {"norm", CmdScience, SCIENCE_NORM},
+    {"comm", CmdScience, SCIENCE_COMM},
+    {"acomm", CmdScience, SCIENCE_ACOMM},
+    {"order", CmdScience, SCIENCE_ORDER},
+    {"dv", CmdScience, SCIENCE_DV},
+    {"pdv", CmdScience, SCIENCE_PDV},
+    {"vb", CmdScience, SCIENCE_VB},
+    {"vu", CmdScience, SCIENCE_VU},
+    {"grad", CmdScienceOperator, 0},
+    {"curl", CmdScienceOperator, 1},
+    {"laplacian", CmdScienceOperator, 2},
+    {"tr", CmdScienceOperator, 3},
+    {"Tr", CmdScienceOperator, 4},
+    {"rank", CmdScienceOperator, 5},
+    {"sisetup", CmdSisetup, 0},
+    {"DeclareSIUnit", CmdDeclareSIUnit, 0},
     {"nonumber", CmdNonumber, 15},
     {"notag", CmdNonumber, 15},
     {"tag", CmdTag, TAG},

@@ -30,6 +30,7 @@
 #include "math/grid.h"
 #include "math/linear.h"
 #include "math/omath.h"
+#include "math/science.h"
 #include "refs/xref.h"
 #include "text/fonts.h"
 #include "text/paragraphs.h"
@@ -1011,6 +1012,11 @@ bool EquationNeedsFields(const std::string& eq) {
         return true;
     }
     i = j - 1;
+  }
+  // The science packages' commands stand for constructs of their own (\dv is a fraction).
+  if (HoldsScienceCommands(eq)) {
+    std::string kernel = RewriteScienceCommands(eq);
+    if (kernel != eq) return EquationNeedsFields(kernel);
   }
   return false;
 }

@@ -21,6 +21,7 @@
 #include "input/parser.h"
 #include "math/formula_macros.h"
 #include "math/grid.h"
+#include "math/science.h"
 #include "refs/xref.h"
 
 namespace {
@@ -1153,7 +1154,7 @@ class Renderer {
     if (!text) return true;
     state.expanded_bytes += text->size();
     // What the expansion brings in may be a conditional, as \ifx#1 ... \fi.
-    SubInto(out, DecideFormulaConditionals(*text), text_mode);
+    SubInto(out, RewriteScienceCommands(DecideFormulaConditionals(*text)), text_mode);
     return true;
   }
 
@@ -1202,6 +1203,11 @@ u32 LinearCharacters(const std::string& latex) {
   std::string decided;
   bool conditional = HoldsFormulaConditionals(latex);
   if (conditional) decided = DecideFormulaConditionals(latex);
+  // The science packages' commands are read as the kernel mathematics they stand for.
+  if (HoldsScienceCommands(conditional ? decided : latex)) {
+    decided = RewriteScienceCommands(conditional ? decided : latex);
+    conditional = true;
+  }
   Renderer r(conditional ? std::string_view(decided) : std::string_view(latex), 0);
   u32 out = r.Math();
   // Blanks at the start or end of a row or cell show nothing useful.

@@ -15,6 +15,7 @@
 #include "math/formula_macros.h"
 #include "math/grid.h"
 #include "math/omath_symbols.h"
+#include "math/science.h"
 
 namespace omath {
 namespace {
@@ -1293,8 +1294,9 @@ void GatherOperands(std::vector<Node>* seq) {
 }  // namespace
 
 Node Parse(const std::string& latex, bool keep_amp, bool amp_aligns) {
-  // The reader knows LaTeX's commands; the document's own are expanded first.
-  std::string text = ExpandFormulaMacros(latex);
+  // The reader knows LaTeX's commands; the document's own are expanded first, then
+  // the science packages' rewritten.
+  std::string text = RewriteScienceCommands(ExpandFormulaMacros(latex));
   Reader r(text);
   r.keep_amp_ = keep_amp;
   r.amp_aligns_ = amp_aligns;

@@ -28,6 +28,7 @@
 #include "engine/convert.h"
 #include "engine/ignore.h"
 #include "input/parser.h"
+#include "math/science.h"
 #include "refs/biblio.h"
 #include "text/algorithms.h"
 #include "text/chars.h"
@@ -1055,6 +1056,8 @@ void CmdUsepackage(int) {
   NoteAlgorithmPackage(package, options);
   for (const std::string& name : SplitAt(package, ','))
     if (!name.empty()) NotePackageLoaded(name);
+  // siunitx's options are its \sisetup keys, blanks and all.
+  if (package == "siunitx" && given) SetScienceOptions(*given);
   if (package == "inputenc" && options) {
     setPackageInputenc(*options);
   } else if (package == "isolatin1") {
