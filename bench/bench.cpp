@@ -122,16 +122,14 @@ struct Measured {
 // Runs argv in the current directory with its output thrown away; the time is the
 // wall time of the whole process, the memory the peak resident set the kernel
 // reports for it.
-// Runs the program without the bitmap cache, and (without_tex) with a PATH
-// that holds no TeX, so that only the converter's own work is measured.
+// Runs the program in this process's environment (main turns the bitmap cache off;
+// the cache figures name one of their own), and (without_tex) with a PATH that holds
+// no TeX, so that only the converter's own work is measured.
 Measured Run(const std::vector<std::string>& args, bool without_tex = false) {
   std::vector<std::string> env_copy;
   for (char** e = environ; *e; e++)
-    if ((!without_tex || strncmp(*e, "PATH=", 5) != 0) && strncmp(*e, "PAPYRINE_CACHE=", 15) != 0)
-      env_copy.push_back(*e);
+    if (!without_tex || strncmp(*e, "PATH=", 5) != 0) env_copy.push_back(*e);
   if (without_tex) env_copy.push_back("PATH=/nonexistent");
-  // A picture made in one run would be taken from the cache in the next.
-  env_copy.push_back("PAPYRINE_CACHE=off");
   std::vector<char*> envp;
   for (auto& e : env_copy) envp.push_back(e.data());
   envp.push_back(nullptr);
