@@ -1152,7 +1152,10 @@ class Grouping {
     } else if (c == ']') {
       if (!options_.empty() && options_.back() == depth_) options_.pop_back();
     } else if (c == '\n' && at > 0 && buffer[at - 1] == '\n') {
-      // No optional argument spans a paragraph: a bracket left open was text.
+      // Arguments rarely span a paragraph: a brace or bracket still open here was
+      // most likely text the splitter does not read as LaTeX does (\path{C:\dir\}),
+      // and must not keep every later heading from cutting.
+      depth_ = 0;
       options_.clear();
     }
   }
