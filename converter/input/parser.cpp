@@ -1129,6 +1129,70 @@ bool IsSplitterWord(std::string_view name) {
   return false;
 }
 
+// Where the body stands in braces and in optional arguments: a heading inside an
+// argument (\defbibheading{x}{\section*{...}}, title=\section{...}) is part of that
+// argument, not the start of the next section.
+class Grouping {
+ public:
+  bool AtTopLevel() const { return depth_ <= 0 && options_.empty(); }
+  // The group a pushed text opens or closes stands for a whole environment, which
+  // headings may stand in: the brace it brings is not counted.
+  void Bias(int by) { depth_ += by; }
+  // c is the character just stored at buffer[at], not escaped.
+  void Note(const std::string& buffer, size_t at) {
+    char c = buffer[at];
+    if (c == '{') {
+      depth_++;
+    } else if (c == '}') {
+      // A stray closing brace leaves the top level where it was.
+      if (depth_ > 0) depth_--;
+      while (!options_.empty() && options_.back() > depth_) options_.pop_back();
+    } else if (c == '[') {
+      if (OpensOption(buffer, at)) options_.push_back(depth_);
+    } else if (c == ']') {
+      if (!options_.empty() && options_.back() == depth_) options_.pop_back();
+    } else if (c == '\n' && at > 0 && buffer[at - 1] == '\n') {
+      // Arguments rarely span a paragraph: a brace or bracket still open here was
+      // most likely text the splitter does not read as LaTeX does (\path{C:\dir\}),
+      // and must not keep every later heading from cutting.
+      depth_ = 0;
+      options_.clear();
+    }
+  }
+  void NoteRun(const std::string& buffer, size_t from) {
+    for (size_t i = from; i < buffer.size(); i++) {
+      char c = buffer[i];
+      if (c == '{' || c == '}' || c == '[' || c == ']' || c == '\n') Note(buffer, i);
+    }
+  }
+
+ private:
+  // A bracket right after a command's name, or right after a braced argument, opens an
+  // optional argument; one after a delimiter size such as \left or \big is a bracket.
+  static bool OpensOption(const std::string& buffer, size_t at) {
+    if (at == 0) return false;
+    if (buffer[at - 1] == '}') return true;
+    size_t end = at;
+    if (buffer[end - 1] == '*') end--;
+    if (end >= 2 && buffer[end - 1] == '\\' && buffer[end - 2] == '\\') return true;
+    size_t start = end;
+    while (start > 0 && IsAsciiLetter(buffer[start - 1])) start--;
+    if (start == end || start == 0 || buffer[start - 1] != '\\') return false;
+    size_t slashes = 0;
+    for (size_t i = start; i > 0 && buffer[i - 1] == '\\'; i--) slashes++;
+    if (slashes % 2 == 0) return false;
+    std::string_view name(buffer.data() + start, end - start);
+    static const char* const kSizes[] = {"left",  "right", "middle", "big",   "Big",   "bigg",  "Bigg",
+                                         "bigl",  "bigr",  "Bigl",   "Bigr",  "biggl", "biggr", "Biggl",
+                                         "Biggr", "bigm",  "Bigm",   "biggm", "Biggm"};
+    for (const char* s : kSizes)
+      if (name == s) return false;
+    return true;
+  }
+  int depth_ = 0;
+  std::vector<int> options_;  // the brace depth each open optional argument began at
+};
+
 // Skips the blanks after a command name, and one line end unless a blank line follows.
 void SkipBlanksAfterName() {
   char c;
@@ -1169,6 +1233,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   int candidates[kEntries];
   int candidate_count = 0;
   int label_depth = 0;
+  Grouping grouping;
   // The expansions pushed here, by source depth, with how many expansions led to each:
   // a call read from an expansion's text makes one of the next generation. An ended
   // expansion is dropped before its last command reads its arguments, so a command
@@ -1193,7 +1258,10 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
   for (;;) {
     // Ordinary text is copied in runs; only backslashes, comments and the bytes a
     // file reader normalises need a look one at a time.
-    if (match == 0 && backslashes == 0 && g_text_runs && !shorts.Any()) TakeRawRun(&buffer);
+    if (match == 0 && backslashes == 0 && g_text_runs && !shorts.Any()) {
+      size_t from = buffer.size();
+      if (TakeRawRun(&buffer) > 0) grouping.NoteRun(buffer, from);
+    }
     char c = getRawTexChar();
     while (c == 0 && SourceDepth() > 1 && !StillSource()) {
       PopSource();
@@ -1257,6 +1325,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
                 candidates[candidate_count++] = i;
               }
               if (!exact) {
+                grouping.Bias(1);  // the brace after \begin or \end, read in the piece
                 buffer.append(read);
                 SkipLetters(to_brace);
                 match = to_brace + 1;
@@ -1269,6 +1338,10 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
         continue;
       }
     } else {
+      // The count still stands after a name read in one piece: only a backslash
+      // right before escapes.
+      if (backslashes % 2 == 0 || buffer.size() < 2 || buffer[buffer.size() - 2] != '\\')
+        grouping.Note(buffer, buffer.size() - 1);
       backslashes = 0;
     }
     if (match == 0) continue;
@@ -1317,6 +1390,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
           match = 0;
           backslashes = 0;
           std::string pushed = begin ? "{" + expansion.value_or("") : expansion.value_or("") + "}";
+          grouping.Bias(begin ? -1 : 1);
           diagnostics(4, "getSection() expanded environment string is <%s>", pushed.c_str());
           push_expansion(std::move(pushed), generation_here() + 1);
           continue;
@@ -1457,7 +1531,7 @@ void getSection(std::string* body, std::optional<std::string>* next_head, std::o
     } else if (kind == SplitKind::Heading) {
       diagnostics(5, "possible end of section");
       diagnostics(5, "label_depth = %d", label_depth);
-      if (label_depth > 0) continue;
+      if (label_depth > 0 || !grouping.AtTopLevel()) continue;
       diagnostics(2, "getSection found command to end section");
       std::string command = buffer.substr(command_at);
       // A short title in brackets is dropped: the heading shows the full title.
