@@ -29,8 +29,8 @@
 #include "refs/bibstyles.h"
 #include "refs/notes.h"
 #include "refs/xref.h"
-#include "text/algorithms.h"
 #include "text/acronyms.h"
+#include "text/algorithms.h"
 #include "text/boxes.h"
 #include "text/chars.h"
 #include "text/code_files.h"
@@ -47,6 +47,7 @@
 #include "text/running_heads.h"
 #include "text/sections.h"
 #include "text/subfloats.h"
+#include "text/symbols.h"
 #include "text/tabbing.h"
 #include "text/tables.h"
 #include "text/text_packages.h"
@@ -316,7 +317,7 @@ const CommandArray commands[] = {
     {"em", CmdEmphasize, F_EMPHASIZE},
     {"emph", CmdEmphasize, F_EMPHASIZE_TEXT},
     {"underline", CmdUnderline, 0},
-    TEXT_PACKAGE_COMMAND_ROWS
+    TEXT_PACKAGE_COMMAND_ROWS SYMBOL_COMMAND_ROWS
 
     {"textnormal", CmdTextNormal, F_TEXT_NORMAL},
     {"normalfont", CmdTextNormal, F_NORMAL_FONT},
@@ -769,7 +770,7 @@ const CommandArray params[] = {
     {"proof", CmdProof, 0},
     {"acronym", CmdAcronymEnvironment, 0},
     {"displayquote", CmdDisplayQuote, 0},
-    LAYOUT_PACKAGE_ENVIRONMENT_ROWS
+    LAYOUT_PACKAGE_ENVIRONMENT_ROWS SYMBOL_ENVIRONMENT_ROWS
 
     {"quote", CmdQuote, QUOTE},
     {"quotation", CmdQuote, QUOTATION},
