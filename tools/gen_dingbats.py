@@ -4,7 +4,8 @@ Dingbats font (pzd) as Unicode, by character code. The glyph names come from the
 font's metrics (pzdr.afm), their Unicode characters from tex4ht's map of that font
 (pzdr.htf); a code the font does not encode maps to 0.
 
-Run:  python3 tools/gen_dingbats.py   (finds the files with kpsewhich)
+Run:  python3 tools/gen_dingbats.py   (finds the files with kpsewhich; Debian's
+texlive-fonts-recommended and texlive-plain-generic hold them)
 """
 
 import os
