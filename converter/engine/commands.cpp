@@ -48,6 +48,7 @@
 #include "text/running_heads.h"
 #include "text/sections.h"
 #include "text/subfloats.h"
+#include "text/symbols.h"
 #include "text/tabbing.h"
 #include "text/tables.h"
 #include "text/text_packages.h"
@@ -319,7 +320,7 @@ const CommandArray commands[] = {
     {"em", CmdEmphasize, F_EMPHASIZE},
     {"emph", CmdEmphasize, F_EMPHASIZE_TEXT},
     {"underline", CmdUnderline, 0},
-    TEXT_PACKAGE_COMMAND_ROWS
+    TEXT_PACKAGE_COMMAND_ROWS SYMBOL_COMMAND_ROWS
 
     {"textnormal", CmdTextNormal, F_TEXT_NORMAL},
     {"normalfont", CmdTextNormal, F_NORMAL_FONT},
@@ -819,7 +820,7 @@ const CommandArray params[] = {
     {"proof", CmdProof, 0},
     {"acronym", CmdAcronymEnvironment, 0},
     {"displayquote", CmdDisplayQuote, 0},
-    LAYOUT_PACKAGE_ENVIRONMENT_ROWS
+    LAYOUT_PACKAGE_ENVIRONMENT_ROWS SYMBOL_ENVIRONMENT_ROWS
 
     {"quote", CmdQuote, QUOTE},
     {"quotation", CmdQuote, QUOTATION},
