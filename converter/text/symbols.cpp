@@ -28,8 +28,10 @@ long CodeOf(const std::string& arg) {
   size_t b = arg.find_first_not_of(" \n");
   if (b == std::string::npos) return -1;
   int base = 10;
-  if (arg[b] == '\'') base = 8, b++;
-  else if (arg[b] == '"') base = 16, b++;
+  if (arg[b] == '\'')
+    base = 8, b++;
+  else if (arg[b] == '"')
+    base = 16, b++;
   const char* s = arg.c_str() + b;
   char* end = nullptr;
   long n = strtol(s, &end, base);
@@ -77,15 +79,13 @@ void CmdDing(int code) {
   bool on = (code & ON) != 0;
   int kind = code & ~ON;
   switch (kind) {
-    case DING_SYMBOL:
-      WriteSymbol(SymbolRtf(getBraceParam()));
-      return;
+    case DING_SYMBOL: WriteSymbol(SymbolRtf(getBraceParam())); return;
     case DING_PISYMBOL: {
       std::string font = getBraceParam();
       std::string arg = getBraceParam();
       if (font != "pzd") {
-        diagnostics(1, "\\Pisymbol{%s}{%s}: only the Zapf Dingbats font pzd is known; nothing is printed",
-                    font.c_str(), arg.c_str());
+        diagnostics(1, "\\Pisymbol{%s}{%s}: only the Zapf Dingbats font pzd is known; nothing is printed", font.c_str(),
+                    arg.c_str());
         return;
       }
       WriteSymbol(SymbolRtf(arg));
@@ -131,7 +131,6 @@ void CmdDing(int code) {
       ConvertString("\\href{https://orcid.org/" + id + "}{iD}");
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
