@@ -34,8 +34,8 @@
 #include "input/stack.h"
 #include "math/equation.h"
 #include "refs/xref.h"
-#include "text/algorithms.h"
 #include "text/acronyms.h"
+#include "text/algorithms.h"
 #include "text/colors.h"
 #include "text/encode.h"
 #include "text/figures.h"
@@ -51,6 +51,7 @@
 #include "text/rtf_header.h"
 #include "text/sections.h"
 #include "text/tables.h"
+#include "text/title_packages.h"
 #include "text/underlines.h"
 
 namespace {
@@ -123,6 +124,7 @@ void ResetAllModules() {
   ResetTextLines();
   ResetMarginNotes();
   ResetLayoutPackages();
+  ResetTitlePackages();
   ResetParagraphState();
   ResetSections();
   ResetTables();
