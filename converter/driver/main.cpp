@@ -52,6 +52,7 @@
 #include "text/rtf_header.h"
 #include "text/sections.h"
 #include "text/tables.h"
+#include "text/title_packages.h"
 #include "text/underlines.h"
 
 namespace {
@@ -124,6 +125,7 @@ void ResetAllModules() {
   ResetTextLines();
   ResetMarginNotes();
   ResetLayoutPackages();
+  ResetTitlePackages();
   ResetParagraphState();
   ResetSections();
   ResetTables();

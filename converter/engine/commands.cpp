@@ -53,6 +53,7 @@
 #include "text/tables.h"
 #include "text/text_packages.h"
 #include "text/theorems.h"
+#include "text/title_packages.h"
 #include "text/verbatim.h"
 
 namespace {
@@ -210,6 +211,13 @@ const CommandArray PreambleCommands[] = {
     {"mdfdefinestyle", CmdIgnoreParameter, 2},
     {"surroundwithmdframed", CmdIgnoreParameter, 11},
     {"tcbset", CmdIgnoreParameter, 1},
+    // titling's hooks around the parts of the title block: its look, not its text.
+    {"pretitle", CmdTitlingHook, 0},
+    {"posttitle", CmdTitlingHook, 0},
+    {"preauthor", CmdTitlingHook, 0},
+    {"postauthor", CmdTitlingHook, 0},
+    {"predate", CmdTitlingHook, 0},
+    {"postdate", CmdTitlingHook, 0},
     {"tcbuselibrary", CmdIgnoreParameter, 1},
     {"include", CmdInclude, 0},
     {"input", CmdInclude, 0},
@@ -474,6 +482,15 @@ const CommandArray commands[] = {
     {"csname", CmdCsname, 0},
 
     {"maketitle", CmdMakeTitle, 0},
+    {"thetitle", CmdTitlePart, TITLE_TITLE},
+    {"theauthor", CmdTitlePart, TITLE_AUTHOR},
+    {"thedate", CmdTitlePart, TITLE_DATE},
+    {"appendixpage", CmdAppendixPage, 0},
+    {"subfile", CmdSubfile, 0},
+    {"addappheadtotoc", CmdIgnore, 0},
+    {"Authsep", CmdAuthblkWord, 0},
+    {"Authand", CmdAuthblkWord, 1},
+    {"Authands", CmdAuthblkWord, 2},
     FRONT_MATTER_DETAILS
 
     {"baselineskip", Cmd_OptParam_Without_braces, 0},
@@ -848,6 +865,7 @@ const CommandArray params[] = {
     {"minted", CmdMinted, 0},
     {"verse", CmdVerse, 0},
     {"abstract", CmdAbstract, 0},
+    {"appendices", CmdAppendices, 0},
     {"otherlanguage", CmdOtherLanguage, 0},
     {"otherlanguage*", CmdOtherLanguage, 1},
     {"keyword", CmdKeywordEnv, 0},

@@ -41,6 +41,7 @@
 #include "text/sections.h"
 #include "text/skips.h"
 #include "text/text_packages.h"
+#include "text/title_packages.h"
 
 namespace {
 
@@ -1074,7 +1075,7 @@ void CmdUsepackage(int) {
     setPackageBabel(options.value_or(""));
   } else if (package == "german" || package == "ngerman" || package == "french") {
     NoteLanguageOption(package);
-  } else if (SetTextPackage(package, options)) {
+  } else if (SetTextPackage(package, options) || SetTitlePackage(package, options)) {
   } else if (package == "polyglossia") {
     // The languages come with \setmainlanguage.
   } else if (package == "palatino" || package == "times" || package == "bookman" || package == "chancery" ||
@@ -1100,6 +1101,11 @@ void CmdTitle(int code) {
   std::optional<std::string> short_form = getBracketParam();
   std::string text = getBraceParam();
   if (code == TITLE_TITLE) SetShortTitle(short_form.value_or(text));
+  // authblk's optional argument is the marks of the author's affiliations.
+  if (code == TITLE_AUTHOR && AuthblkActive()) {
+    AuthblkAuthor(short_form, text);
+    short_form.reset();
+  }
   if (code == TITLE_AUTHOR) AddShortAuthor(short_form.value_or(text));
   UpdateLineNumber(text);
   ApplyTitle(g_titleInfo, code, text);
@@ -1114,6 +1120,10 @@ void CmdTitle(int code) {
 void CmdAuthorDetail(int code) {
   std::optional<std::string> short_form = getBracketParam();
   std::string text = getBraceParam();
+  if (code == TITLE_DETAIL_AFFILIATION && AuthblkActive()) {
+    AuthblkAffiliation(short_form, text);
+    return;
+  }
   // The address is the author's in amsart and its kin; elsewhere the letter's
   // own handler keeps it (the sender's) or leaves it visible.
   if (code == TITLE_DETAIL_ADDRESS && !g_class_kin) {
@@ -1258,9 +1268,11 @@ void CmdMakeTitle(int) {
   ConvertTitlePart(g_preambleTitle);
   fprintRTF("}");
   // A line with nothing to show is left out rather than written as an empty paragraph.
-  if (g_preambleAuthor && !g_preambleAuthor->empty()) {
+  std::optional<std::string> authors = AuthblkBlock();
+  if (!authors) authors = g_preambleAuthor;
+  if (authors && !authors->empty()) {
     fprintRTF("\n\\par\\qc\\sb%d {%s ", ClassSkip(Skip::AuthorBefore), author_size.c_str());
-    ConvertTitlePart(g_preambleAuthor);
+    ConvertTitlePart(authors);
     fprintRTF("}");
   }
   // The standard classes, KOMA-Script and memoir date the title block today when
