@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/util.h"
 #include "defs/packages.h"
 #include "engine/commands.h"
-#include "base/util.h"
 #include "engine/convert.h"
 #include "input/parser.h"
 #include "text/preamble.h"
